@@ -1,0 +1,442 @@
+// Fortran edit-descriptor and list-directed output, and STOP.
+#include "deps/cern/fortran.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+void (*g_stop_handler)(int) = nullptr;
+
+void put_fill(std::string& out, std::size_t n, char c = ' ') { out.append(n, c); }
+
+// Right-aligns TEXT in W columns; a text that does not fit gives W asterisks.
+void put_right(std::string& out, const char* text, std::size_t len, int w) {
+  if (w <= 0) {
+    out.append(text, len);
+  } else if (len > static_cast<std::size_t>(w)) {
+    put_fill(out, w, '*');
+  } else {
+    put_fill(out, w - len);
+    out.append(text, len);
+  }
+}
+
+bool put_special(std::string& out, double x, int w) {
+  if (std::isnan(x)) {
+    put_right(out, "NaN", 3, w);
+    return true;
+  }
+  if (std::isinf(x)) {
+    const char* t = x < 0 ? "-Infinity" : "Infinity";
+    std::size_t n = std::strlen(t);
+    if (w > 0 && n > static_cast<std::size_t>(w)) t = x < 0 ? "-Inf" : "Inf", n = std::strlen(t);
+    put_right(out, t, n, w);
+    return true;
+  }
+  return false;
+}
+
+// Iw.m
+void edit_i(std::string& out, long long v, int w, int m) {
+  char digits[32];
+  unsigned long long a = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : v;
+  int n = (v == 0 && m == 0) ? 0 : std::snprintf(digits, sizeof digits, "%llu", a);
+  char buf[64];
+  int len = 0;
+  if (v < 0) buf[len++] = '-';
+  for (int k = n; k < m; ++k) buf[len++] = '0';
+  std::memcpy(buf + len, digits, n);
+  len += n;
+  put_right(out, buf, len, w);
+}
+
+// Fw.d; the optional zero before the point is dropped when it does not fit.
+void edit_f(std::string& out, double x, int w, int d) {
+  if (put_special(out, x, w)) return;
+  char buf[400];
+  int len = std::snprintf(buf, sizeof buf, d == 0 ? "%#.*f" : "%.*f", d, x);
+  if (w > 0 && len > w) {
+    char* z = buf + (buf[0] == '-' ? 1 : 0);
+    if (z[0] == '0' && z[1] == '.') {
+      std::memmove(z, z + 1, std::strlen(z));
+      --len;
+    }
+  }
+  put_right(out, buf, len, w);
+}
+
+// Ew.dEe / Dw.d with scale factor k (0: 0.ddd form, k>0: k digits before the point).
+void edit_e(std::string& out, double x, int w, int d, int e, char expch, int k) {
+  if (put_special(out, x, w)) return;
+  int sig = k > 0 ? d + 1 : d;
+  if (sig < 1) sig = 1;
+  char tmp[400];
+  std::snprintf(tmp, sizeof tmp, "%.*e", sig - 1, x);
+  // tmp: [-]D[.DDD]e[+-]XX
+  const char* p = tmp;
+  bool neg = false;
+  if (*p == '-') neg = true, ++p;
+  char mant[400];
+  int nm = 0;
+  for (; *p && *p != 'e'; ++p)
+    if (std::isdigit(static_cast<unsigned char>(*p))) mant[nm++] = *p;
+  int ex = std::atoi(p + 1);
+  bool zero = (x == 0.0);
+  int expo = zero ? 0 : (k > 0 ? ex + 1 - k : ex + 1);
+  char buf[512];
+  int len = 0;
+  if (neg) buf[len++] = '-';
+  if (k > 0) {
+    for (int i = 0; i < k; ++i) buf[len++] = mant[i];
+    buf[len++] = '.';
+    for (int i = k; i < nm; ++i) buf[len++] = mant[i];
+  } else {
+    buf[len++] = '0';
+    buf[len++] = '.';
+    for (int i = 0; i < nm; ++i) buf[len++] = mant[i];
+  }
+  int aexp = expo < 0 ? -expo : expo;
+  char es[32];
+  if (e > 9) e = 9;
+  if (e > 0) {
+    std::snprintf(es, sizeof es, "%c%c%0*d", expch, expo < 0 ? '-' : '+', e, aexp);
+  } else if (aexp <= 99) {
+    std::snprintf(es, sizeof es, "%c%c%02d", expch, expo < 0 ? '-' : '+', aexp);
+  } else {
+    std::snprintf(es, sizeof es, "%c%03d", expo < 0 ? '-' : '+', aexp);
+  }
+  int nes = static_cast<int>(std::strlen(es));
+  std::memcpy(buf + len, es, nes);
+  len += nes;
+  if (w > 0 && len > w && k <= 0) {
+    // drop the optional leading zero
+    char* z = buf + (neg ? 1 : 0);
+    if (z[0] == '0' && z[1] == '.') {
+      std::memmove(z, z + 1, len - (z - buf) - 1);
+      --len;
+    }
+  }
+  put_right(out, buf, len, w);
+}
+
+// Decimal exponent of X after rounding to D significant digits.
+int rounded_exponent(double x, int d) {
+  char tmp[64];
+  std::snprintf(tmp, sizeof tmp, "%.*e", d - 1, x);
+  const char* p = std::strchr(tmp, 'e');
+  return p ? std::atoi(p + 1) : 0;
+}
+
+// Gw.dEe
+void edit_g(std::string& out, double x, int w, int d, int e, int k) {
+  if (put_special(out, x, w)) return;
+  int n = e > 0 ? e + 2 : 4;
+  if (x == 0.0) {
+    edit_f(out, x, w - n, d > 0 ? d - 1 : 0);
+    put_fill(out, n);
+    return;
+  }
+  int ex = rounded_exponent(x, d > 0 ? d : 1);
+  if (ex >= -1 && ex <= d - 1) {
+    edit_f(out, x, w - n, d - (ex + 1));
+    put_fill(out, n);
+  } else {
+    edit_e(out, x, w, d, e, 'E', k);
+  }
+}
+
+// List-directed number: the G form with D significant digits in a field of
+// W columns, E forms with one digit before the point.
+void list_real(std::string& out, double x, int d, int w, int expdigits) {
+  if (put_special(out, x, w)) return;
+  int n = expdigits + 2;
+  if (x == 0.0) {
+    edit_f(out, x, w - n, d - 1);
+    put_fill(out, n);
+    return;
+  }
+  int ex = rounded_exponent(x, d);
+  if (ex >= -1 && ex <= d - 1) {
+    edit_f(out, x, w - n, d - (ex + 1));
+    put_fill(out, n);
+  } else {
+    edit_e(out, x, w, d - 1, std::abs(ex) > 99 ? 3 : expdigits, 'E', 1);
+  }
+}
+
+double arg_real(const FArg& a) { return a.kind == FArg::Int || a.kind == FArg::Logical ? static_cast<double>(a.i) : a.d; }
+long long arg_int(const FArg& a) { return a.kind == FArg::Int || a.kind == FArg::Logical ? a.i : static_cast<long long>(a.d); }
+
+// Direct interpreter of a format text; no allocation beyond OUT.
+struct Interp {
+  std::string_view f;
+  const FArg* args;
+  std::size_t nargs;
+  std::size_t ai = 0;
+  std::string& out;
+  int scale = 0;
+  bool done = false;
+  bool consumed = false;
+
+  Interp(std::string_view fmt, const FArg* a, std::size_t n, std::string& o) : f(fmt), args(a), nargs(n), out(o) {}
+
+  void skip_blanks(std::size_t& p) const {
+    while (p < f.size() && (f[p] == ' ' || f[p] == ',')) ++p;
+  }
+  bool read_int(std::size_t& p, int& v) const {
+    std::size_t q = p;
+    bool neg = false;
+    if (q < f.size() && (f[q] == '-' || f[q] == '+')) neg = f[q] == '-', ++q;
+    if (q >= f.size() || !std::isdigit(static_cast<unsigned char>(f[q]))) return false;
+    v = 0;
+    while (q < f.size() && std::isdigit(static_cast<unsigned char>(f[q]))) v = v * 10 + (f[q++] - '0');
+    if (neg) v = -v;
+    p = q;
+    return true;
+  }
+  // Finds the ')' that closes the group whose body starts at P.
+  std::size_t match(std::size_t p) const {
+    int depth = 1;
+    while (p < f.size()) {
+      char c = f[p];
+      if (c == '\'' || c == '"') {
+        ++p;
+        while (p < f.size()) {
+          if (f[p] == c) {
+            if (p + 1 < f.size() && f[p + 1] == c) p += 2;
+            else break;
+          } else ++p;
+        }
+      } else if (c == '(') ++depth;
+      else if (c == ')' && --depth == 0) return p;
+      ++p;
+    }
+    return f.size();
+  }
+  // Next item, or stop when the list is used up.
+  const FArg* next() {
+    if (ai >= nargs) {
+      done = true;
+      return nullptr;
+    }
+    consumed = true;
+    return &args[ai++];
+  }
+  // Runs the descriptors in [p, end).
+  void run(std::size_t p, std::size_t end) {
+    while (!done) {
+      skip_blanks(p);
+      if (p >= end) return;
+      char c = f[p];
+      if (c == '\'' || c == '"') {
+        ++p;
+        while (p < end) {
+          if (f[p] == c) {
+            if (p + 1 < end && f[p + 1] == c) out.push_back(c), p += 2;
+            else break;
+          } else out.push_back(f[p++]);
+        }
+        ++p;
+        continue;
+      }
+      if (c == '/') {
+        out.push_back('\n');
+        ++p;
+        continue;
+      }
+      if (c == ':') {
+        if (ai >= nargs) done = true;
+        ++p;
+        continue;
+      }
+      int rep = 1;
+      bool has_rep = read_int(p, rep);
+      if (p >= end) return;
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(f[p])));
+      if (c == '(') {
+        std::size_t close = match(p + 1);
+        for (int r = 0; r < rep && !done; ++r) run(p + 1, close);
+        p = close + 1;
+        continue;
+      }
+      if (c == 'P') {
+        scale = has_rep ? rep : 0;
+        ++p;
+        continue;
+      }
+      if (c == 'X') {
+        put_fill(out, has_rep ? rep : 1);
+        ++p;
+        continue;
+      }
+      if (c == 'H') {
+        ++p;
+        for (int k = 0; k < rep && p < end; ++k) out.push_back(f[p++]);
+        continue;
+      }
+      if (c == 'B' || c == 'S') {  // BN, BZ, SP, SS, S: no effect on output here
+        ++p;
+        if (p < end && std::isalpha(static_cast<unsigned char>(f[p]))) ++p;
+        continue;
+      }
+      // Data edit descriptor with optional w, .d and Ee.
+      ++p;
+      bool es = false;
+      if (c == 'E' && p < end && (f[p] == 'S' || f[p] == 's')) es = true, ++p;
+      int w = -1, d = -1, e = -1;
+      read_int(p, w);
+      if (p < end && f[p] == '.') {
+        ++p;
+        read_int(p, d);
+      }
+      if (p < end && (f[p] == 'E' || f[p] == 'e') && (c == 'E' || c == 'G' || c == 'D')) {
+        ++p;
+        read_int(p, e);
+      }
+      for (int r = 0; r < rep; ++r) {
+        const FArg* a = next();
+        if (!a) return;
+        switch (c) {
+          case 'I': edit_i(out, arg_int(*a), w < 0 ? 12 : w, d < 0 ? 1 : d); break;
+          case 'F': edit_f(out, arg_real(*a), w < 0 ? 15 : w, d < 0 ? 6 : d); break;
+          case 'E':
+            edit_e(out, arg_real(*a), w < 0 ? 15 : w, d < 0 ? 6 : d, e, 'E', es ? 1 : scale);
+            break;
+          case 'D': edit_e(out, arg_real(*a), w < 0 ? 25 : w, d < 0 ? 16 : d, e, 'D', scale); break;
+          case 'G':
+            if (a->kind == FArg::Int) edit_i(out, a->i, w < 0 ? 12 : w, 1);
+            else if (a->kind == FArg::Text) edit_text(*a, w);
+            else edit_g(out, arg_real(*a), w < 0 ? 15 : w, d < 0 ? 6 : d, e, scale);
+            break;
+          case 'L': put_right(out, a->i ? "T" : "F", 1, w < 0 ? 2 : w); break;
+          case 'A': edit_text(*a, w); break;
+          default: break;
+        }
+      }
+    }
+  }
+  void edit_text(const FArg& a, int w) {
+    if (a.kind != FArg::Text) {
+      char buf[64];
+      int n = std::snprintf(buf, sizeof buf, "%lld", arg_int(a));
+      put_right(out, buf, n, w);
+      return;
+    }
+    if (w < 0) out.append(a.s);
+    else if (a.s.size() >= static_cast<std::size_t>(w)) out.append(a.s.substr(0, w));
+    else put_fill(out, w - a.s.size()), out.append(a.s);
+  }
+};
+
+}  // namespace
+
+void fort_format(std::string& out, std::string_view fmt, const FArg* args, std::size_t nargs) {
+  std::size_t b = fmt.find('(');
+  std::size_t e = fmt.rfind(')');
+  if (b == std::string_view::npos || e == std::string_view::npos || e < b) {
+    out.append(fmt);
+    return;
+  }
+  Interp in(fmt, args, nargs, out);
+  in.run(b + 1, e);
+  // Format reversion: with items left, a new record starts at the last
+  // top-level group (with its repeat count), or at the beginning.
+  std::size_t rev = b + 1;
+  int depth = 0;
+  for (std::size_t p = b + 1; p < e; ++p) {
+    char c = fmt[p];
+    if (c == '\'' || c == '"') {
+      ++p;
+      while (p < e && fmt[p] != c) ++p;
+    } else if (c == '(') {
+      if (depth == 0) {
+        std::size_t q = p;
+        while (q > b + 1 && std::isdigit(static_cast<unsigned char>(fmt[q - 1]))) --q;
+        rev = q;
+      }
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+    }
+  }
+  while (!in.done && in.ai < nargs) {
+    in.consumed = false;
+    out.push_back('\n');
+    in.run(rev, e);
+    if (!in.consumed) break;
+  }
+}
+
+void fort_list(std::string& out, const FArg* args, std::size_t nargs) {
+  if (nargs == 0) return;
+  out.push_back(' ');
+  for (std::size_t k = 0; k < nargs; ++k) {
+    const FArg& a = args[k];
+    if (k > 0 && !(a.kind == FArg::Text && args[k - 1].kind == FArg::Text)) out.push_back(' ');
+    switch (a.kind) {
+      case FArg::Text: out.append(a.s); break;
+      case FArg::Int: edit_i(out, a.i, (a.i > 2147483647LL || a.i < -2147483647LL) ? 20 : 11, 1); break;
+      case FArg::Real: list_real(out, a.d, 9, 16, 2); break;
+      case FArg::Double: list_real(out, a.d, 17, 25, 3); break;
+      case FArg::Logical: out.push_back(a.i ? 'T' : 'F'); break;
+    }
+  }
+}
+
+namespace {
+std::string& line_buffer() {
+  static std::string buf = [] {
+    std::string s;
+    s.reserve(4096);
+    return s;
+  }();
+  return buf;
+}
+}  // namespace
+
+void fort_write(std::string_view fmt, std::initializer_list<FArg> args) {
+  std::string& b = line_buffer();
+  b.clear();
+  fort_format(b, fmt, args.begin(), args.size());
+  b.push_back('\n');
+  std::fwrite(b.data(), 1, b.size(), stdout);
+}
+
+void fort_print(std::initializer_list<FArg> args) {
+  std::string& b = line_buffer();
+  b.clear();
+  fort_list(b, args.begin(), args.size());
+  b.push_back('\n');
+  std::fwrite(b.data(), 1, b.size(), stdout);
+}
+
+void fort_line(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+}
+
+void fort_set_stop_handler(void (*handler)(int)) { g_stop_handler = handler; }
+
+void fort_stop(int status) {
+  std::fflush(stdout);
+  if (g_stop_handler) {
+    g_stop_handler(status);
+  }
+  std::exit(status);
+}
+
+std::string fort_format_str(std::string_view fmt, std::initializer_list<FArg> args) {
+  std::string s;
+  fort_format(s, fmt, args.begin(), args.size());
+  return s;
+}
+
+std::string fort_list_str(std::initializer_list<FArg> args) {
+  std::string s;
+  fort_list(s, args.begin(), args.size());
+  return s;
+}

@@ -1,0 +1,38 @@
+// Entries of the hadron transport in the nucleus called by the event
+// driver, and the transport services it uses.  Momenta MeV/c, positions fm.
+#pragma once
+
+// Pion transport from X with momentum PIN for an A, Z target: NABS -1 left
+// or not a pion, 0 ended inside; NZIG scatterings; KFI final code (100000
+// when absorbed or turned into hadrons); POUT final momentum.
+void eftrace(float apn, float ap, int kin, const float x[3], const float pin[3], int& nabs,
+             int& nzig, int& kfi, float pout[3]);
+
+// Eta transport: NDIS 0 left (PO1, KIN1 = 221), else 1 or 2 products.
+void eftrceta(const float x[3], const float pin[3], int& nscat, int& ndis, float po1[3],
+              float po2[3], int& kin1, int& kin2);
+
+// Kaon rescattering: final momentum POUT and code KO.
+void eftrcka(const float pin[3], int kin, float pout[3], int& ko, const float x[3]);
+
+// Omega transport; products go to omegaout; NFLAG is set to 1.
+void eftrcomega(const float x[3], const float pin[3], int kin, int& nflag);
+
+// Decay of a free omega of momentum P (MeV/c): N products, codes IDS,
+// lab momenta PD[k] (MeV/c).
+void efomegadcy(const float p[3], int& n, int ids[3], float pd[3][3]);
+
+// Radial weight r^2 / (1 + exp((r - c)/a)) of the target's Fermi density.
+float efrho(float r);
+
+// Nucleon rescattering, the last step of an event.
+void nrintr();
+
+// Reads the nucleon-rescattering cards (group "NUCRES") into nucres.
+void nrcard();
+
+// Version of the meson-transport library (191).
+void eflibver(int& iver);
+
+// Version of the nucleon-rescattering library (100).
+void nrlibver(int& iver);
