@@ -1,0 +1,8 @@
+// Final state of a deep-inelastic event through the hadronisation layer.
+#pragma once
+
+// Generates the hadronic final state of a deep-inelastic event of mode MODE
+// (+-26, +-46) from entries 1 and 2 of nework and copies the stable
+// particles into nework.  W is not used.  IERJET 1 stored, 2 no acceptable
+// event, 0 invalid neutrino or target code.
+void nejet(float w, int mode, int& ierjet);
