@@ -17,3 +17,28 @@ void rm48(double* rvec, int lenv);
 
 // Starts RM48 from seed IJKLIN, then skips NTOTIN + NTOT2N*1e9 numbers.
 void rm48in(int32_t ijklin, int32_t ntotin, int32_t ntot2n);
+
+// RANLUX delivers its numbers from blocks of 24; the block is refilled
+// (24 numbers, then the luxury skip) when it runs out.
+namespace ranlux_detail {
+struct Block {
+  float out[24]; // the numbers of the current block
+  int pos;       // next one to deliver; 24 when the block is used up
+};
+extern Block block;
+void refill();
+} // namespace ranlux_detail
+
+// The next RANLUX number, as ranlux(&r, 1) gives it.
+inline float ranlux_next() {
+  ranlux_detail::Block& b = ranlux_detail::block;
+  if (b.pos >= 24) [[unlikely]]
+    ranlux_detail::refill();
+  return b.out[b.pos++];
+}
+
+namespace rm48_detail {
+// The 97 starting words of RANMAR for seed IJKL, BITS bits each (48 for
+// RM48, 24 for the single-precision RANMAR); returns 2^-(BITS+1).
+double fill_lagged(int32_t ijkl, int bits, double u[97]);
+} // namespace rm48_detail
