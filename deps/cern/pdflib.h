@@ -1,0 +1,111 @@
+// PDFLIB layer: nucleon parton densities through STRUCTM, set selection and
+// limits through PDFSET, and the density routines behind them.
+//
+// Supported sets: particle type 1 (nucleon), group 5 (GRV), set 5 GRV94 LO,
+// 6 GRV94 NLO (MS-bar), 7 GRV94 DIS scheme (the generator's grv94di, with
+// the Bodek-Yang option of veskdis.nebodek), 12 GRV98 LO (the generator's
+// grv98_lo, same option).  All densities are momentum densities x*f(x, Q^2)
+// of the proton, in double precision.
+#pragma once
+
+#include <cstdint>
+
+// Selected set (PDFLIB's W50511): type, group, set, MODE = 1000*group+set.
+struct W50511Record {
+  int32_t nptype; // 1 nucleon; 0 until pdfset has run
+  int32_t ngroup; // 5 GRV
+  int32_t nset;   // 5, 6, 7 or 12
+  int32_t mode;   // 1000*ngroup + nset
+  int32_t nfl;    // number of active flavours of the set's Lambda_QCD
+  int32_t lo;     // perturbative order: 1 LO, 2 NLO
+  double tmas;    // top mass, GeV (passed through; no set uses it)
+};
+
+// Lambda_QCD of the selected set for four and five flavours, GeV (W50512).
+struct W50512Record {
+  double qcdl4, qcdl5;
+};
+
+// Validity limits of the selected set (W50513); Q2 in GeV^2.
+struct W50513Record {
+  double xmin, xmax, q2min, q2max;
+};
+
+// Print flag (W50516): 1 makes the next density evaluation print its
+// one-line banner; pdfset sets it, structm clears it after a call.
+struct W50516Record {
+  int32_t first;
+};
+
+extern W50511Record w50511;
+extern W50512Record w50512;
+extern W50513Record w50513;
+extern W50516Record w50516;
+
+// PDFSET: selects the set and fills w50511, w50512, w50513 and w50516.
+// PARM[i]/VALUE[i], i < N (N <= 20; a null or blank name ends the list):
+// "NPTYPE", "NGROUP", "NSET", "MODE" (1000*group+set), "TMAS", and explicit
+// limits "XMIN", "XMAX", "Q2MIN", "Q2MAX", which override the set's
+// defaults.  With the generator's rule on (the default), a nucleon set of
+// group 5 with NSET 5, 6, 7 or 12 gets the default Q2MIN 0 when
+// veskdis.nebodek = 1, and 0.8 (NSET 12) or 0.4 (NSET 5-7) when it is 0.
+// An unknown name or a set without densities is a fatal error.
+void pdfset(const char* const parm[], const double value[], int n);
+
+// Turns the generator's Q2MIN rule in pdfset on (eventgen, the default) or
+// off (PDFLIB's own limits, as the sample programs have them).
+void pdfset_system_rule(bool on);
+
+// STRUCTM: proton momentum densities of the set chosen by pdfset at X and
+// SCALE = Q (GeV): u valence, d valence, u-bar, d-bar, s (= s-bar), c, b, t,
+// gluon, each clipped at 0.  A call before pdfset is a fatal error.
+void structm(double x, double scale, double& upv, double& dnv, double& usea, double& dsea,
+             double& str, double& chm, double& bot, double& top, double& glu);
+
+// GRV94 LO densities (single-precision evaluation).  CHM = BOT = TOP = 0.
+void grv94lo(double x, double scale, double& upv, double& dnv, double& usea, double& dsea,
+             double& str, double& chm, double& bot, double& top, double& gl);
+
+// GRV94 NLO MS-bar densities (single-precision evaluation).
+void grv94ho(double x, double scale, double& upv, double& dnv, double& usea, double& dsea,
+             double& str, double& chm, double& bot, double& top, double& gl);
+
+// GRV94 DIS-scheme densities, plain (nebodek 0) or Bodek-Yang corrected
+// (nebodek 1), single-precision evaluation.
+void grv94di(double x, double scale, double& upv, double& dnv, double& usea, double& dsea,
+             double& str, double& chm, double& bot, double& top, double& gl);
+
+// GRV98 LO densities from the compiled grid, plain (nebodek 0) or
+// Bodek-Yang corrected (nebodek 1); other nebodek values write nothing.
+void grv98_lo(double x, double scale, double& upv, double& dnv, double& usea, double& dsea,
+              double& str, double& chm, double& bot, double& top, double& gl);
+
+// GRV94 valence-type shape N x^a (1 + A x^b + x (B + C sqrt x)) (1-x)^D.
+float gr94fv(float x, float n, float ak, float bk, float a, float b, float c, float d);
+
+// GRV94 sea/gluon shape (x^a (A + x (B + x C)) L^b + s^al exp(-E + sqrt(E' s^be L))) (1-x)^D,
+// L = ln(1/x); 0 for x <= 0.
+float gr94fw(float x, float s, float al, float be, float ak, float bk, float a, float b, float c,
+             float d, float e, float es);
+
+// GRV94 strange shape s^al / L^a (1 + A sqrt x + B x) (1-x)^D exp(-E + sqrt(E' s^be L));
+// 0 for x <= 0.
+float gr94fws(float x, float s, float al, float be, float ak, float ag, float b, float d, float e,
+              float es);
+
+// Linear interpolation in NARG (1..5) dimensions: ARG the point, NA the node
+// counts, ENT the node lists one after the other, TABLE the values with the
+// first index fastest.  Extrapolates linearly outside the nodes; 0 for a
+// bad NARG.
+double dbfint(int narg, const double* arg, const int* na, const double* ent, const double* table);
+
+// The knots of dbfint: flat offsets OFF and weights WT of the nodes whose
+// weighted sum, in this order, is the interpolated value; returns their
+// number (0 for a bad NARG).
+int dbfint_knots(int narg, const double* arg, const int* na, const double* ent, long off[32],
+                 double wt[32]);
+
+// GRV98 LO grid: parton[m][q][n] at x node m (0..66), Q^2 node q (0..26),
+// distribution n (0 x u_v, 1 x d_v, 2 x(dbar-ubar), 3 x(ubar+dbar), 4 x s,
+// 5 x g).  Generated source.
+extern const float grv98lo_parton[67][27][6];

@@ -1,0 +1,396 @@
+// Parton densities: GRV94 (LO, NLO, DIS) and GRV98 LO against published
+// reference values, sum rules, the Bodek-Yang modification, the
+// interpolation, and the PDFSET/STRUCTM layer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/records.h"
+#include "deps/cern/pdflib.h"
+#include "tests/support/support.h"
+
+namespace {
+
+using PdfFn = void (*)(double, double, double&, double&, double&, double&, double&, double&,
+                       double&, double&, double&);
+
+struct Dens {
+  double upv, dnv, usea, dsea, str, chm, bot, top, gl;
+};
+
+Dens eval(PdfFn f, double x, double q2) {
+  Dens d{};
+  f(x, std::sqrt(q2), d.upv, d.dnv, d.usea, d.dsea, d.str, d.chm, d.bot, d.top, d.gl);
+  return d;
+}
+
+void expect_rel(double got, double want, double tol, const std::string& what) {
+  if (want == 0.0) {
+    EXPECT_EQ(got, 0.0) << what;
+  } else {
+    EXPECT_NEAR(got / want, 1.0, tol) << what << ": got " << got << " want " << want;
+  }
+}
+
+struct RefRow {
+  double x, q2, v[6]; // UPV DNV USEA DSEA STR GL
+};
+
+void check_rows(PdfFn f, const std::vector<RefRow>& rows, double tol, const char* name) {
+  for (const RefRow& r : rows) {
+    const Dens d = eval(f, r.x, r.q2);
+    const double got[6] = {d.upv, d.dnv, d.usea, d.dsea, d.str, d.gl};
+    for (int k = 0; k < 6; ++k)
+      expect_rel(got[k], r.v[k], tol,
+                 std::string(name) + " x=" + std::to_string(r.x) + " Q2=" + std::to_string(r.q2) +
+                     " column " + std::to_string(k));
+    EXPECT_EQ(d.chm, 0.0);
+    EXPECT_EQ(d.bot, 0.0);
+    EXPECT_EQ(d.top, 0.0);
+  }
+}
+
+class PdfTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    saved_ = veskdis;
+    veskdis.nebodek = 0;
+    w50516.first = 0;
+  }
+  void TearDown() override { veskdis = saved_; }
+  VeskdisRecord saved_{};
+};
+
+} // namespace
+
+TEST_F(PdfTest, Grv94ReferenceValues) {
+  // Values of the published parametrisations (evaluated in double
+  // precision); single-precision evaluation agrees to a few 1e-6.
+  check_rows(
+      grv94di,
+      {{0.001,
+        10,
+        {5.919289e-02, 4.077211e-02, 6.047908e-01, 6.122531e-01, 5.283796e-01, 1.270990e+01}},
+       {0.01,
+        2,
+        {1.657584e-01, 9.576462e-02, 2.449699e-01, 2.625383e-01, 1.221164e-01, 3.290071e+00}},
+       {0.1,
+        10,
+        {4.981581e-01, 2.453038e-01, 1.031672e-01, 1.504236e-01, 3.709624e-02, 1.369256e+00}},
+       {0.3,
+        100,
+        {4.591772e-01, 1.499889e-01, 9.513961e-03, 2.282885e-02, 5.976732e-03, 2.169002e-01}},
+       {0.6,
+        1000,
+        {7.279406e-02, 1.244055e-02, 4.485363e-05, 1.495096e-04, 6.484733e-05, 7.262282e-04}},
+       {0.1, 0.2, {3.761493e-01, 2.127569e-01, 1.288951e-01, 1.758873e-01, 0.0, 4.878609e-01}}},
+      2e-5, "GRV94DI");
+  check_rows(
+      grv94lo,
+      {{0.001,
+        10,
+        {5.896462e-02, 4.159628e-02, 5.534268e-01, 5.605332e-01, 4.582591e-01, 1.903869e+01}},
+       {0.01,
+        2,
+        {1.628305e-01, 9.498498e-02, 2.311843e-01, 2.483197e-01, 8.615954e-02, 4.161381e+00}},
+       {0.1,
+        10,
+        {4.982734e-01, 2.450866e-01, 1.075810e-01, 1.555717e-01, 3.792527e-02, 1.109355e+00}},
+       {0.3,
+        100,
+        {4.549404e-01, 1.497186e-01, 1.078836e-02, 2.378618e-02, 8.211427e-03, 1.684722e-01}},
+       {0.6,
+        1000,
+        {7.272710e-02, 1.252895e-02, 2.017519e-04, 3.122140e-04, 2.098534e-04, 3.254564e-03}},
+       {0.1, 0.2, {4.149318e-01, 2.408309e-01, 1.174042e-01, 1.752841e-01, 0.0, 1.201133e-01}}},
+      2e-5, "GRV94LO");
+  check_rows(
+      grv94ho,
+      {{0.001,
+        10,
+        {5.270768e-02, 3.793516e-02, 6.217222e-01, 6.285897e-01, 5.431375e-01, 1.257647e+01}},
+       {0.01,
+        2,
+        {1.514977e-01, 9.046803e-02, 2.562587e-01, 2.728799e-01, 1.300529e-01, 3.243636e+00}},
+       {0.1,
+        10,
+        {5.338647e-01, 2.589826e-01, 1.087683e-01, 1.586296e-01, 4.379439e-02, 1.272491e+00}},
+       {0.3,
+        100,
+        {4.573509e-01, 1.469034e-01, 9.643454e-03, 2.183075e-02, 6.413709e-03, 2.193931e-01}},
+       {0.6,
+        1000,
+        {6.334647e-02, 1.059576e-02, 3.542099e-05, 1.157039e-04, 5.454165e-05, 4.655359e-03}},
+       {0.1, 0.2, {4.623343e-01, 2.667160e-01, 1.131896e-01, 1.726037e-01, 0.0, 2.818887e-01}}},
+      2e-5, "GRV94HO");
+}
+
+TEST_F(PdfTest, Grv94EdgesAndFreezing) {
+  // Frozen below mu^2 = 0.34 GeV^2; x = 0 gives zeros.
+  const Dens a = eval(grv94di, 0.2, 0.1), b = eval(grv94di, 0.2, 0.34);
+  EXPECT_EQ(a.upv, b.upv);
+  EXPECT_EQ(a.gl, b.gl);
+  const Dens z = eval(grv94di, 0.0, 10.0);
+  EXPECT_EQ(z.upv, 0.0);
+  EXPECT_EQ(z.dnv, 0.0);
+  EXPECT_EQ(z.usea, 0.0);
+  EXPECT_EQ(z.str, 0.0);
+  EXPECT_EQ(z.gl, 0.0);
+  // Shape functions guard x <= 0.
+  EXPECT_EQ(gr94fw(0.0f, 1.0f, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1), 0.0f);
+  EXPECT_EQ(gr94fws(-1.0f, 1.0f, 1, 1, 1, 1, 1, 1, 1, 1), 0.0f);
+}
+
+TEST_F(PdfTest, Grv98GridTellingValues) {
+  // The 24 given values: stored grid values and what grv98_lo returns there.
+  struct Node {
+    int m, q;
+    double x, q2;
+    float v[6];
+  };
+  const Node nodes[] = {
+      {0, 0, 1e-9, 0.8, {7.332e-5f, 4.5e-5f, 1.36e-5f, 1.198f, 0.5633f, 67.17f}},
+      {39, 0, 0.03, 0.8, {0.2459f, 0.1422f, 0.01893f, 0.4244f, 0.02211f, 1.465f}},
+      {43, 8, 0.1, 16.0, {0.4959f, 0.2494f, 0.04311f, 0.2489f, 0.03957f, 1.189f}},
+      {66, 26, 0.95, 1e6, {9.779e-6f, 3.05e-7f, 0.0f, 0.0f, 0.0f, 0.0f}},
+  };
+  for (const Node& n : nodes) {
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(grv98lo_parton[n.m][n.q][k], n.v[k]) << n.x << " " << k;
+    // At the node (x and Q^2 taken as the single-precision node values).
+    const Dens d = eval(grv98_lo, static_cast<double>(static_cast<float>(n.x)),
+                        static_cast<double>(static_cast<float>(n.q2)));
+    const double got[6] = {d.upv, d.dnv, d.dsea - d.usea, d.usea + d.dsea, d.str, d.gl};
+    for (int k = 0; k < 6; ++k) {
+      if (n.v[k] == 0.0f)
+        EXPECT_NEAR(got[k], 0.0, 1e-12);
+      else
+        expect_rel(got[k], n.v[k], 1e-6, "grv98 node x=" + std::to_string(n.x));
+    }
+  }
+}
+
+TEST_F(PdfTest, Grv98ReferenceValues) {
+  // Plain GRV98 LO, including two points outside the grid (extrapolation).
+  check_rows(
+      grv98_lo,
+      {{1e-3,
+        10,
+        {6.542000e-02, 3.937000e-02, 5.971505e-01, 6.038495e-01, 3.573000e-01, 1.638000e+01}},
+       {1e-2,
+        2,
+        {1.600812e-01, 9.429876e-02, 2.928397e-01, 3.029219e-01, 6.668802e-02, 3.632060e+00}},
+       {0.1,
+        10,
+        {4.948000e-01, 2.505000e-01, 1.032850e-01, 1.474150e-01, 3.743000e-02, 1.194000e+00}},
+       {0.3,
+        100,
+        {4.414000e-01, 1.682000e-01, 1.477000e-02, 2.039000e-02, 8.291000e-03, 1.917000e-01}},
+       {0.6,
+        1000,
+        {7.542001e-02, 1.654000e-02, 2.382401e-04, 2.454601e-04, 2.090001e-04, 4.212001e-03}},
+       {0.03,
+        0.8,
+        {2.459000e-01, 1.422000e-01, 2.027350e-01, 2.216650e-01, 2.211000e-02, 1.465000e+00}},
+       {0.1,
+        0.5,
+        {4.582899e-01, 2.478043e-01, 1.031088e-01, 1.549337e-01, 1.075772e-02, 8.214486e-01}},
+       {5e-10,
+        2e6,
+        {1.213571e-04, 7.444539e-05, 9.769038e+02, 9.769038e+02, 9.760871e+02, 4.674205e+04}}},
+      2e-6, "GRV98LO");
+}
+
+TEST_F(PdfTest, SumRules) {
+  // Valence numbers (2 up, 1 down) and the momentum sum, integrated in ln x
+  // by Simpson's rule; the tail below the smallest x is negligible for the
+  // valence quarks, and the sea/gluon integrands vanish like x^0.x.
+  struct Case {
+    PdfFn f;
+    double xmin, q2, momtol;
+    const char* name;
+  };
+  const Case cases[] = {{grv98_lo, 1e-9, 10.0, 0.02, "GRV98LO"},
+                        {grv98_lo, 1e-9, 1000.0, 0.02, "GRV98LO"},
+                        {grv94di, 1e-7, 10.0, 0.02, "GRV94DI"},
+                        {grv94di, 1e-7, 1000.0, 0.02, "GRV94DI"}};
+  for (const Case& c : cases) {
+    const int n = 4000;
+    const double a = std::log(c.xmin), b = 0.0, h = (b - a) / n;
+    double su = 0, sd = 0, sm = 0;
+    for (int i = 0; i <= n; ++i) {
+      const double x = std::exp(a + i * h) * (i == n ? 0.999999 : 1.0);
+      const double w = (i == 0 || i == n) ? 1 : (i % 2 ? 4 : 2);
+      const Dens d = eval(c.f, x, c.q2);
+      su += w * d.upv; // x u_v dx/x * ... in ln x: integrand x f(x)
+      sd += w * d.dnv;
+      sm += w * x * (d.upv + d.dnv + 2 * (d.usea + d.dsea + d.str) + d.gl);
+    }
+    su *= h / 3, sd *= h / 3, sm *= h / 3;
+    EXPECT_NEAR(su, 2.0, 0.02) << c.name << " Q2=" << c.q2;
+    EXPECT_NEAR(sd, 1.0, 0.02) << c.name << " Q2=" << c.q2;
+    EXPECT_NEAR(sm, 1.0, c.momtol) << c.name << " Q2=" << c.q2;
+  }
+}
+
+TEST_F(PdfTest, BodekYang) {
+  veskdis.nebodek = 1;
+  // GRV94 at Q^2 = 0: every quark density vanishes, the gluon stays finite.
+  Dens d = eval(grv94di, 0.3, 0.0);
+  EXPECT_EQ(d.upv, 0.0);
+  EXPECT_EQ(d.dnv, 0.0);
+  EXPECT_EQ(d.usea, 0.0);
+  EXPECT_EQ(d.dsea, 0.0);
+  EXPECT_EQ(d.str, 0.0);
+  EXPECT_TRUE(std::isfinite(d.gl) && d.gl > 0);
+  // GRV98 at Q^2 = 0 is well defined: quarks 0, gluon finite.
+  d = eval(grv98_lo, 0.3, 0.0);
+  EXPECT_EQ(d.upv, 0.0);
+  EXPECT_EQ(d.usea, 0.0);
+  EXPECT_EQ(d.str, 0.0);
+  EXPECT_TRUE(std::isfinite(d.gl) && d.gl > 0);
+  // Just above Q^2 = 0 the form is continuous.
+  const Dens e = eval(grv98_lo, 0.3, 1e-20);
+  EXPECT_NEAR(e.gl, d.gl, 1e-9 * d.gl);
+
+  // The valence sum is K times the plain sum at x_w, whatever delta is.
+  for (double q2 : {0.3, 2.0, 20.0}) {
+    const double x = 0.25;
+    const double xw94 = static_cast<float>(x) * (static_cast<float>(q2) + 0.624f) /
+                        (1.735f * static_cast<float>(x) + static_cast<float>(q2));
+    const double k94 = static_cast<float>(q2) / (static_cast<float>(q2) + 0.188f);
+    veskdis.nebodek = 1;
+    const Dens c = eval(grv94di, x, q2);
+    veskdis.nebodek = 0;
+    const Dens p = eval(grv94di, xw94, q2);
+    EXPECT_NEAR((c.upv + c.dnv) / (k94 * (p.upv + p.dnv)), 1.0, 2e-5) << q2;
+    EXPECT_NEAR(c.gl / p.gl, 1.0, 2e-5) << q2;
+    // d/u ratio raised by delta
+    const float xs = static_cast<float>(x);
+    const double delta = 0.0549f * xs - 0.0161f + 0.355f * xs * xs - 0.193f * xs * xs * xs;
+    EXPECT_NEAR(c.dnv / c.upv, p.dnv / p.upv + delta, 1e-5) << q2;
+  }
+  // GRV98 below Q^2 = 0.8: grid read at 0.8, x_w and factors at the true Q^2.
+  {
+    const double x = 0.2, q2 = 0.5;
+    const double tm = 1.8765446f * x;
+    const double xw = x * (q2 + 0.223f) / (q2 / 2 * (1 + std::sqrt(1 + tm * tm / q2)) + 0.419f * x);
+    const double r = 1 + q2 / 0.71f;
+    const float kval =
+        static_cast<float>((1 - 1 / (r * r * r * r)) * (q2 + 0.431f) / (q2 + 0.544f));
+    const float ksea = static_cast<float>(q2 / (q2 + 0.38f));
+    veskdis.nebodek = 1;
+    const Dens c = eval(grv98_lo, x, q2);
+    veskdis.nebodek = 0;
+    const Dens p = eval(grv98_lo, xw, static_cast<double>(0.8f));
+    EXPECT_NEAR((c.upv + c.dnv) / (kval * (p.upv + p.dnv)), 1.0, 1e-6);
+    EXPECT_NEAR(c.str / (ksea * p.str), 1.0, 1e-6);
+    EXPECT_NEAR((c.usea + c.dsea) / (ksea * (p.usea + p.dsea)), 1.0, 1e-6);
+    EXPECT_NEAR(c.gl / p.gl, 1.0, 1e-12);
+  }
+}
+
+TEST_F(PdfTest, BannerLinesFollowPrintFlag) {
+  double v[9];
+  w50516.first = 1;
+  veskdis.nebodek = 1;
+  std::string out = capture_stdout(
+      [&] { grv98_lo(0.1, 2.0, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]); });
+  EXPECT_EQ(out, ">>>> GRV98LO with Bodek corr.\n");
+  veskdis.nebodek = 0;
+  out = capture_stdout(
+      [&] { grv94di(0.1, 2.0, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]); });
+  EXPECT_EQ(out, ">>> GRV94DI original\n");
+  w50516.first = 0;
+  out = capture_stdout(
+      [&] { grv94di(0.1, 2.0, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]); });
+  EXPECT_EQ(out, "");
+  // Other nebodek values leave the outputs untouched.
+  veskdis.nebodek = 2;
+  for (double& a : v) a = -7;
+  grv98_lo(0.1, 2.0, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+  for (double a : v) EXPECT_EQ(a, -7);
+}
+
+TEST(Dbfint, WorkedExamples) {
+  const double ent[] = {0, 1, 3, 0, 2};
+  const int na[] = {3, 2};
+  const double tab[] = {1, 2, 6, 3, 5, 11};
+  struct P {
+    double x, y, want;
+  };
+  for (const P& p : {P{2, 1, 6}, P{1, 1, 3.5}, P{0.5, 0, 1.5}, P{3, 2, 11}, P{4, 3, 17},
+                     P{-1, -1, -0.5}, P{1, 0.5, 2.75}, P{2.5, 2, 9.5}}) {
+    const double a[] = {p.x, p.y};
+    EXPECT_DOUBLE_EQ(dbfint(2, a, na, ent, tab), p.want) << p.x << "," << p.y;
+  }
+  const int na1[] = {3};
+  double a1[] = {5};
+  EXPECT_DOUBLE_EQ(dbfint(1, a1, na1, ent, tab), 10);
+  a1[0] = -2;
+  EXPECT_DOUBLE_EQ(dbfint(1, a1, na1, ent, tab), -1);
+  const int na2[] = {2, 1};
+  const double ent2[] = {0, 1, 9}, tab2[] = {10, 20}, a2[] = {0.5, 7};
+  EXPECT_DOUBLE_EQ(dbfint(2, a2, na2, ent2, tab2), 15);
+  EXPECT_EQ(dbfint(0, a2, na2, ent2, tab2), 0);
+  EXPECT_EQ(dbfint(6, a2, na2, ent2, tab2), 0);
+}
+
+TEST_F(PdfTest, PdfsetRuleAndStructm) {
+  const char* parm[] = {"NPTYPE", "NGROUP", "NSET", "TMAS"};
+  struct C {
+    int nset, bodek;
+    double q2min;
+  };
+  for (const C& c : {C{12, 0, 0.8}, C{7, 0, 0.4}, C{5, 0, 0.4}, C{12, 1, 0.0}, C{7, 1, 0.0}}) {
+    veskdis.nebodek = c.bodek;
+    const double val[] = {1, 5, static_cast<double>(c.nset), 160};
+    pdfset(parm, val, 4);
+    EXPECT_EQ(w50513.q2min, c.q2min) << c.nset << " " << c.bodek;
+    EXPECT_EQ(w50511.mode, 5000 + c.nset);
+    EXPECT_EQ(w50516.first, 1);
+  }
+  // PDFLIB's own limits with the rule off; an explicit Q2MIN always wins.
+  pdfset_system_rule(false);
+  veskdis.nebodek = 1;
+  const double v12[] = {1, 5, 12, 160};
+  pdfset(parm, v12, 4);
+  EXPECT_EQ(w50513.q2min, 0.8);
+  pdfset_system_rule(true);
+  const char* parm2[] = {"MODE", "Q2MIN", ""};
+  const double v2[] = {5007, 2.5, 0};
+  pdfset(parm2, v2, 3);
+  EXPECT_EQ(w50511.nset, 7);
+  EXPECT_EQ(w50513.q2min, 2.5);
+
+  // STRUCTM dispatches to the set, clips at 0 and clears the print flag.
+  veskdis.nebodek = 0;
+  pdfset(parm, v12, 4);
+  Dens s{};
+  std::string out = capture_stdout([&] {
+    structm(0.1, std::sqrt(10.0), s.upv, s.dnv, s.usea, s.dsea, s.str, s.chm, s.bot, s.top, s.gl);
+  });
+  EXPECT_EQ(out, ">>>> GRV98LO original\n");
+  EXPECT_EQ(w50516.first, 0);
+  const Dens d = eval(grv98_lo, 0.1, 10.0);
+  EXPECT_EQ(s.upv, d.upv);
+  EXPECT_EQ(s.gl, d.gl);
+  // GRV94 DIS at x = 0.5, Q^2 = 0.34 has a negative u-bar; STRUCTM gives 0.
+  const double v7[] = {1, 5, 7, 160};
+  pdfset(parm, v7, 4);
+  w50516.first = 0;
+  structm(0.5, std::sqrt(0.34), s.upv, s.dnv, s.usea, s.dsea, s.str, s.chm, s.bot, s.top, s.gl);
+  EXPECT_EQ(s.usea, 0.0);
+  EXPECT_LT(eval(grv94di, 0.5, 0.34).usea, 0.0);
+
+  // A set without densities, or an unknown name, stops with status 1.
+  int st = -1;
+  const double v8[] = {1, 5, 8, 160};
+  out = capture_stdout([&] { pdfset(parm, v8, 4); }, &st);
+  EXPECT_EQ(st, 1);
+  EXPECT_NE(out.find("NSET =   8"), std::string::npos) << out;
+  const char* bad[] = {"NOSUCH"};
+  out = capture_stdout([&] { pdfset(bad, v8, 1); }, &st);
+  EXPECT_EQ(st, 1);
+}
