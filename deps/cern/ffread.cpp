@@ -1,0 +1,684 @@
+// FFREAD-style card parser: tokens, items, keys and the card loop.
+#include "deps/cern/ffread.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "deps/cern/fortran.h"
+
+namespace {
+
+enum KeyType { kUntyped = 0, kInteger = 1, kReal = 2, kLogical = 3 };
+
+struct Key {
+  std::string name;  // upper case, cut or padded to the key size
+  std::string given; // as declared, for messages and the key listing
+  void* var;
+  int length;
+  int type;
+};
+
+enum SysKey { kNoSys, kList, kNolist, kEnd, kStop, kHoll, kKeys };
+
+struct Parser {
+  std::vector<Key> keys; // sorted by name
+  int size = 4;
+  int leng = 80;
+  int linp = 5;
+  int lout = 6;
+  int storage = 500; // key storage in words
+  bool listing = false;
+  bool titled = false;
+  char delim = '\'';
+  int errors = 0; // errors counted while listing
+
+  // State of one ffgo.
+  std::string_view origin;
+  int cur = -1;      // current key, -1 for none
+  long long pos = 1; // next position of the current key
+  bool stop = false; // END or STOP reached
+  bool show_keys = false;
+  // Items of the card being scanned, stored only at its end.
+  std::vector<std::pair<long long, uint32_t>> writes;
+  int nitems = 0;
+  bool key_card = false;
+  std::string scan_card; // the card (as read) where the scan began
+  // An open text item.
+  bool in_text = false;
+  long long text_pos = 0;
+  std::string text;
+};
+
+Parser g;
+
+constexpr int kTextOpen = -1;
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_special(char c) { return c != '\0' && std::strchr("*'=$()\"/", c) != nullptr; }
+bool starts_token(char c) {
+  return is_letter(c) || is_digit(c) || c == '.' || c == '+' || c == '-' || is_special(c);
+}
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string upper_str(std::string_view s) {
+  std::string u(s);
+  for (char& c : u) c = upper(c);
+  return u;
+}
+
+std::string rtrim(std::string_view s) {
+  std::size_t n = s.size();
+  while (n > 0 && s[n - 1] == ' ') --n;
+  return std::string(s.substr(0, n));
+}
+
+// 10**E in single precision the way the Fortran run time forms a real
+// raised to an integer: squaring and multiplying, and for a negative
+// exponent the reciprocal of the positive power.
+float power10(int32_t e) {
+  uint32_t n = e < 0 ? 0u - static_cast<uint32_t>(e) : static_cast<uint32_t>(e);
+  float x = 10.0f;
+  float y = (n % 2) ? x : 1.0f;
+  while (n >>= 1) {
+    x = x * x;
+    if (n % 2) y = y * x;
+  }
+  return e < 0 ? 1.0f / y : y;
+}
+
+enum TokKind { kNone, kWord, kBool, kSpecial, kInt, kRealNum };
+
+struct Token {
+  TokKind kind = kNone;
+  int begin = 0;
+  int end = 0;
+  int32_t ival = 0; // integer value, or 1/0 for a logical
+  float rval = 0.0f;
+  char ch = 0;
+};
+
+// Next token of CARD from column P (0-based); P is left after it.
+Token next_token(const std::string& card, int& p) {
+  const int n = static_cast<int>(card.size());
+  while (p < n && !starts_token(card[p])) ++p;
+  Token t;
+  if (p >= n) {
+    t.begin = t.end = n;
+    return t;
+  }
+  t.begin = p;
+  char c = card[p];
+  if (is_letter(c)) {
+    while (p < n && (is_letter(card[p]) || is_digit(card[p]))) ++p;
+    t.kind = kWord;
+    if (p - t.begin <= 5) {
+      std::string w = upper_str(std::string_view(card).substr(t.begin, p - t.begin));
+      if (w == "T" || w == "TRUE" || w == "ON") t.kind = kBool, t.ival = 1;
+      if (w == "F" || w == "FALS" || w == "FALSE" || w == "OFF") t.kind = kBool, t.ival = 0;
+    }
+  } else if (is_special(c)) {
+    t.kind = kSpecial;
+    t.ch = c;
+    ++p;
+  } else {
+    bool neg = false;
+    if (c == '+' || c == '-') neg = (c == '-'), ++p;
+    uint32_t ip = 0; // integer part, 32-bit wrap-around
+    int ndig = 0;
+    while (p < n && is_digit(card[p]))
+      ip = ip * 10u + static_cast<uint32_t>(card[p++] - '0'), ++ndig;
+    bool real = false;
+    uint32_t frac = 0; // at most nine fraction digits count
+    int nfrac = 0;
+    if (p < n && card[p] == '.') {
+      real = true;
+      ++p;
+      while (p < n && is_digit(card[p])) {
+        if (nfrac < 9) frac = frac * 10u + static_cast<uint32_t>(card[p] - '0'), ++nfrac;
+        ++p;
+      }
+    }
+    int32_t ex = 0;
+    if (p < n && (card[p] == 'E' || card[p] == 'e') && (ndig > 0 || real)) {
+      real = true;
+      ++p;
+      bool eneg = false;
+      if (p < n && (card[p] == '+' || card[p] == '-')) eneg = (card[p] == '-'), ++p;
+      uint32_t ev = 0;
+      while (p < n && is_digit(card[p])) ev = ev * 10u + static_cast<uint32_t>(card[p++] - '0');
+      ex = static_cast<int32_t>(eneg ? 0u - ev : ev);
+    }
+    if (real) {
+      float r = static_cast<float>(static_cast<int32_t>(ip));
+      if (nfrac > 0 && frac != 0) {
+        float p10 = 1.0f;
+        for (int k = 0; k < nfrac; ++k) p10 = p10 * 10.0f;
+        const float scale = 1.0f / p10;
+        const float f = static_cast<float>(frac) * scale;
+        r = r + f;
+      }
+      if (neg) r = -r;
+      if (ex != 0) r = r * power10(ex);
+      t.kind = kRealNum;
+      t.rval = r;
+    } else {
+      t.kind = kInt;
+      t.ival = static_cast<int32_t>(neg ? 0u - ip : ip);
+    }
+  }
+  t.end = p;
+  return t;
+}
+
+std::string token_text(const std::string& card, const Token& t) {
+  return card.substr(t.begin, t.end - t.begin);
+}
+
+// System key named by the upper-case word W under the present key size.
+SysKey system_key(const std::string& w) {
+  if (g.size <= 4) {
+    static const std::pair<const char*, SysKey> names[] = {{"LIST", kList}, {"NOLI", kNolist},
+                                                           {"END", kEnd},   {"STOP", kStop},
+                                                           {"HOLL", kHoll}, {"KEYS", kKeys}};
+    for (const auto& [nm, k] : names)
+      if (w.compare(0, std::strlen(nm), nm) == 0) return k;
+    return kNoSys;
+  }
+  const std::string c = w.substr(0, g.size);
+  if (c == "LIST") return kList;
+  if (c == "NOLI" || c == "NOLIS" || c == "NOLIST") return kNolist;
+  if (c == "END") return kEnd;
+  if (c == "STOP") return kStop;
+  if (c == "HOLL") return kHoll;
+  if (c == "KEYS") return kKeys;
+  return kNoSys;
+}
+
+std::string padded_key(std::string_view name) {
+  std::string k = upper_str(name.substr(0, std::min<std::size_t>(name.size(), g.size)));
+  k.resize(g.size, ' ');
+  return k;
+}
+
+int find_key(const std::string& word) {
+  const std::string k = padded_key(word);
+  for (std::size_t i = 0; i < g.keys.size(); ++i)
+    if (g.keys[i].name == k) return static_cast<int>(i);
+  return -1;
+}
+
+const char* kErrorText[] = {
+    "",
+    "KEY 'HOLL' MUST BE FOLLOWED BY SPECIAL CHARACTER NEITHER * NOR =",
+    "KEY 'READ'/'WRITE' MUST BE FOLLOWED BY AN INTEGER",
+    "",
+    "",
+    "SYNTAX ERROR",
+    "TYPE MISMATCH OF KEY DECLARATION AND VALUE",
+    "",
+    "COMMAND NOT FOUND IN DICTIONARY",
+    "",
+    "DECK CANNOT START BY A CONTINUATION CARD",
+};
+
+constexpr const char* kErrorHead = " -------------------- DATA CARD ERROR -----     ";
+
+void echo(const std::string& card) {
+  if (g.listing) fort_line(" ***** DATA CARD CONTENT     " + card);
+}
+
+// Reports error CODE of a card: FFREAD's error line while listing, else
+// one line naming the ignored card CARD (as read).
+void card_error(int code, long long addr, const std::string& card, bool at_stop = false) {
+  std::string text;
+  if (code == 9) {
+    text = "ADDRESS" + fort_format_str("(I12)", {addr}) + " OUT OF RANGE";
+  } else if (code == 7) {
+    text = std::string("SECOND DELIMITER NOT FOUND. SCAN TERMINATED BY '") +
+           (at_stop ? "STOP" : "END") + "'";
+  } else {
+    text = kErrorText[code];
+  }
+  if (g.listing) {
+    ++g.errors;
+    fort_line(kErrorHead + text);
+    return;
+  }
+  if (code == 9) text = "ADDRESS " + std::to_string(addr) + " OUT OF RANGE";
+  std::string name = rtrim(card);
+  if (!g.origin.empty()) name = std::string(g.origin) + "-" + name;
+  fort_line(" FFGO  --- CARD IGNORED (" + text + "): " + name);
+}
+
+void clear_scan() {
+  g.writes.clear();
+  g.nitems = 0;
+  g.in_text = false;
+  g.text.clear();
+}
+
+// Stores the collected items of the scan that ends here.
+void commit() {
+  Key& k = g.keys[g.cur];
+  if (g.key_card && g.nitems == 0) {
+    uint32_t w = 1;
+    if (k.type == kReal) {
+      const float one = 1.0f;
+      std::memcpy(&w, &one, 4);
+    }
+    g.writes.emplace_back(1, w);
+    g.pos = 2;
+  }
+  auto* words = static_cast<unsigned char*>(k.var);
+  for (const auto& [p, w] : g.writes) std::memcpy(words + 4 * (p - 1), &w, 4);
+  clear_scan();
+}
+
+// Value of token V as a word of a key of type TYPE; false on a mismatch.
+bool convert(const Token& v, int type, uint32_t& w) {
+  switch (v.kind) {
+  case kInt:
+    if (type == kLogical) return false;
+    if (type == kReal) {
+      const float r = static_cast<float>(v.ival);
+      std::memcpy(&w, &r, 4);
+    } else {
+      w = static_cast<uint32_t>(v.ival);
+    }
+    return true;
+  case kRealNum:
+    if (type == kLogical) return false;
+    if (type == kInteger) {
+      const float r = v.rval;
+      // Truncation toward zero; out of range (or Inf) gives the
+      // processor's integer indefinite, as a Fortran INT does here.
+      const int32_t i =
+          (r > -2147483904.0f && r < 2147483648.0f) ? static_cast<int32_t>(r) : INT32_MIN;
+      w = static_cast<uint32_t>(i);
+    } else {
+      std::memcpy(&w, &v.rval, 4);
+    }
+    return true;
+  case kBool:
+    if (type == kReal) return false;
+    w = static_cast<uint32_t>(v.ival);
+    return true;
+  default:
+    return false;
+  }
+}
+
+// Closes the open text item: its characters go four to a word.
+int finish_text() {
+  g.in_text = false;
+  if (g.text.empty()) return 0; // '' is ignored
+  const Key& k = g.keys[g.cur];
+  const long long nw = (static_cast<long long>(g.text.size()) + 3) / 4;
+  if (k.type == kLogical) return 6;
+  if (g.text_pos + nw - 1 > k.length) {
+    g.pos = g.text_pos;
+    return 9;
+  }
+  g.text.resize(nw * 4, ' ');
+  for (long long i = 0; i < nw; ++i) {
+    uint32_t w;
+    std::memcpy(&w, g.text.data() + 4 * i, 4);
+    g.writes.emplace_back(g.text_pos + i, w);
+  }
+  g.pos = g.text_pos + nw;
+  ++g.nitems;
+  g.text.clear();
+  return 0;
+}
+
+// Reads text characters from column P up to the closing delimiter.
+int scan_text(const std::string& card, int& p) {
+  const std::size_t q = card.find(g.delim, p);
+  if (q == std::string::npos) {
+    g.text.append(card, p, std::string::npos);
+    g.in_text = true;
+    p = static_cast<int>(card.size());
+    return kTextOpen;
+  }
+  g.text.append(card, p, q - p);
+  p = static_cast<int>(q) + 1;
+  return finish_text();
+}
+
+int start_text(const std::string& card, int& p, long long at) {
+  g.text.clear();
+  g.text_pos = at;
+  return scan_text(card, p);
+}
+
+// Collects the items of CARD from column P for the current key.  Returns 0
+// at the end of the card, an error code, or kTextOpen.  ADDR receives the
+// position of an out-of-range item.
+int scan_items(const std::string& card, int p, long long& addr) {
+  const Key& k = g.keys[g.cur];
+  for (;;) {
+    Token t = next_token(card, p);
+    if (t.kind == kNone) return 0;
+    if (t.kind == kSpecial && t.ch == g.delim) {
+      const int e = start_text(card, p, g.pos);
+      if (e == 9) addr = g.text_pos + (static_cast<long long>(g.text.size()) + 3) / 4 - 1;
+      if (e != 0) return e;
+      continue;
+    }
+    if (t.kind == kWord || t.kind == kSpecial) continue; // notes are skipped
+    long long at = g.pos;
+    long long rep = 1;
+    Token v = t;
+    if (t.kind == kInt || t.kind == kRealNum) {
+      int q = p;
+      Token s = next_token(card, q);
+      if (s.kind == kSpecial && s.ch == '=') {
+        if (t.kind != kInt) return 5;
+        if (t.ival <= 0 || t.ival > k.length) {
+          addr = t.ival;
+          return 9;
+        }
+        at = t.ival;
+        p = q;
+        v = next_token(card, p);
+        if (v.kind == kSpecial && v.ch == g.delim) {
+          const int e = start_text(card, p, at);
+          if (e == 9) addr = g.text_pos + (static_cast<long long>(g.text.size()) + 3) / 4 - 1;
+          if (e != 0) return e;
+          continue;
+        }
+        if (v.kind != kInt && v.kind != kRealNum && v.kind != kBool) return 5;
+        q = p;
+        s = (v.kind == kBool) ? Token{} : next_token(card, q);
+      }
+      if (s.kind == kSpecial && s.ch == '*') {
+        if (v.kind != kInt || v.ival <= 0) return 5;
+        rep = v.ival;
+        p = q;
+        v = next_token(card, p);
+        if (v.kind != kInt && v.kind != kRealNum) return 5;
+      }
+    }
+    uint32_t w;
+    if (!convert(v, k.type, w)) return 6;
+    if (at + rep - 1 > k.length) {
+      addr = at + rep - 1;
+      return 9;
+    }
+    for (long long i = 0; i < rep; ++i) g.writes.emplace_back(at + i, w);
+    g.pos = at + rep;
+    ++g.nitems;
+  }
+}
+
+// Ends the scan of CARD with result E.
+void end_scan(int e, long long addr, const std::string& card) {
+  if (e == kTextOpen) return;
+  if (e != 0) {
+    card_error(e, addr, g.scan_card.empty() ? card : g.scan_card);
+    clear_scan();
+    return;
+  }
+  commit();
+}
+
+void list_keys() {
+  fort_line(" FFGO  --- SYSTEM KEYS: LIST NOLIST END STOP HOLL KEYS");
+  fort_line(" FFGO  --- USER KEYS:");
+  static const char* types[] = {"MIXED", "INTEGER", "REAL", "LOGICAL"};
+  for (const Key& k : g.keys)
+    fort_write("(12X,A,2X,A,I6)", {std::string_view(k.name), types[k.type], k.length});
+}
+
+// One card image (cut to the card length, blank-padded).
+void process(std::string card) {
+  const std::string as_read = card;
+  if (g.in_text) {
+    int p = 0;
+    Token t = next_token(card, p);
+    if (t.kind == kWord) {
+      const SysKey s = system_key(upper_str(token_text(card, t)));
+      if (s == kEnd || s == kStop) {
+        ffupca(card, t.begin + 1, t.end - t.begin);
+        echo(card);
+        card_error(7, 0, g.scan_card, s == kStop);
+        clear_scan();
+        g.cur = -1;
+        g.stop = true;
+        return;
+      }
+    }
+    echo(card);
+    long long addr = 0;
+    int q = 0;
+    int e = scan_text(card, q);
+    if (e == 9) addr = g.text_pos + (static_cast<long long>(g.text.size()) + 3) / 4 - 1;
+    if (e == 0) e = scan_items(card, q, addr);
+    end_scan(e, addr, card);
+    return;
+  }
+
+  int p = 0;
+  Token t = next_token(card, p);
+  if (t.kind == kNone) {
+    echo(card);
+    return;
+  }
+  if (t.kind == kWord || t.kind == kBool) ffupca(card, t.begin + 1, t.end - t.begin);
+  if (t.kind == kWord && t.end - t.begin == 1 && upper(card[t.begin]) == 'C') {
+    echo(card); // comment
+    return;
+  }
+  bool action = false;
+  if (t.kind == kSpecial && t.ch == '*') {
+    if (p >= static_cast<int>(card.size()) || card[p] == ' ') {
+      echo(card); // comment
+      return;
+    }
+    int q = p;
+    Token k = next_token(card, q);
+    if (k.begin != p || (k.kind != kWord && k.kind != kBool)) {
+      echo(card);
+      card_error(5, 0, as_read);
+      return;
+    }
+    ffupca(card, k.begin + 1, k.end - k.begin);
+    t = k;
+    p = q;
+    action = true;
+  }
+
+  if (t.kind == kWord || (action && t.kind == kBool)) {
+    const std::string word = upper_str(token_text(card, t));
+    const SysKey s = system_key(word);
+    if (s != kNoSys) {
+      g.cur = -1; // a system key ends the current key
+      switch (s) {
+      case kList:
+        if (!g.titled) {
+          fort_line("1           USER'S DIRECTIVES TO RUN THIS JOB");
+          fort_line("            " + std::string(34, '-'));
+          fort_line("");
+          fort_line("");
+          g.titled = true;
+        }
+        g.listing = true;
+        echo(card);
+        break;
+      case kNolist:
+        g.listing = false;
+        break;
+      case kEnd:
+      case kStop:
+        echo(card);
+        g.stop = true;
+        break;
+      case kHoll: {
+        echo(card);
+        Token c = next_token(card, p);
+        if (c.kind == kSpecial && c.ch != '*' && c.ch != '=')
+          g.delim = c.ch;
+        else
+          card_error(1, 0, as_read);
+        break;
+      }
+      case kKeys:
+        echo(card);
+        g.show_keys = true;
+        break;
+      default:
+        break;
+      }
+      return;
+    }
+    echo(card);
+    const int idx = find_key(word);
+    if (idx < 0) {
+      card_error(8, 0, as_read); // the current key stays
+      return;
+    }
+    g.cur = idx;
+    g.pos = 1;
+    g.key_card = true;
+    g.scan_card = as_read;
+    clear_scan();
+    long long addr = 0;
+    const int e = scan_items(card, p, addr);
+    end_scan(e, addr, card);
+    return;
+  }
+
+  // A number, a logical or a special character: a continuation card.
+  echo(card);
+  if (g.cur < 0) {
+    card_error(10, 0, as_read);
+    return;
+  }
+  g.key_card = false;
+  g.scan_card = as_read;
+  clear_scan();
+  long long addr = 0;
+  const int e = scan_items(card, t.begin, addr);
+  end_scan(e, addr, card);
+}
+
+} // namespace
+
+void ffupca(std::string& text, int first, int count) {
+  const int n = static_cast<int>(text.size());
+  for (int i = std::max(first, 1); i < first + count && i <= n; ++i)
+    text[i - 1] = upper(text[i - 1]);
+}
+
+void ffinit(int nw) {
+  g = Parser{};
+  if (nw < 0) {
+    fort_write("(' FFINIT --- INVALID PARAMETER NW =',I12,' - DEFAULT ASSUMED')", {nw});
+  } else if (nw > 0) {
+    g.storage = nw;
+  }
+}
+
+void ffset(const char* chopt, int ivalue) {
+  std::string opt(chopt ? chopt : "");
+  opt = opt.substr(0, 4);
+  opt.resize(4, ' ');
+  if (opt == "SIZE") {
+    if (!g.keys.empty()) {
+      fort_line(" FFSET  --- INVALID STATE FOR OPTION 'SIZE' - IGNORED");
+    } else if (ivalue < 4 || ivalue > 32) {
+      fort_write("(' FFSET  --- INVALID VALUE',I12,' FOR KEY SIZE - NOT CHANGED')", {ivalue});
+    } else {
+      g.size = ivalue;
+    }
+  } else if (opt == "LENG") {
+    if (ivalue < 72 || ivalue > 132)
+      fort_write("(' FFSET  --- INVALID VALUE',I12,' FOR CARD LENGTH - NOT CHANGED')", {ivalue});
+    else
+      g.leng = ivalue;
+  } else if (opt == "LINP") {
+    if (ivalue < -99 || ivalue > 99)
+      fort_write("(' FFSET  --- INVALID LUN',I12,' FOR INPUT - NOT CHANGED')", {ivalue});
+    else
+      g.linp = ivalue;
+  } else if (opt == "LOUT") {
+    if (ivalue < 0 || ivalue > 99)
+      fort_write("(' FFSET  --- INVALID LUN',I12,' FOR OUTPUT - NOT CHANGED')", {ivalue});
+    else
+      g.lout = ivalue;
+  } else {
+    fort_line(" FFSET  --- UNRECOGNIZED OPTION '" + opt + "' - TRY AGAIN");
+  }
+}
+
+void ffkey(const char* key, void* variable, int length, const char* chtype) {
+  const std::string given(key ? key : "");
+  const std::string name = padded_key(given);
+  for (const Key& k : g.keys) {
+    if (k.name == name) {
+      fort_line(" FFKEY  --- REPEATED DEFINITION OF '" + given + "' - CALL IGNORED");
+      return;
+    }
+  }
+  if (length <= 0) {
+    fort_line(" FFKEY  --- INVALID LENGTH FOR '" + given + "' - TRY AGAIN");
+    return;
+  }
+  const int per_key = (g.size + 3) / 4 + 3;
+  if (static_cast<int>(g.keys.size() + 1) * per_key > g.storage) {
+    fort_line(" FFKEY  --- NO SPACE TO DEFINE '" + given + "' - CALL IGNORED");
+    return;
+  }
+  std::string t(chtype ? chtype : "");
+  t = t.substr(0, 4);
+  const int type = t == "INTE" ? kInteger : t == "REAL" ? kReal : t == "LOGI" ? kLogical : kUntyped;
+  Key k{name, given, variable, length, type};
+  auto it = std::lower_bound(g.keys.begin(), g.keys.end(), k,
+                             [](const Key& a, const Key& b) { return a.name < b.name; });
+  g.keys.insert(it, std::move(k));
+}
+
+void ffgo(std::string_view text, std::string_view origin) {
+  if (g.keys.empty()) {
+    fort_line(" FFGO  --- NO KEYS ARE CURRENTLY DEFINED.");
+    fort_line("           YOU MUST BE JOKING!");
+    return;
+  }
+  g.origin = origin;
+  g.cur = -1;
+  g.pos = 1;
+  g.stop = false;
+  g.show_keys = false;
+  g.scan_card.clear();
+  clear_scan();
+  std::size_t b = 0;
+  while (!g.stop && b < text.size()) {
+    std::size_t e = text.find('\n', b);
+    if (e == std::string_view::npos) e = text.size();
+    const std::string_view rec = text.substr(b, e - b);
+    b = e + 1;
+    std::string card(rec.substr(0, std::min<std::size_t>(rec.size(), g.leng)));
+    card.resize(g.leng, ' ');
+    process(card);
+    if (rec.size() > static_cast<std::size_t>(g.leng)) {
+      const std::string lost = rtrim(rec.substr(g.leng));
+      if (!lost.empty()) {
+        std::string name = rtrim(card);
+        if (!g.origin.empty()) name = std::string(g.origin) + "-" + name;
+        fort_line(" FFGO  --- ONLY COLUMNS 1-" + std::to_string(g.leng) + " ARE READ, \"" + lost +
+                  "\" IGNORED: " + name);
+      }
+    }
+  }
+  if (g.in_text) {
+    card_error(7, 0, g.scan_card); // end of the cards inside a text
+    clear_scan();
+  }
+  if (g.show_keys) list_keys();
+  g.cur = -1;
+  g.origin = {};
+}

@@ -1,0 +1,46 @@
+// Card parser with the syntax and the semantics of CERNLIB FFREAD.
+//
+// Keys declared with ffkey are assigned from card images by ffgo: a card
+// is a key followed by items of the form [p=][r*]value, a continuation
+// (items that go on filling the last key), a comment ("C ..." or "* ..."),
+// a blank card or a system key (LIST, NOLIST, END, STOP, HOLL, KEYS).
+// Only the first 80 columns of a card are read.  Numbers are converted as
+// FFREAD converts them (its single-precision arithmetic, not correctly
+// rounded decimal conversion).  The READ and WRITE system keys are not
+// provided: the cards come from one in-memory text.
+//
+// A card that FFREAD rejects without a word (listing off) is still ignored,
+// but one line names it; with listing on, FFREAD's own echo and error lines
+// are written.  A card longer than the card length gets a line saying what
+// was cut off.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Erases every key and restores the defaults: card length 80, key size 4,
+// input unit 5, output unit 6, listing off, text delimiter "'".  NW 0 gives
+// the standard key storage of 500 words; NW > 0 a storage of NW words.
+void ffinit(int nw);
+
+// Sets option CHOPT (first four characters, upper case): "SIZE" the
+// significant key length 4..32 (only before any key is defined), "LENG" the
+// card length 72..132, "LINP" the input unit -99..99, "LOUT" the output
+// unit 0..99.  Units are recorded only: input is the text handed to ffgo and
+// output is standard output.
+void ffset(const char* chopt, int ivalue);
+
+// Declares key KEY with LENGTH 32-bit words at VARIABLE.  The first four
+// characters of CHTYPE give the type: "INTE" integer, "REAL" real, "LOGI"
+// logical (stored 1 true, 0 false); anything else (e.g. "MIXED") is untyped
+// and takes each value in its own type.
+void ffkey(const char* key, void* variable, int length, const char* chtype);
+
+// Reads the cards of TEXT (one per line) up to END, STOP or the end of the
+// text and assigns the values of the keys present.  ORIGIN (e.g. "VESK")
+// prefixes the card in the lines about ignored cards.
+void ffgo(std::string_view text, std::string_view origin = {});
+
+// Turns COUNT characters of TEXT from position FIRST (1-based) into upper
+// case; positions outside TEXT are left alone.
+void ffupca(std::string& text, int first, int count);

@@ -1,0 +1,25 @@
+// Nucleon-rescattering cards (group "NUCRES").
+#include "core/cards.h"
+#include "deps/cern/ffread.h"
+#include "deps/cern/fortran.h"
+#include "nucleus/records.h"
+#include "nucleus/transport.h"
+
+void nrcard() {
+  nucres.nucrescat = 1;
+  nucres.xnucfact = 1.0f;
+
+  const std::string extract = card_group_extract(
+      "NUCRES", "NRCARD", nullptr, "NUCLEON RESCATTERING card file you read is ", 256);
+
+  ffinit(0);
+  ffset("LINP", 91);
+  ffset("SIZE", 9);
+  ffkey("RESCAT", &nucres.nucrescat, 1, "INTEGER");
+  ffkey("FACT", &nucres.xnucfact, 1, "REAL");
+  ffgo(extract, "NUCRES");
+
+  fort_print({"NUCRES : INPUTTED PARAMETER "});
+  fort_print({"NUCRES : RESCAT   = ", nucres.nucrescat, " 0: off, 1: on"});
+  fort_print({"NUCRES : XNUCFACT = ", nucres.xnucfact});
+}
