@@ -172,6 +172,7 @@ TEST(Phsvct, ThresholdAndCapacityRefusals) {
 }
 
 TEST(Rambo, MessagesCountersAndSeventhErrorStops) {
+  seed_both(7, 8);
   // The mass failure of RAMBO itself, with its format and the mass line.
   const double xm[2] = {1.0, 2.0};
   double p[2][4], wt;
