@@ -1,6 +1,6 @@
 // MATHLIB and KERNLIB routines the generator uses: adaptive Gaussian
 // integration, the gamma function, sorting of a real table, and RANLUX and
-// RM48 (see ranlux.h, rm48.h).
+// RM48 (see ranlux.h).
 #pragma once
 
 #include <type_traits>
