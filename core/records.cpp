@@ -17,3 +17,5 @@ NrtaergetRecord nrtaerget{};
 NemdlsRecord nemdls{};
 VeskmodelRecord veskmodel{};
 VeskversionRecord veskversion{};
+Neint3Record neint3{};
+QecrsRecord qecrs{};

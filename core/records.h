@@ -161,6 +161,22 @@ struct VeskversionRecord {
   int32_t corev, nucev, nuccv;
 };
 
+// Energy and flavour handed to the quasi-elastic integrand dnela.
+struct Neint3Record {
+  double e;                      // neutrino energy, GeV
+  int32_t ipar;                  // neutrino code
+};
+
+// Bound-nucleon quasi-elastic cross sections (1e-38 cm^2), indexed
+// [species][energy point][Fermi-surface column]; species 1-6 are 12, -12,
+// 14, -14, 16, -16; the tau species use energy points 1-125 only.
+constexpr int kQeColumns = 9;
+constexpr int kQeEnergies = 210;
+constexpr int kQeSpecies = 6;
+struct QecrsRecord {
+  float xsec[kQeSpecies][kQeEnergies][kQeColumns];
+};
+
 extern NeworkRecord nework;
 extern VcworkRecord vcwork;
 extern VcvrtxRecord vcvrtx;
@@ -177,3 +193,5 @@ extern NrtaergetRecord nrtaerget;
 extern NemdlsRecord nemdls;
 extern VeskmodelRecord veskmodel;
 extern VeskversionRecord veskversion;
+extern Neint3Record neint3;
+extern QecrsRecord qecrs;

@@ -1,0 +1,170 @@
+// Charged-current quasi-elastic and neutral-current elastic scattering:
+// cross sections on free nucleons (Llewellyn Smith, dipole form factors),
+// the bound-nucleon cross-section table, and event generation on free and
+// on bound nucleons.
+//
+// Units: GeV, GeV/c, GeV^2 (Q^2 > 0 in the physical region); cross sections
+// in 1e-38 cm^2 per nucleon, dsigma/dQ^2 in 1e-38 cm^2/GeV^2.  Neutrino
+// codes are +-12, +-14, +-16.  Generators write nework in GeV.
+#pragma once
+
+#include <cstdint>
+
+// ---------------------------------------------------------------------------
+// Cross sections on a free nucleon at rest.
+
+// Upper limit of Q^2 (GeV^2) for energy E (GeV); 0 with a message when the
+// energy is below threshold.  Single precision.
+float fnq2max(float e, int ipar);
+
+// Lower limit of Q^2 (GeV^2); 0 with a message below threshold.
+float fnq2min(float e, int ipar);
+
+// dsigma/dQ^2 (1e-38 cm^2/GeV^2) at energy E (GeV) and Q2 (GeV^2); 0 outside
+// the kinematic limits (a Q2 on a limit is evaluated).
+double dnelsq2(double e, int ipar, double q2);
+
+// dnelsq2 at Q2 with the energy and flavour of neint3 (the integrand).
+double dnela(double q2);
+
+// Charged-current quasi-elastic cross section (1e-38 cm^2) on a free
+// nucleon at rest: neutron for neutrinos, proton for antineutrinos.
+float fnelscrs(float e, int ipar);
+
+// Neutral-current elastic cross section (1e-38 cm^2) on a free nucleon
+// ITARG (2212 or 2112).
+float fnelscrn(float e, int ipar, int itarg);
+
+// Neutral-current elastic cross section (1e-38 cm^2) on a bound nucleon
+// ITARG (2212 or 2112), from the bound quasi-elastic table.
+float fnelspan(float e, int ipar, int itarg);
+
+// ---------------------------------------------------------------------------
+// Bound-nucleon table "ccqe_xsec_ma1.2.dat" (working directory).
+
+// Bound-nucleon quasi-elastic cross section (1e-38 cm^2 per neutron for
+// neutrinos, per proton for antineutrinos) at the configured pfsurf;
+// announces the table on its first call.
+float fnelspau_select(float e, int ipar);
+
+// The table value interpolated in energy (GeV) and pfsurf; loads and checks
+// the file on its first call; 0 outside the table.
+float fnelspau_intpol(float e, int ipar);
+
+// Test seam: forget the loaded table and the announcement.
+void fnelspau_reset();
+
+// ---------------------------------------------------------------------------
+// Free-nucleon event generation.
+
+// Q^2 (GeV^2) drawn from dnelsq2 on [0, fnq2max(E)]; IERR 1 (result 0) when
+// no value was accepted within the try limit.
+float rnelq2(int ipar, float e, int& ierr);
+
+// Charged-current quasi-elastic event on a nucleon at rest into nework:
+// energy E (GeV), unit direction DIR.  IERR 0 success, 1 failure (below
+// threshold or no valid Q^2 within the try limit; nework untouched).
+void neelsvct(int ipar, float e, const float dir[3], int& ierr);
+
+// Neutral-current elastic event on a free nucleon (MODE +-51 proton, +-52
+// neutron), electron-flavour kinematics relabelled.  IERR as neelsvct.
+void neelsvnt(int ipar, float e, int mode, const float dir[3], int& ierr);
+
+// ---------------------------------------------------------------------------
+// Bound-nucleon event generation.
+
+// Charged-current quasi-elastic event on a bound nucleon into nework, with
+// the seven-line listing.  IERR 0 success, 1 failure (nework untouched).
+void neelsvcp(int ipar, float e, const float dir[3], int& ierr);
+
+// Neutral-current elastic event on a bound nucleon (MODE +-51, +-52).
+void neelsvnp(int ipar, float e, const float dir[3], int& ierr, int mode);
+
+// Kinematics of one bound quasi-elastic scattering in the frame with the
+// neutrino along +x: initial-nucleon momentum PF, lepton PLEP, final
+// nucleon PNOUT (GeV/c).  IERR 0 success, 1 failure.
+void neelslpv(float e, float pf[3], int ipar, float plep[3], float pnout[3], int& ierr);
+
+// Initial-nucleon momentum PF (GeV/c, PF[2] = 0) drawn from the map of
+// Fermi-gas weight times free cross section; LOOP 0 rebuilds the map.
+// IERR 1 when the map is empty or no point was accepted.
+void neelsspff(float e, int ipar, float pf[3], int loop, int& ierr);
+
+// Fermi-gas momentum weight: P^2 for P <= pfmax (GeV/c), else 0.
+float fvfrmgev(float p);
+
+// Nuclear potential (GeV) of the initial (INOUT 1) or final (2) nucleon.
+float fnnpot(int inout, float p);
+
+// ---------------------------------------------------------------------------
+// Pieces of the above without console output or global state, for the
+// table maker and the tests.
+namespace qe_detail {
+
+constexpr float kNucleonMass = 0.938f; // nucleon mass of the cross section
+constexpr float kMvSq = 0.71f;         // vector dipole mass squared
+constexpr float kGm0 = 4.71f;          // 1 + mu_p - mu_n
+constexpr float kFa0 = -1.267f;        // axial coupling
+constexpr float kMa = 1.21f;           // axial mass
+constexpr float kNorm = 0.176f;        // GF^2 cos^2(thetaC) M^2/(8 pi), 1e-38 cm^2/GeV^2
+constexpr float kThrMu = 0.112f;       // energy thresholds of fnelscrs
+constexpr float kThrTau = 3.48109f;
+
+// Charged-lepton mass (GeV) of the cross section for |IPAR| 12, 14, 16;
+// PREV for any other code.
+float lepton_mass(int ipar, float prev);
+
+// Roots of a Q^4 - 2 b Q^2 + c = 0 for energy E and lepton mass M.  False
+// (both 0) when the discriminant is negative.
+bool q2_limits(float e, float m, float& q2min, float& q2max);
+
+// The Llewellyn Smith dsigma/dQ^2 without the limit test.
+double dsigma(double e, int ipar, double q2, double m);
+
+// dnelsq2 without messages, for |IPAR| 12, 14, 16.
+double dsigma_quiet(double e, int ipar, double q2);
+
+// Neutrino energy (GeV) in the rest frame of a nucleon of mass MIN with
+// momentum PF, the neutrino moving along +x with energy E.
+float restframe_energy(float e, const float pf[3], float min);
+
+// Rest-frame energy below the flavour's threshold of the bound kinematics.
+bool below_bound_threshold(float enstop, int ipar);
+
+// Envelope scan of dsigma/dQ^2 on [0, Q2MAX]: the largest value found by
+// the coarse and fine scans.  With MLEP >= 0, points whose rest-frame
+// lepton is unphysical (MLEP the lepton mass, MIN the nucleon mass) are
+// skipped.  VERBOSE keeps the messages of dnelsq2.
+double envelope_scan(double e, int ipar, float q2max, bool verbose, float mlep = -1.0f,
+                     float min = 0.0f);
+
+// Result of the laboratory solution of the bound kinematics.
+struct LabSolution {
+  double plep[3];  // lepton momentum
+  double pnout[3]; // final-nucleon momentum
+  double pnfabs;   // |pnout|
+  double elep;     // lepton energy
+  double efinal;   // lepton plus final-nucleon energy
+  double einit;    // neutrino plus initial-nucleon energy
+};
+
+// Energy conservation in the laboratory (five passes) for neutrino energy
+// E along +x, initial nucleon PF (PF[2] = 0, mass MIN), Q2, lepton azimuth
+// PHI, lepton mass MLEP, final-nucleon mass MOUT and potentials VI, VF.
+// True when pass 5 gave a lepton on its mass shell.  VERBOSE writes the
+// messages of the passes.
+bool lab_solve(float e, const float pf[3], float q2, float phi, float mlep, float min, float mout,
+               float vi, float vf, bool verbose, LabSolution& s);
+
+// Grids of the bound table: Fermi-surface column J (0-8, GeV/c), number of
+// energy points of species S (0-5: 12, -12, 14, -14, 16, -16) and energy
+// point K (0-based, GeV).
+float table_pfsurf(int j);
+int table_points(int s);
+float table_energy(int s, int k);
+
+// Cuts after the solution: 0 accepted, 1 Pauli-blocked (PFSURF > |pnout|,
+// only when PAULI), 2 lepton too far backward.
+int lab_cuts(const LabSolution& s, float mlep, float pfsurf, bool pauli);
+
+} // namespace qe_detail
