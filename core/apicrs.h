@@ -1,0 +1,34 @@
+// Total cross section of the multi-pion (W < 2 GeV) and deep-inelastic
+// (W > 2 GeV) channels together, from the tables of the chosen parton
+// densities.
+#pragma once
+
+// Total multi-pion plus deep-inelastic cross section per target nucleon
+// (1e-38 cm^2) for neutrino code IPAR (+-12, +-14, +-16) at energy E (GeV);
+// ICC non-zero charged current, 0 neutral current; RPR = 0.5 uses the
+// isoscalar table alone, any other value the mix of the configured target.
+// R1320 returns the multi-pion fraction.  The tables of veskdis are read
+// from the working directory on the first call; a missing or bad table, or
+// a (nepdf, nebodek) pair without tables, is a fatal error.
+float fnapicrs(float e, int ipar, int icc, float rpr, float& r1320);
+
+// True for the (nepdf, nebodek) pairs that have tables: PDF 7 or 12 with
+// BODEK 0 or 1.
+bool fnapicrs_has_tables(int nepdf, int nebodek);
+
+// Names of the proton and isoscalar table files of a pair with tables.
+const char* fnapicrs_proton_file(int nepdf, int nebodek);
+const char* fnapicrs_isoscalar_file(int nepdf, int nebodek);
+
+// Forgets the loaded tables, so that the next call reads them again (for
+// tests and table tools).
+void fnapicrs_unload();
+
+// Table layout: ten blocks of rows at E0 + (i - 1) step.
+constexpr int kApiBlocks = 10;
+struct ApiBlock {
+  int rows;
+  float e0;
+  float step;
+};
+extern const ApiBlock kApiBlockLayout[kApiBlocks];

@@ -1,0 +1,15 @@
+// Primary particles of the multi-pion (+-21, +-41) and deep-inelastic
+// (+-26, +-46) modes.
+#pragma once
+
+// Fills nework (GeV) for neutrino code IPAR, mode MODE, energy E (GeV) and
+// unit direction DIRNEU; sets posinnuc.ibound.  IERR 0 success, 1 failure.
+void neapivct(int ipar, int mode, float e, const float dirneu[3], int& ierr);
+
+// X, Y and hadronic mass W with 1.3 < W < 2.0 GeV at nucleon-frame energy
+// E (GeV); ICC 1 charged, 0 neutral current; IERR 0 or 1.
+void rnw1320(int ipar, float e, float& x, float& y, float& w, int icc, int& ierr);
+
+// (X, Y) from the proton-neutron average of dndxdy at E (GeV) by
+// rejection under the maximum of a 21 x 21 grid; IERR 0 or 1.
+void rnxy(int ipar, float e, float& x, float& y, int icc, int& ierr);
