@@ -1,0 +1,141 @@
+// Writes the bound-nucleon quasi-elastic cross-section table
+// "ccqe_xsec_ma1.2.dat" (and its statistical errors) from the generator's
+// own physics: see qe_bound_integral.h for the integral.
+//
+//   make_ccqe_xsec [--threads N] [--out FILE] [--err FILE] [--rel R] [--nmax N]
+//
+// Every point has its own random stream, so the table does not depend on
+// the number of threads.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/qe.h"
+#include "tools/qe_bound_integral.h"
+
+namespace {
+
+struct Options {
+  int threads = 2;
+  std::string out = "ccqe_xsec_ma1.2.dat";
+  std::string err = "ccqe_xsec_ma1.2.err";
+  double rel = 0.002;    // target relative error per point
+  double abs_low = 1e-5; // or this absolute error (1e-38 cm^2) at and below 0.3 GeV
+  long nmin = 16384;
+  long nmax = 1L << 21;
+  long nmax_low = 1L << 19; // at and below 0.3 GeV, where Pauli blocking dominates
+};
+
+constexpr int kSpecies = 6;
+constexpr int kColumns = 9;
+
+uint64_t point_seed(int s, int k, int j) {
+  return 0x51ce0000ULL + (static_cast<uint64_t>(s) * 256 + k) * 16 + j;
+}
+
+[[noreturn]] void usage() {
+  std::fprintf(stderr, "usage: make_ccqe_xsec [--threads N] [--out FILE] [--err FILE] [--rel R] "
+                       "[--nmax N]\n");
+  std::exit(1);
+}
+
+bool write_table(const std::string& path, const std::vector<qetab::Estimate>& est, bool errors) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return false;
+  std::fprintf(f, "%d %.2f", 121, 1.21);
+  for (int j = 0; j < kColumns; ++j) std::fprintf(f, " %.3f", qe_detail::table_pfsurf(j));
+  std::fprintf(f, "\n");
+  std::size_t i = 0;
+  for (int s = 0; s < kSpecies; ++s) {
+    for (int k = 0; k < qe_detail::table_points(s); ++k) {
+      std::fprintf(f, "%4d %7.3f", k + 1, qe_detail::table_energy(s, k));
+      for (int j = 0; j < kColumns; ++j, ++i)
+        std::fprintf(f, " %.5e", errors ? est[i].error : est[i].value);
+      std::fprintf(f, "\n");
+    }
+  }
+  return std::fclose(f) == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const auto val = [&]() -> const char* {
+      if (i + 1 >= argc) usage();
+      return argv[++i];
+    };
+    if (!std::strcmp(argv[i], "--threads"))
+      o.threads = std::atoi(val());
+    else if (!std::strcmp(argv[i], "--out"))
+      o.out = val();
+    else if (!std::strcmp(argv[i], "--err"))
+      o.err = val();
+    else if (!std::strcmp(argv[i], "--rel"))
+      o.rel = std::atof(val());
+    else if (!std::strcmp(argv[i], "--nmax"))
+      o.nmax = std::atol(val());
+    else
+      usage();
+  }
+  if (o.threads < 1) o.threads = 1;
+
+  struct Task {
+    int s, k, j;
+  };
+  std::vector<Task> tasks;
+  for (int s = 0; s < kSpecies; ++s)
+    for (int k = 0; k < qe_detail::table_points(s); ++k)
+      for (int j = 0; j < kColumns; ++j) tasks.push_back({s, k, j});
+  std::vector<qetab::Estimate> est(tasks.size());
+  qetab::Column cols[kColumns];
+  for (int j = 0; j < kColumns; ++j) cols[j] = qetab::column(j);
+
+  const auto t0 = std::chrono::steady_clock::now();
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i; (i = next++) < tasks.size();) {
+      const Task& t = tasks[i];
+      const float e = qe_detail::table_energy(t.s, t.k);
+      est[i] = qetab::integrate_mc(qetab::species_code(t.s), e, cols[t.j],
+                                   point_seed(t.s, t.k, t.j), o.rel, e > 0.3f ? 0.0 : o.abs_low,
+                                   o.nmin, e > 0.3f ? o.nmax : std::min(o.nmax, o.nmax_low));
+    }
+  };
+  std::vector<std::thread> pool;
+  for (int i = 0; i < o.threads; ++i) pool.emplace_back(work);
+  for (auto& th : pool) th.join();
+  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+
+  if (!write_table(o.out, est, false) || !write_table(o.err, est, true)) {
+    std::fprintf(stderr, "make_ccqe_xsec: cannot write %s or %s\n", o.out.c_str(), o.err.c_str());
+    return 1;
+  }
+
+  // Summary: samples, and the worst relative error above 0.3 GeV.
+  long total = 0;
+  double worst = 0.0;
+  std::size_t iworst = 0;
+  for (std::size_t i = 0; i < tasks.size(); ++i) {
+    total += est[i].samples;
+    const float e = qe_detail::table_energy(tasks[i].s, tasks[i].k);
+    if (e > 0.3f && est[i].value > 0.0) {
+      const double r = est[i].error / est[i].value;
+      if (r > worst) worst = r, iworst = i;
+    }
+  }
+  const Task& w = tasks[iworst];
+  std::fprintf(stderr,
+               "make_ccqe_xsec: %zu points, %ld samples, %.1f s on %d threads; worst relative "
+               "error above 0.3 GeV %.4f%% (species %d, E = %.3f GeV, column %d)\n",
+               tasks.size(), total, secs, o.threads, 100.0 * worst, w.s + 1,
+               qe_detail::table_energy(w.s, w.k), w.j + 1);
+  return 0;
+}
