@@ -1,0 +1,89 @@
+// Deep-inelastic neutrino-nucleon events for the generator: the hard
+// process from the parton densities (charged and neutral current together),
+// primordial transverse momentum and beam remnant, Lund string
+// fragmentation with the collapse of small systems, and particle decays,
+// delivered in a JETSET-style event record.  No parton showers.
+//
+// Use: fill lines 1 and 2 of lujets with the three-momenta (GeV/c) of the
+// neutrino and the nucleon, set pysubs/pypars/ludat3, call pyinit once for
+// these momenta, then pyevnt for each event.  All random numbers come from
+// rlu.  Nothing is printed per event.
+#pragma once
+
+#include <cstdint>
+
+#include "deps/lund/ludata.h"
+
+constexpr int kLuMaxLines = 4000;
+
+// Event record.  Line i (1-based) is k[i-1], p[i-1], v[i-1]:
+// k: status, particle code, mother line, first and last daughter line
+//    (0: none); status 1 stable (or last parton of a string), 2 parton
+//    followed by more of its string, 11 decayed or fragmented, 12
+//    fragmented parton (from 2), 21 documentation; codes 91 cluster, 92
+//    string;
+// p: px, py, pz, E, m (GeV);
+// v: production vertex x, y, z, t (mm, not filled: 0) and, for a decayed
+//    particle, its proper lifetime c*tau (mm).
+struct LujetsRecord {
+  int32_t n;
+  int32_t k[kLuMaxLines][5];
+  double p[kLuMaxLines][5];
+  double v[kLuMaxLines][5];
+};
+extern LujetsRecord lujets;
+
+// Kinematic limits of the hard process (GeV, GeV^2): sqrt(s-hat) >= ckin1;
+// pT-hat >= ckin3, or >= max(ckin3, ckin5) when both outgoing particles
+// are lighter than ckin6; W^2 = Q^2 (1 - x) / x between ckin39 and ckin40
+// (ckin40 < 0: no upper limit).
+struct PysubsRecord {
+  double ckin1, ckin3, ckin5, ckin6, ckin39, ckin40;
+};
+extern PysubsRecord pysubs;
+
+// Parton densities: mstp52 = 2 takes them from PDFLIB, set mstp51 =
+// 1000 * group + set; pyinit refuses a c.m. energy below parp2 (GeV).
+struct PyparsRecord {
+  int32_t mstp51, mstp52;
+  double parp2;
+};
+extern PyparsRecord pypars;
+
+// Restores pysubs and pypars to the library defaults (ckin1 = 2, ckin3 = 0,
+// ckin5 = 1, ckin6 = 1, ckin39 = 4, ckin40 = -1; mstp51 = 9, mstp52 = 1,
+// parp2 = 10).
+void pydefaults();
+
+// Initialises the generator for beam BEAM (names "nu_e", "nu_e~", "nu_mu",
+// "nu_mu~", "nu_tau", "nu_tau~") on target TARGET ("p+", "n0") in frame
+// FRAME ("USER": three-momenta from lines 1 and 2 of lujets; energies from
+// the table masses).  Trailing blanks are ignored; WIN is not used.
+// Returns 0, or 1 after printing a line for an unknown frame, beam or
+// target, a c.m. energy below parp2 or densities other than PDFLIB's.
+int pyinit(const char* frame, const char* beam, const char* target, double win);
+
+// Generates one complete event in lujets, in the frame of pyinit.  Returns
+// 0; 1 when no event could be built within the layer's retry limits (not
+// expected; lujets then holds only the two beam lines).
+int pyevnt();
+
+// Proton momentum densities in PDFLIB's convention at X and SCALE = Q (GeV):
+// u valence, d valence, u-bar, d-bar, s, c, b, t, gluon.
+using LuDensityFn = void (*)(double x, double scale, double& upv, double& dnv, double& usea,
+                             double& dsea, double& str, double& chm, double& bot, double& top,
+                             double& glu);
+
+// Replaces the PDFLIB densities by FN with minimum scale^2 Q2MIN (test
+// seam); a null FN restores PDFLIB.
+void pydensity(LuDensityFn fn, double q2min);
+
+// What pyevnt generated for the last event: Bjorken x, Q^2 (GeV^2), the
+// lepton-side y of the hard process (Q^2 / s-hat), W (GeV), current (1 CC,
+// 0 NC), struck and outgoing parton codes, and the number of kinematic
+// redraws.  For tests and diagnostics.
+struct PyhardRecord {
+  double x, q2, yhat, w;
+  int32_t icc, kfin, kfout, nredraw;
+};
+extern PyhardRecord pyhard;
