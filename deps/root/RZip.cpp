@@ -3,14 +3,62 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <memory>
+
+#ifdef VROOT_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 namespace {
 
 constexpr int kHeader = 9;
 constexpr int kMaxBlock = 0xFFFFFF;
 
-// One deflate state per memory level, kept for the whole process and reset
-// for every block (building a state costs far more than a small basket).
+// Output buffer of this thread, grown as needed.
+struct OutBuffer {
+  std::unique_ptr<char[]> data;
+  size_t size = 0;
+  char* Need(size_t n) {
+    if (n > size) {
+      size_t s = size ? size : 4096;
+      while (s < n) s *= 2;
+      data.reset(new char[s]);
+      size = s;
+    }
+    return data.get();
+  }
+};
+
+#ifdef VROOT_HAVE_LIBDEFLATE
+// libdeflate writes the same zlib streams as zlib's deflate, several times
+// faster on the small baskets a tree writes.
+struct Compressors {
+  libdeflate_compressor* c[10] = {};
+  ~Compressors() {
+    for (auto* x : c)
+      if (x) libdeflate_free_compressor(x);
+  }
+  libdeflate_compressor* Get(int level) {
+    if (!c[level]) c[level] = libdeflate_alloc_compressor(level);
+    return c[level];
+  }
+};
+
+size_t compressBlock(int level, const char* src, int n, char* dst, size_t cap) {
+  static Compressors comp;
+  libdeflate_compressor* c = comp.Get(level);
+  if (!c) return 0;
+  return libdeflate_zlib_compress(c, src, static_cast<size_t>(n), dst, cap);
+}
+
+size_t blockBound(int level, int n) {
+  static Compressors comp;
+  libdeflate_compressor* c = comp.Get(level);
+  return c ? libdeflate_zlib_compress_bound(c, static_cast<size_t>(n)) : 0;
+}
+#else
+// One deflate state per level and size class, reset for every block
+// (building a state costs more than compressing a small basket).
 struct Deflater {
   z_stream zs{};
   int level = -1;
@@ -18,51 +66,50 @@ struct Deflater {
   ~Deflater() {
     if (ok) deflateEnd(&zs);
   }
-  bool Init(int lev, int memLevel) {
-    if (ok && level == lev) return deflateReset(&zs) == Z_OK;
+  z_stream* Get(int lev, int memLevel) {
+    if (ok && level == lev) return deflateReset(&zs) == Z_OK ? &zs : nullptr;
     if (ok) deflateEnd(&zs);
     std::memset(&zs, 0, sizeof zs);
     ok = deflateInit2(&zs, lev, Z_DEFLATED, 15, memLevel, Z_DEFAULT_STRATEGY) == Z_OK;
     level = lev;
-    return ok;
+    return ok ? &zs : nullptr;
   }
 };
 
-Deflater& deflaterFor(int n) {
-  // Small inputs get a small hash table: resetting the default one (64 KiB)
-  // would cost more than compressing a one-kilobyte basket.
-  static thread_local Deflater small, large;
-  return n <= 16384 ? small : large;
+size_t compressBlock(int level, const char* src, int n, char* dst, size_t cap) {
+  static Deflater small, large;
+  z_stream* zs = n <= 16384 ? small.Get(level, 4) : large.Get(level, 8);
+  if (!zs) return 0;
+  zs->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(src));
+  zs->avail_in = static_cast<uInt>(n);
+  zs->next_out = reinterpret_cast<Bytef*>(dst);
+  zs->avail_out = static_cast<uInt>(cap);
+  if (deflate(zs, Z_FINISH) != Z_STREAM_END) return 0;
+  return cap - zs->avail_out;
 }
 
-} // namespace
+size_t blockBound(int, int n) { return compressBound(static_cast<uLong>(n)); }
+#endif
 
-bool R__zip(int level, const char* src, int n, std::vector<char>& out) {
+}  // namespace
+
+const char* R__zip(int level, const char* src, int n, int* outlen) {
   if (level < 1) level = 1;
   if (level > 9) level = 9;
-  size_t start = out.size();
-  int done = 0;
-  while (done < n) {
+  static OutBuffer out;
+  size_t need = 0;
+  for (int done = 0; done < n; done += kMaxBlock) {
     int chunk = n - done < kMaxBlock ? n - done : kMaxBlock;
-    Deflater& d = deflaterFor(chunk);
-    if (!d.Init(level, chunk <= 16384 ? 4 : 8)) {
-      out.resize(start);
-      return false;
-    }
-    uLong bound = deflateBound(&d.zs, static_cast<uLong>(chunk));
-    size_t pos = out.size();
-    out.resize(pos + kHeader + bound);
-    d.zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(src + done));
-    d.zs.avail_in = static_cast<uInt>(chunk);
-    d.zs.next_out = reinterpret_cast<Bytef*>(out.data() + pos + kHeader);
-    d.zs.avail_out = static_cast<uInt>(bound);
-    int rc = deflate(&d.zs, Z_FINISH);
-    size_t clen = bound - d.zs.avail_out;
-    if (rc != Z_STREAM_END || clen > static_cast<size_t>(kMaxBlock)) {
-      out.resize(start);
-      return false;
-    }
-    char* h = out.data() + pos;
+    need += kHeader + blockBound(level, chunk);
+  }
+  char* buf = out.Need(need);
+  size_t pos = 0;
+  for (int done = 0; done < n;) {
+    int chunk = n - done < kMaxBlock ? n - done : kMaxBlock;
+    size_t cap = need - pos - kHeader;
+    size_t clen = compressBlock(level, src + done, chunk, buf + pos + kHeader, cap);
+    if (clen == 0 || clen > static_cast<size_t>(kMaxBlock)) return nullptr;
+    char* h = buf + pos;
     h[0] = 'Z';
     h[1] = 'L';
     h[2] = 8;
@@ -72,14 +119,12 @@ bool R__zip(int level, const char* src, int n, std::vector<char>& out) {
     h[6] = static_cast<char>(chunk & 0xff);
     h[7] = static_cast<char>((chunk >> 8) & 0xff);
     h[8] = static_cast<char>((chunk >> 16) & 0xff);
-    out.resize(pos + kHeader + clen);
+    pos += kHeader + clen;
     done += chunk;
   }
-  if (out.size() - start >= static_cast<size_t>(n)) {
-    out.resize(start);
-    return false;
-  }
-  return true;
+  if (pos >= static_cast<size_t>(n)) return nullptr;
+  *outlen = static_cast<int>(pos);
+  return buf;
 }
 
 bool R__unzip(const char* src, int n, char* dst, int m, std::string* err) {

@@ -287,6 +287,10 @@ TObject* TBuffer::ReadObjectAny(std::string* skipped) {
 
 void TBuffer::TagStreamerInfo(const TClass* cl) {
   if (!fClassTags || !cl) return;
+  // Classes this buffer tagged already (a handful) are not looked up again.
+  for (const TClass* c : fTagged)
+    if (c == cl) return;
+  if (fTagged.size() < 16) fTagged.push_back(cl);
   if (!fClassTags->insert(cl).second) return;
   for (const TClass* dep : cl->GetDependencies()) fClassTags->insert(dep);
 }

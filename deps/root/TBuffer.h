@@ -62,7 +62,10 @@ public:
 
   // The set of classes whose streamer information the owning file must
   // record; a class is tagged when it is streamed through this buffer.
-  void SetClassTags(std::unordered_set<const TClass*>* tags) { fClassTags = tags; }
+  void SetClassTags(std::unordered_set<const TClass*>* tags) {
+    fClassTags = tags;
+    fTagged.clear();
+  }
   void TagStreamerInfo(const TClass* cl);
 
   // The file whose streamer information describes what is read.
@@ -234,6 +237,7 @@ private:
   Int_t fDisplacement = 0;     // record position of buffer byte 0
   std::unordered_set<const TClass*>* fClassTags = nullptr;
   TFile* fInfoFile = nullptr;
+  std::vector<const TClass*> fTagged;
   std::vector<TObject*>* fCreated = nullptr;
   // write maps: object or class -> tag
   std::unordered_map<const void*, UInt_t> fObjTags;

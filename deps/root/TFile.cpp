@@ -501,12 +501,13 @@ TKey* TFile::WriteKeyed(TBuffer& b, const char* classname, const char* name, con
   Int_t objlen = b.Length() - keylen;
   const char* payload = b.Buffer() + keylen;
   Int_t stored = objlen;
-  static thread_local std::vector<char> zipped;
-  zipped.clear();
-  if (compress && GetCompressionLevel() > 0 && objlen > 256 &&
-      R__zip(GetCompressionLevel(), payload, objlen, zipped)) {
-    payload = zipped.data();
-    stored = static_cast<Int_t>(zipped.size());
+  int zlen = 0;
+  const char* zipped = compress && GetCompressionLevel() > 0 && objlen > 256
+                           ? R__zip(GetCompressionLevel(), payload, objlen, &zlen)
+                           : nullptr;
+  if (zipped) {
+    payload = zipped;
+    stored = zlen;
   }
   auto* key = new TKey(this);
   key->Set(classname, name, title, cycle, fEND, seekPdir, keylen, objlen, keylen + stored, false);

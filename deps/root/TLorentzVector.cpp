@@ -26,11 +26,19 @@ void TVector3::Dictionary() {
   d.Register();
 }
 
+// Member-wise: byte count, version 3, TObject, fX, fY, fZ.
 void TVector3::Streamer(TBuffer& b) {
-  if (b.IsReading())
+  if (b.IsReading()) {
     Class()->ReadBuffer(b, this);
-  else
-    Class()->WriteBuffer(b, this);
+    return;
+  }
+  Int_t c = b.WriteVersion(Class(), kTRUE);
+  TObject::Streamer(b);
+  b.Reserve(24);
+  b.WriteDouble(fX);
+  b.WriteDouble(fY);
+  b.WriteDouble(fZ);
+  b.SetByteCount(c);
 }
 
 Double_t TVector3::operator()(int i) const {
@@ -82,11 +90,17 @@ void TLorentzVector::Dictionary() {
   d.Register();
 }
 
+// Member-wise: byte count, version 4, TObject, fP, fE.
 void TLorentzVector::Streamer(TBuffer& b) {
-  if (b.IsReading())
+  if (b.IsReading()) {
     Class()->ReadBuffer(b, this);
-  else
-    Class()->WriteBuffer(b, this);
+    return;
+  }
+  Int_t c = b.WriteVersion(Class(), kTRUE);
+  TObject::Streamer(b);
+  fP.TVector3::Streamer(b);
+  b.WriteDouble(fE);
+  b.SetByteCount(c);
 }
 
 Double_t TLorentzVector::operator()(int i) const {

@@ -57,6 +57,8 @@ struct TEmulatedRecord {
 
 namespace {
 
+constexpr Int_t kMaxGrownBasket = 32768;
+
 void skipVersioned(TBuffer& b, const char* what) {
   UInt_t start, bcnt;
   b.ReadVersion(&start, &bcnt);
@@ -471,11 +473,13 @@ void TBranch::WriteBasket() {
   Int_t objlen = b.Length() - keylen;
   const char* payload = b.Buffer() + keylen;
   Int_t stored = objlen;
-  static thread_local std::vector<char> zipped;
-  zipped.clear();
-  if (f->GetCompressionLevel() > 0 && R__zip(f->GetCompressionLevel(), payload, objlen, zipped)) {
-    payload = zipped.data();
-    stored = static_cast<Int_t>(zipped.size());
+  int zlen = 0;
+  const char* zipped =
+      f->GetCompressionLevel() > 0 ? R__zip(f->GetCompressionLevel(), payload, objlen, &zlen)
+                                   : nullptr;
+  if (zipped) {
+    payload = zipped;
+    stored = zlen;
   }
   Int_t nbytes = keylen + stored;
   TKey key(f);
@@ -502,6 +506,11 @@ void TBranch::WriteBasket() {
   fBasketEntry.push_back(fEntryNumber);
   fTotBytes += keylen + objlen;
   fZipBytes += nbytes;
+  // Baskets that hold only a few entries are enlarged (up to 32 KiB), as
+  // ROOT's basket-size optimisation does: compressing many tiny baskets
+  // costs far more than compressing fewer large ones.
+  if (fNevBuf < 8 && fBasketSize < kMaxGrownBasket)
+    fBasketSize = std::min(2 * fBasketSize, kMaxGrownBasket);
   b.SetBufferOffset(keylen);
   fOffsets.clear();
   fNevBuf = 0;
