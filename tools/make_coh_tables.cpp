@@ -1,0 +1,547 @@
+// Builds the eight coherent-pion total cross-section tables (371 energies
+// each) by integrating the Rein-Sehgal and Kartavtsev differential cross
+// sections over their kinematic ranges, fits one unit factor per model to the
+// reference rows, and writes core/coh_tables.cpp and data/README-coh.md.
+//
+// Usage: make_coh_tables [REPO_ROOT]   (default ".")
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/coh.h"
+#include "core/mass.h"
+#include "core/records.h"
+
+namespace {
+
+// ---- Gauss-Legendre rules ---------------------------------------------------
+
+struct Rule {
+  std::vector<double> x, w;
+  explicit Rule(int n) : x(n), w(n) {
+    for (int i = 0; i < (n + 1) / 2; ++i) {
+      double z = std::cos(M_PI * (i + 0.75) / (n + 0.5)), z1, pp;
+      do {
+        double p1 = 1.0, p2 = 0.0;
+        for (int j = 1; j <= n; ++j) {
+          const double p3 = p2;
+          p2 = p1;
+          p1 = ((2.0 * j - 1.0) * z * p2 - (j - 1.0) * p3) / j;
+        }
+        pp = n * (z * p1 - p2) / (z * z - 1.0);
+        z1 = z;
+        z = z1 - p1 / pp;
+      } while (std::fabs(z - z1) > 1e-15);
+      x[i] = -z, x[n - 1 - i] = z;
+      w[i] = w[n - 1 - i] = 2.0 / ((1.0 - z * z) * pp * pp);
+    }
+  }
+  // Integral of F over [A, B] split into PANELS equal panels.
+  template <class F>
+  double integ(F&& f, double a, double b, int panels = 1) const {
+    if (!(b > a)) return 0.0;
+    double s = 0.0;
+    const double h = (b - a) / panels;
+    for (int p = 0; p < panels; ++p) {
+      const double c = a + (p + 0.5) * h, r = 0.5 * h;
+      for (size_t i = 0; i < x.size(); ++i) s += w[i] * r * f(c + r * x[i]);
+    }
+    return s;
+  }
+};
+
+// ---- Rein-Sehgal ---------------------------------------------------------------
+
+constexpr double kM = 0.939566; // nucleon mass of the Rein-Sehgal kinematics
+
+struct ReinCase {
+  double pimass, mlep, atomn;
+  bool cc;
+};
+
+double rs_sin(double t) {
+  float s;
+  necrosin(static_cast<float>(t), s);
+  return s;
+}
+double rs_sto(double t) {
+  float s;
+  necrosto(static_cast<float>(t), s);
+  return s;
+}
+double rs_r(double t, double epi, double st) {
+  float r;
+  negetr(static_cast<float>(t), static_cast<float>(epi), static_cast<float>(st), r);
+  return r;
+}
+
+// The Rein-Sehgal differential at (E, x, y) integrated over the pion
+// direction.  The exponent of the differential is -b(|t| + m_pi^2) + t3 with
+// |t| = |q - p_pi|^2 of massless-lepton kinematics, so the integral over the
+// pion's solid angle is analytic; the -20 cut bounds |t| from above.
+double rs_angular(double e, double x, double y, const ReinCase& c) {
+  const double pim = c.pimass;
+  if (y < pim / e || y > 1.0 / (x * kM / (2.0 * e) + 1.0)) return 0.0;
+  double corr = 1.0;
+  if (c.cc) {
+    const double ymax = 1.0 - c.mlep / e;
+    if (y > ymax) return 0.0;
+    const double q2min = c.mlep * c.mlep * y / (1.0 - y), q2max = ymax * 2.0 * kM * e;
+    const double q2 = 2.0 * kM * e * x * y;
+    if (q2 < q2min || q2 > q2max) return 0.0;
+    const double d = pim * pim + q2;
+    corr = 1.0 - q2min / (2.0 * d) + y * 0.25 * q2min * (q2 - q2min) / (d * d);
+  }
+  const double b = std::pow(c.atomn, 0.6666667) / 0.11681389;
+  double fr = c.atomn * pim * 8.9719165e-8;
+  fr = fr * fr * kM;
+  const double front =
+      e * e * e * fr * 0.8649 / 9.869605 / 2.2987563e-6 * std::exp(b * pim * pim) * 1e12;
+  const double q2 = 2.0 * kM * e * x * y, nu = e * y;
+  const double qq = std::sqrt(nu * nu + q2), pp = std::sqrt(std::max(0.0, nu * nu - pim * pim));
+  const double tkin = nu - pim;
+  const double t3 = std::pow(c.atomn, 1.0 / 3.0) * 9.0 * rs_sin(tkin) / (-50.265484);
+  const double tlo = (qq - pp) * (qq - pp);
+  const double thi = std::min((qq + pp) * (qq + pp), (20.0 + t3) / b - pim * pim);
+  if (!(thi > tlo)) return 0.0;
+  const double ang =
+      M_PI / (e * e) * std::exp(t3 - b * pim * pim) * (std::exp(-b * tlo) - std::exp(-b * thi)) / b;
+  const double st = rs_sto(tkin), r = rs_r(tkin, nu, st);
+  const double dsdt = st * st * 0.25 * (r * r + 1.0) / 12.566371;
+  return front * (1.0 - y) / ((q2 + 1.0) * (q2 + 1.0)) * ang * dsdt * corr;
+}
+
+// Total Rein-Sehgal cross section at E in the unit of the differential:
+// pion kinetic energy outside (split at every kink of the pion-nucleon
+// inputs), ln(Q2 + 1e-4) inside.
+double rs_total(double e, const ReinCase& c, int order) {
+  const Rule g(order);
+  const double yhi = c.cc ? 1.0 - c.mlep / e : 1.0;
+  const double tmax = e * yhi - c.pimass;
+  if (!(tmax > 0.0)) return 0.0;
+  std::vector<double> bp = {0.0};
+  for (double v : {0.72, 1.08, 1.48, 2.15, 3.58, 4.62, 5.3, 6.43, 7.1}) bp.push_back(v / 3.56);
+  for (double v : {0.9, 2.05, 2.42, 2.85, 3.5, 4.22, 5.3, 6.98}) bp.push_back(v / 3.5400002);
+  for (double v : {0.13, 0.28, 0.8, 2.4, 4.9, 4.99, 5.0}) bp.push_back(v);
+  for (double v = 10.0; v < tmax; v *= 2.0) bp.push_back(v);
+  bp.push_back(tmax);
+  std::sort(bp.begin(), bp.end());
+  double tot = 0.0;
+  for (size_t i = 0; i + 1 < bp.size() && bp[i] < tmax; ++i) {
+    const double a = bp[i], bb = std::min(bp[i + 1], tmax);
+    tot += g.integ(
+        [&](double tk) {
+          const double y = (tk + c.pimass) / e;
+          const double q2lo = c.cc ? c.mlep * c.mlep * y / (1.0 - y) : 0.0;
+          const double q2hi = 4.0 * e * e * (1.0 - y);
+          if (!(q2hi > q2lo)) return 0.0;
+          const double cst = 1e-4;
+          return g.integ(
+                     [&](double u) {
+                       const double q2 = std::exp(u) - cst;
+                       const double x = q2 / (2.0 * kM * e * y);
+                       return (q2 + cst) / (2.0 * kM * e * y) * rs_angular(e, x, y, c);
+                     },
+                     std::log(q2lo + cst), std::log(q2hi + cst), 16) /
+                 e;
+        },
+        a, bb, 2);
+  }
+  return tot;
+}
+
+// Check of the analytic angular integral against the library's
+// single-precision dcohnerein integrated numerically over the pion
+// direction (polar angle about q in |t|, azimuth about q).
+double rs_check_ratio(double e, double x, double y, const ReinCase& c) {
+  const double b = std::pow(c.atomn, 0.6666667) / 0.11681389;
+  const double q2 = 2.0 * kM * e * x * y, nu = e * y;
+  const double qq = std::sqrt(nu * nu + q2), pp = std::sqrt(nu * nu - c.pimass * c.pimass);
+  const double ql = e * y * (1.0 + kM * x / e),
+               qt = std::sqrt(std::max(0.0, q2 * (1.0 - (kM * x / (2.0 * e) + 1.0) * y)));
+  const double qh[3] = {-qt / qq, 0.0, ql / qq}, e1[3] = {ql / qq, 0.0, qt / qq},
+               e2[3] = {0.0, 1.0, 0.0};
+  const double tlo = (qq - pp) * (qq - pp), thi = std::min((qq + pp) * (qq + pp), tlo + 40.0 / b);
+  const Rule g(16);
+  const int nphi = 720;
+  const double num = g.integ(
+      [&](double tau) {
+        double cs = (qq * qq + pp * pp - tau) / (2.0 * qq * pp);
+        cs = std::clamp(cs, -1.0, 1.0);
+        const double sn = std::sqrt(1.0 - cs * cs);
+        double acc = 0.0;
+        for (int k = 0; k < nphi; ++k) {
+          const double ph = 2.0 * M_PI * (k + 0.5) / nphi;
+          double n[3];
+          for (int j = 0; j < 3; ++j)
+            n[j] = cs * qh[j] + sn * (std::cos(ph) * e1[j] + std::sin(ph) * e2[j]);
+          double phi = std::atan2(n[1], n[0]);
+          if (phi < 0.0) phi += 2.0 * M_PI;
+          acc += dcohnerein_point(static_cast<float>(e), static_cast<float>(x),
+                                  static_cast<float>(y), static_cast<float>(n[2]),
+                                  static_cast<float>(phi), static_cast<float>(c.pimass),
+                                  static_cast<float>(c.mlep), static_cast<float>(c.atomn), c.cc);
+        }
+        return acc * 2.0 * M_PI / nphi / (2.0 * qq * pp);
+      },
+      tlo, thi, 20);
+  return num / rs_angular(e, x, y, c);
+}
+
+// ---- Kartavtsev ------------------------------------------------------------------
+
+struct KartSetup {
+  double e, ma, pim, ml, s, wmin, q2min;
+  bool cc;
+};
+
+// Integral of fndsigmapidt over [LO, HI] at pion energy NU: the table is
+// log-linear between its nodes (and extrapolated outside), so each piece is
+// an exponential integrated exactly.
+double dsdt_integral(double nu, double lo, double hi) {
+  if (!(hi > lo)) return 0.0;
+  const double* t;
+  int n;
+  fndsigmapidt_nodes(nu, &t, &n);
+  // Piece edges: (-inf, t2), [t2, t3), ..., [t(n-1), inf).
+  std::vector<double> edges = {lo};
+  for (int i = 1; i <= n - 2; ++i) {
+    if (t[i] > lo && t[i] < hi) edges.push_back(t[i]);
+  }
+  edges.push_back(hi);
+  double s = 0.0;
+  for (size_t i = 0; i + 1 < edges.size(); ++i) {
+    const double a = edges[i], b = edges[i + 1];
+    const double fa = fndsigmapidt(nu, a), fb = fndsigmapidt(nu, 0.5 * (a + b));
+    const double slope = std::log(fb / fa) / (0.5 * (b - a));
+    if (std::fabs(slope * (b - a)) < 1e-9) {
+      s += fa * (b - a);
+    } else {
+      s += fa * std::expm1(slope * (b - a)) / slope;
+    }
+  }
+  return s;
+}
+
+// True where (Q2, nu) lies in the generator's region and the differential
+// is positive; TMIN receives |t|min.
+bool kart_inside(const KartSetup& k, double nu, double q2, double& tmin) {
+  if (q2 < k.q2min || q2 > 0.2) return false;
+  const double numin = std::max(3.0 * std::sqrt(q2), (k.wmin + q2 - k.ma * k.ma) / (2.0 * k.ma));
+  const float w2max = cohkartwmax(static_cast<float>(q2), static_cast<float>(k.s));
+  const double numax = (w2max + q2 - k.ma * k.ma) / (2.0 * k.ma);
+  if (w2max < 0.0f || numax < 0.0 || nu < numin || nu > numax) return false;
+  tmin = std::fabs(cohkarttmin(static_cast<float>(q2), static_cast<float>(nu)));
+  if (tmin > 0.05) return false;
+  return dcohnekart_point(static_cast<float>(k.e), static_cast<float>(q2), static_cast<float>(nu),
+                          static_cast<float>(tmin), static_cast<float>(k.pim),
+                          static_cast<float>(k.ml), k.cc) > 0.0f;
+}
+
+// d(sigma)/dQ2 dnu integrated over |t| in [|t|min, 0.05].
+double kart_tint(const KartSetup& k, double nu, double q2) {
+  double tmin;
+  if (!kart_inside(k, nu, q2, tmin)) return 0.0;
+  const double f = dcohnekart_point(static_cast<float>(k.e), static_cast<float>(q2),
+                                    static_cast<float>(nu), static_cast<float>(tmin),
+                                    static_cast<float>(k.pim), static_cast<float>(k.ml), k.cc);
+  return f / fndsigmapidt(nu, tmin) * dsdt_integral(nu, tmin, 0.05);
+}
+
+// Total Kartavtsev cross section in the unit of the differential: nu
+// outside (split at the bins of the elastic table), ln Q2 inside with the
+// edges of the region located by bisection.
+double kart_total(const KartSetup& k, int order, int ngrid) {
+  const Rule g(order);
+  const double nulo = k.pim, nuhi = k.e;
+  std::vector<double> bp = {nulo};
+  for (double v : {0.135, 0.165, 0.19, 0.215, 0.245, 0.27}) {
+    if (v + 0.138 > nulo && v + 0.138 < nuhi) bp.push_back(v + 0.138);
+  }
+  for (double v = 0.5; v < nuhi; v *= 1.5) {
+    if (v > bp.back()) bp.push_back(v);
+  }
+  bp.push_back(nuhi);
+  const double ulo = std::log(std::max(k.q2min, 1e-12)), uhi = std::log(0.2);
+  std::vector<double> u(ngrid + 1);
+  std::vector<char> in(ngrid + 1);
+  double tot = 0.0;
+  for (size_t i = 0; i + 1 < bp.size(); ++i) {
+    tot += g.integ(
+        [&](double nu) {
+          double dummy;
+          for (int j = 0; j <= ngrid; ++j) {
+            u[j] = ulo + (uhi - ulo) * j / ngrid;
+            in[j] = kart_inside(k, nu, std::exp(u[j]), dummy);
+          }
+          double acc = 0.0;
+          for (int j = 0; j < ngrid; ++j) {
+            double a = u[j], b = u[j + 1];
+            if (!in[j] && !in[j + 1]) continue;
+            if (in[j] != in[j + 1]) {
+              double l = a, r = b;
+              for (int it = 0; it < 40; ++it) {
+                const double m = 0.5 * (l + r);
+                if (kart_inside(k, nu, std::exp(m), dummy) == static_cast<bool>(in[j]))
+                  l = m;
+                else
+                  r = m;
+              }
+              if (in[j])
+                b = l;
+              else
+                a = r;
+            }
+            acc += g.integ(
+                [&](double uu) {
+                  const double q2 = std::exp(uu);
+                  return q2 * kart_tint(k, nu, q2);
+                },
+                a, b);
+          }
+          return acc;
+        },
+        bp[i], bp[i + 1], 4);
+  }
+  return tot;
+}
+
+// ---- Tables ------------------------------------------------------------------------
+
+struct TableSpec {
+  const char* name;
+  int first; // first non-zero entry (1-based)
+};
+
+// Model 0 Rein-Sehgal, 1 Kartavtsev; table 0 e, 1 mu, 2 tau, 3 NC.
+constexpr TableSpec kSpecs[2][4] = {
+    {{"RS e", 27}, {"RS mu", 34}, {"RS tau", 112}, {"RS NC", 17}},
+    {{"K e", 18}, {"K mu", 57}, {"K tau", 197}, {"K NC", 18}},
+};
+
+struct GivenRow {
+  int entry;
+  double v[2][4];
+};
+constexpr GivenRow kGiven[] = {
+    {51, {{0.143291, 0.0941253, 0, 0.0716458}, {0.0063197, 0, 0, 0.0034745}}},
+    {101, {{0.354041, 0.302763, 0, 0.177081}, {0.0281989, 0.011965, 0, 0.0151221}}},
+    {111, {{0.534674, 0.495669, 0, 0.267337}, {0.0971809, 0.069732, 0, 0.0516216}}},
+    {141, {{0.834462, 0.805989, 0.0015181, 0.417198}, {0.310066, 0.271605, 0, 0.164026}}},
+    {191, {{1.05296, 1.04654, 0.0450466, 0.534984}, {0.518558, 0.475957, 0, 0.274005}}},
+    {281, {{1.43851, 1.6485, 0.790184, 0.829062}, {1.30318, 1.2574, 0.223574, 0.687767}}},
+    {371, {{1.36364, 1.82848, 1.28263, 0.914724}, {2.11489, 2.07773, 0.93996, 1.11969}}},
+};
+// Further stored values quoted for the electron Rein-Sehgal table.
+constexpr struct {
+  int entry;
+  double v;
+} kGivenReinE[] = {{291, 1.80129}, {321, 1.28805}, {341, 2.12856}};
+
+// Runs F(k) for k = 1..371 on all cores.
+template <class F>
+void parallel_nodes(F&& f) {
+  const unsigned nt = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < nt; ++t) {
+    pool.emplace_back([&, t] {
+      for (int k = 1 + static_cast<int>(t); k <= kCohTableSize; k += static_cast<int>(nt)) f(k);
+    });
+  }
+  for (auto& th : pool) th.join();
+}
+
+float mass(int code) {
+  float m;
+  mcmassgv(code, m);
+  return m;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  const std::string root = argc > 1 ? argv[1] : ".";
+  // raw[model][table][k-1]: integral in the unit of the model's differential
+  static double raw[2][4][kCohTableSize];
+  static double check[2][4][kCohTableSize];
+
+  const float mpic = mass(211), mpi0 = mass(111);
+  const float mlep[3] = {mass(11), mass(13), mass(15)};
+
+  // Rein-Sehgal on oxygen.  The neutral-current rows are half the
+  // electron rows to 1e-4 at 0.5-5 GeV, which holds with the charged-pion
+  // mass only: the neutral-current integral uses it and the factor 1/2.
+  for (int tb = 0; tb < 4; ++tb) {
+    const ReinCase c{mpic, tb < 3 ? mlep[tb] : 0.0, 16.0, tb < 3};
+    const double ncfac = tb == 3 ? 0.5 : 1.0;
+    parallel_nodes([&](int k) {
+      const double e = coh_table_energy(k);
+      raw[0][tb][k - 1] = e > 0.0 ? ncfac * rs_total(e, c, 16) : 0.0;
+      check[0][tb][k - 1] =
+          (k % 10 == 1 && e > 0.0) ? ncfac * rs_total(e, c, 24) : raw[0][tb][k - 1];
+    });
+    std::fprintf(stderr, "%s done\n", kSpecs[0][tb].name);
+  }
+
+  // Kartavtsev: kinematic limits of the 8-proton, 8-neutron target (the
+  // given muon rows need them: with the carbon composition the muon
+  // threshold would lie above 1 GeV).
+  vesktarget.numbndp = 8;
+  vesktarget.numbndn = 8;
+  vesktarget.numfrep = 0;
+  vesktarget.numatom = 16;
+  const float ma = 8.0f * (mass(2212) + mass(2112));
+  for (int tb = 0; tb < 4; ++tb) {
+    const bool cc = tb < 3;
+    nework.modene = cc ? 16 : 36;
+    nework.ipne[2] = cc ? (tb == 0 ? 11 : tb == 1 ? 13 : 15) : 14;
+    nework.ipne[4] = cc ? 211 : 111;
+    const double pim = cc ? mpic : mpi0, ml = cc ? mlep[tb] : 0.0;
+    parallel_nodes([&](int k) {
+      const double e = coh_table_energy(k);
+      raw[1][tb][k - 1] = check[1][tb][k - 1] = 0.0;
+      if (!(e > 0.0)) return;
+      const float s = ma * ma + 2.0f * ma * static_cast<float>(e);
+      const float wmin = (ma + static_cast<float>(pim)) * (ma + static_cast<float>(pim));
+      float q2min = cohkartq2min(s, wmin);
+      if (q2min > -1.0f && q2min < 0.0f) q2min = 0.0f;
+      if (q2min < 0.0f || q2min > 0.2f) return;
+      const KartSetup ks{e, ma, pim, ml, s, wmin, q2min, cc};
+      raw[1][tb][k - 1] = kart_total(ks, 8, 160);
+      check[1][tb][k - 1] = (k % 10 == 1) ? kart_total(ks, 12, 320) : raw[1][tb][k - 1];
+    });
+    std::fprintf(stderr, "%s done\n", kSpecs[1][tb].name);
+  }
+
+  // Unit factor per model, fitted to the reference rows where the reference
+  // tables are regular: the factor that minimises the largest residual
+  // (Rein-Sehgal: electron, muon and neutral current at 1-10 GeV, above the
+  // threshold region and below the region where the reference tables
+  // fluctuate; Kartavtsev: every table at 5-1000 GeV).
+  double factor[2];
+  for (int md = 0; md < 2; ++md) {
+    double rmin = 1e300, rmax = 0.0;
+    for (const GivenRow& g : kGiven) {
+      const double e = coh_table_energy(g.entry);
+      if (md == 0 && (e < 1.0 || e > 10.0)) continue;
+      if (md == 1 && e < 5.0) continue;
+      for (int tb = 0; tb < 4; ++tb) {
+        if (md == 0 && tb == 2) continue;
+        if (g.v[md][tb] > 0.0 && raw[md][tb][g.entry - 1] > 0.0) {
+          const double r = g.v[md][tb] / raw[md][tb][g.entry - 1];
+          rmin = std::min(rmin, r), rmax = std::max(rmax, r);
+        }
+      }
+    }
+    factor[md] = 2.0 / (1.0 / rmin + 1.0 / rmax);
+  }
+
+  // Final tables: factor times integral, 6 significant digits, zero below
+  // the first non-zero entry of each table.
+  static float tab[2][4][kCohTableSize];
+  double maxconv = 0.0;
+  for (int md = 0; md < 2; ++md) {
+    for (int tb = 0; tb < 4; ++tb) {
+      for (int k = 1; k <= kCohTableSize; ++k) {
+        double v = k < kSpecs[md][tb].first ? 0.0 : factor[md] * raw[md][tb][k - 1];
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.6g", v);
+        tab[md][tb][k - 1] = std::strtof(buf, nullptr);
+        if (k >= kSpecs[md][tb].first &&
+            raw[md][tb][k - 1] > 1e-6 * raw[md][tb][kCohTableSize - 1]) {
+          maxconv = std::max(maxconv, std::fabs(check[md][tb][k - 1] / raw[md][tb][k - 1] - 1.0));
+        }
+      }
+    }
+  }
+
+  // Generated source.
+  const std::string cpp = root + "/core/coh_tables.cpp";
+  FILE* out = std::fopen(cpp.c_str(), "w");
+  if (!out) {
+    std::fprintf(stderr, "cannot write %s\n", cpp.c_str());
+    return 1;
+  }
+  std::fprintf(out, "// Generated by tools/make_coh_tables.cpp; do not edit.  Coherent-pion total\n"
+                    "// cross sections on the whole reference nucleus (Rein-Sehgal oxygen,\n"
+                    "// Kartavtsev carbon), 1e-38 cm^2, at the 371 energies of coh_table_energy.\n"
+                    "// See data/README-coh.md.\n"
+                    "#include \"core/coh.h\"\n\nnamespace {\n\n"
+                    "constexpr float kTables[2][4][kCohTableSize] = {\n");
+  for (int md = 0; md < 2; ++md) {
+    std::fprintf(out, "  {\n");
+    for (int tb = 0; tb < 4; ++tb) {
+      std::fprintf(out, "    // %s\n    {", kSpecs[md][tb].name);
+      for (int k = 0; k < kCohTableSize; ++k) {
+        if (k % 8 == 0) std::fprintf(out, "\n      ");
+        char lit[32];
+        std::snprintf(lit, sizeof lit, "%.6g", static_cast<double>(tab[md][tb][k]));
+        const bool plain = std::string(lit).find_first_of(".e") == std::string::npos;
+        std::fprintf(out, "%s%sf,%s", lit, plain ? ".0" : "", k % 8 == 7 ? "" : " ");
+      }
+      std::fprintf(out, "\n    },\n");
+    }
+    std::fprintf(out, "  },\n");
+  }
+  std::fprintf(out, "};\n\n}  // namespace\n\n"
+                    "const float* coh_table(int model, int table) {\n"
+                    "  if (model < 0 || model > 1 || table < 0 || table > 3) return nullptr;\n"
+                    "  return kTables[model][table];\n}\n");
+  std::fclose(out);
+
+  // Residual report.
+  const std::string md = root + "/data/README-coh.md";
+  out = std::fopen(md.c_str(), "w");
+  if (!out) {
+    std::fprintf(stderr, "cannot write %s\n", md.c_str());
+    return 1;
+  }
+  std::fprintf(out, "<!-- residual tables generated by tools/make_coh_tables.cpp -->\n");
+  std::fprintf(
+      out,
+      "Unit factors: Rein-Sehgal %.6g, Kartavtsev %.6g (table value = factor x integral of the\n"
+      "model's differential in its own unit).  Largest change of a table value between the\n"
+      "two integration resolutions: %.2g (relative).\n\n",
+      factor[0], factor[1], maxconv);
+  std::fprintf(out, "| E (GeV) | table | given | produced | residual |\n|---|---|---|---|---|\n");
+  for (int mdl = 0; mdl < 2; ++mdl) {
+    for (int tb = 0; tb < 4; ++tb) {
+      for (const GivenRow& g : kGiven) {
+        const double given = g.v[mdl][tb], got = tab[mdl][tb][g.entry - 1];
+        char res[32];
+        if (given == 0.0)
+          std::snprintf(res, sizeof res, "%s", got == 0.0 ? "exact" : "NONZERO");
+        else
+          std::snprintf(res, sizeof res, "%+.2f%%", 100.0 * (got / given - 1.0));
+        std::fprintf(out, "| %g | %s | %g | %g | %s |\n", coh_table_energy(g.entry),
+                     kSpecs[mdl][tb].name, given, got, res);
+      }
+      if (mdl == 0 && tb == 0) {
+        for (const auto& q : kGivenReinE) {
+          const double got = tab[0][0][q.entry - 1];
+          std::fprintf(out, "| %g | RS e | %g | %g | %+.2f%% |\n", coh_table_energy(q.entry), q.v,
+                       got, 100.0 * (got / q.v - 1.0));
+        }
+      }
+    }
+  }
+  std::fprintf(out, "\nCheck of the analytic angular integral against the single-precision\n"
+                    "Rein-Sehgal differential integrated over the pion direction (ratio):\n\n");
+  std::fprintf(out, "| E | x | y | current | ratio |\n|---|---|---|---|---|\n");
+  const double pts[][3] = {{1.0, 0.02, 0.5},   {1.0, 0.05, 0.3},   {5.0, 0.005, 0.4},
+                           {20.0, 0.001, 0.5}, {100.0, 1e-4, 0.3}, {100.0, 1e-4, 0.1}};
+  for (const auto& p : pts) {
+    for (int tb : {1, 3}) {
+      const ReinCase c{mpic, tb == 1 ? mlep[1] : 0.0, 16.0, tb == 1};
+      std::fprintf(out, "| %g | %g | %g | %s | %.5f |\n", p[0], p[1], p[2],
+                   tb == 1 ? "CC mu" : "NC", rs_check_ratio(p[0], p[1], p[2], c));
+    }
+  }
+  std::fclose(out);
+  std::printf("factors: RS %.6g  K %.6g; convergence %.2g\n", factor[0], factor[1], maxconv);
+  return 0;
+}
