@@ -18,11 +18,7 @@
 
 namespace {
 
-#ifdef __SANITIZE_ADDRESS__
-constexpr int kEvents = 60;
-#else
-constexpr int kEvents = 400;
-#endif
+constexpr int kEvents = 400;  // bound events per check
 
 struct Script {
   explicit Script(std::vector<float> v) : values(std::move(v)) {
