@@ -3,6 +3,7 @@
 // mass, copied into nework.
 #include "core/nejet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -26,6 +27,7 @@ constexpr long kMaxDiscards = 1000000;    // bound of the events of the wrong cu
 constexpr float kCosMin = -0.75f;
 constexpr float kWMin = 2.0f, kWLoose = 1.95f;
 constexpr int kMaxCopy = kMaxEntries - 2; // nework entries for record particles
+int g_capacity = kMaxCopy;
 
 const char* beam_name(int kf) {
   switch (kf) {
@@ -117,6 +119,8 @@ float momentum(int i) {
 
 } // namespace
 
+void nejet_set_capacity(int n) { g_capacity = std::clamp(n, 1, kMaxCopy); }
+
 void nejet(float /*w*/, int mode, int& ierjet) {
   int ntry = 0;
   long ntry1 = 0, ndisc = 0;
@@ -174,7 +178,7 @@ void nejet(float /*w*/, int mode, int& ierjet) {
     int nstable = 0;
     for (int i = 1; i <= lujets.n; ++i)
       if (lujets.k[i - 1][0] == 1) ++nstable;
-    if (il == 0 || cc != want_cc || nstable > kMaxCopy) {
+    if (il == 0 || cc != want_cc || nstable > g_capacity) {
       if (++ndisc > kMaxDiscards) {
         ierjet = 2;
         return;

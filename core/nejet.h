@@ -9,6 +9,10 @@
 // event, 0 invalid neutrino or target code.
 void nejet(float w, int mode, int& ierjet);
 
+// Test seam: largest number of record particles nejet copies into nework
+// (default and upper limit 98); an event with more is drawn again.
+void nejet_set_capacity(int n);
+
 // Event-generator run information of eight 4-byte words; nejet writes word
 // 5 (parton-density group) and word 7 (set), nothing reads it.
 struct HeprupRecord {

@@ -330,7 +330,7 @@ int ludecy(int ip) {
       if (nq % 2 != 0) return 1;
       if (!hadronise_partons(m, q, nq, me == 13 ? 3 : 2, d, nfixed)) continue;
       me = 0;
-    } else if (sum + kMargin >= m) {
+    } else if (d.n > 1 && sum + kMargin >= m) {
       continue;
     }
     // Kinematics in the rest frame, then the matrix element.

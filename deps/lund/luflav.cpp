@@ -155,7 +155,7 @@ int from_quark(int kfl1, int& kfl3) {
   const int qa = std::abs(kfl1);
   for (int itry = 0; itry < kMaxFlavourTries; ++itry) {
     if (rn() < kProbDiquark / (1.0 + kProbDiquark)) {
-      // Baryon: a new antidiquark.
+      // Baryon: the end and a new diquark; the antidiquark remains.
       for (int jtry = 0; jtry < kMaxFlavourTries; ++jtry) {
         const int fa = new_quark(kStrange * kStrangeDq);
         const int fb = new_quark(kStrange * kStrangeDq);
@@ -172,12 +172,12 @@ int from_quark(int kfl1, int& kfl3) {
         const double fac = (dq % 10 == 1) ? (1.0 + wdq) / (1.0 + kPop.smax / (3.0 * kPop.r4))
                                           : (1.0 + wdq) / (1.0 + kPop.smax);
         if (rn() > w * fac) continue;
-        kfl3 = -s * dq;
+        kfl3 = s * dq;
         return s * baryon_code(dq, qa, k);
       }
       return 0;
     }
-    // Meson: a new antiquark.
+    // Meson: the end and a new antiquark; the quark remains.
     const int q = new_quark(kStrange);
     const int kf = make_meson(kfl1, -s * q);
     if (kf == 0) continue;

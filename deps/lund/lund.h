@@ -68,6 +68,12 @@ int pyinit(const char* frame, const char* beam, const char* target, double win);
 // expected; lujets then holds only the two beam lines).
 int pyevnt();
 
+// Samples only the hard-process kinematics of the current initialisation
+// (x, y, channel, outgoing parton) into pyhard, without lepton placement,
+// remnant or hadronisation; 1 when no point is found.  For tests of the
+// cross section.
+int pysamplehard();
+
 // Proton momentum densities in PDFLIB's convention at X and SCALE = Q (GeV):
 // u valence, d valence, u-bar, d-bar, s, c, b, t, gluon.
 using LuDensityFn = void (*)(double x, double scale, double& upv, double& dnv, double& usea,

@@ -274,7 +274,7 @@ int collapse(int ip, const LuV4& pc, double m) {
     const int kf2 = lukfdi(f2, -kfl3, dummy);
     if (kf2 == 0) continue;
     const double ma = lumass(kf1), mb = lumass(kf2);
-    if (ma + mb + kMargin >= m) break;
+    if (ma + mb + kMargin >= m) continue;
     const double pa = lupawt(m, ma, mb);
     LuV4 ha, hb;
     // Cluster energy in the output frame.
@@ -324,7 +324,11 @@ int collapse(int ip, const LuV4& pc, double m) {
         }
       }
     }
-    if (best == 0) return 1;
+    if (best == 0) {
+      // Nothing to balance against: the system stays a string.
+      lujets.n = icl - 1;
+      return 0;
+    }
     LuV4 ph;
     if (!shuffle(best, pc, mh, ph)) return 1;
     if (!lu_append(1, kf, icl, ph, mh)) return 1;

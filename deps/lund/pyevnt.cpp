@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/random.h"
+#include "core/records.h"
 #include "deps/cern/fortran.h"
 #include "deps/cern/pdflib.h"
 #include "deps/lund/lufrag.h"
@@ -627,7 +628,13 @@ int pyinit(const char* frame, const char* beam, const char* target, double /*win
       fort_line("pyinit: parton densities are available from PDFLIB only (mstp52 = 2)");
       return 1;
     }
-    if (w50511.nptype != 1 || w50511.mode != pypars.mstp51) {
+    // The density set and its minimum Q^2 depend on the mode and on the
+    // Bodek-Yang switch; select them again when either changed.
+    static int set_mode = -1, set_bodek = -1;
+    if (w50511.nptype != 1 || w50511.mode != pypars.mstp51 || set_mode != pypars.mstp51 ||
+        set_bodek != veskdis.nebodek) {
+      set_mode = pypars.mstp51;
+      set_bodek = veskdis.nebodek;
       const char* parm[3] = {"NPTYPE", "MODE", "TMAS"};
       const double val[3] = {1.0, static_cast<double>(pypars.mstp51), 160.0};
       pdfset(parm, val, 3);
@@ -657,4 +664,20 @@ int pyevnt() {
   }
   set_beam_lines();
   return 1;
+}
+
+int pysamplehard() {
+  if (!g.init) return 1;
+  Hard h;
+  if (!sample_hard(h)) return 1;
+  const Channel& c = g.ch[h.ich];
+  pyhard.x = h.x;
+  pyhard.q2 = h.q2;
+  pyhard.yhat = h.y;
+  pyhard.w = std::sqrt(std::max(0.0, g.mn * g.mn + h.q2 * (1.0 - h.x) / h.x));
+  pyhard.icc = c.icc;
+  pyhard.kfin = c.kq;
+  pyhard.kfout = h.kout;
+  pyhard.nredraw = 0;
+  return 0;
 }
