@@ -91,7 +91,7 @@ size_t compressBlock(int level, const char* src, int n, char* dst, size_t cap) {
 size_t blockBound(int, int n) { return compressBound(static_cast<uLong>(n)); }
 #endif
 
-}  // namespace
+} // namespace
 
 const char* R__zip(int level, const char* src, int n, int* outlen) {
   if (level < 1) level = 1;

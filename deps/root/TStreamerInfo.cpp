@@ -145,9 +145,9 @@ TStreamerBasicPointer::TStreamerBasicPointer(const char* name, const char* title
     : TStreamerElement(name, title, offset, dtype, typeName), fCountVersion(countVersion),
       fCountName(countName), fCountClass(countClass) {}
 
-TStreamerSTL::TStreamerSTL(const char* name, const char* title, Int_t offset, const char* typeName,
-                           Int_t stltype, Int_t ctype)
-    : TStreamerElement(name, title, offset, kSTL, typeName), fSTLtype(stltype), fCtype(ctype) {}
+TStreamerSTL::TStreamerSTL(const char* name, const char* title, Int_t offset, Int_t dtype,
+                           const char* typeName, Int_t stltype, Int_t ctype)
+    : TStreamerElement(name, title, offset, dtype, typeName), fSTLtype(stltype), fCtype(ctype) {}
 
 // ----------------------------------------------------------- TStreamerInfo
 

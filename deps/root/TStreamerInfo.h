@@ -168,7 +168,7 @@ public:
 class TStreamerSTL : public TStreamerElement {
 public:
   TStreamerSTL() = default;
-  TStreamerSTL(const char* name, const char* title, Int_t offset, const char* typeName,
+  TStreamerSTL(const char* name, const char* title, Int_t offset, Int_t dtype, const char* typeName,
                Int_t stltype, Int_t ctype);
   Int_t GetSTLtype() const { return fSTLtype; }
   Int_t GetCtype() const { return fCtype; }

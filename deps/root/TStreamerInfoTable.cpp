@@ -375,7 +375,7 @@ TStreamerInfo* vroot_core_info(const char* name) {
       el = new TStreamerObjectAny(e.name, e.title, 0, e.type, e.typeName);
       break;
     case kSTL:
-      el = new TStreamerSTL(e.name, e.title, 0, e.typeName, e.stlType, e.ctype);
+      el = new TStreamerSTL(e.name, e.title, 0, e.type, e.typeName, e.stlType, e.ctype);
       break;
     }
     el->SetSize(e.size);

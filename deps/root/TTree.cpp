@@ -474,9 +474,9 @@ void TBranch::WriteBasket() {
   const char* payload = b.Buffer() + keylen;
   Int_t stored = objlen;
   int zlen = 0;
-  const char* zipped =
-      f->GetCompressionLevel() > 0 ? R__zip(f->GetCompressionLevel(), payload, objlen, &zlen)
-                                   : nullptr;
+  const char* zipped = f->GetCompressionLevel() > 0
+                           ? R__zip(f->GetCompressionLevel(), payload, objlen, &zlen)
+                           : nullptr;
   if (zipped) {
     payload = zipped;
     stored = zlen;

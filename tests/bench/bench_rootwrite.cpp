@@ -37,7 +37,7 @@ void fillEvent(int e) {
   vcvrtx.timvvc[0] = 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
   int nev = argc > 1 ? std::atoi(argv[1]) : 100000;
