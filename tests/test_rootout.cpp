@@ -31,7 +31,7 @@
 #include "veskclass/veskfill.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #define VESK_UNDER_SANITIZER 1
 #else
 #include <malloc.h>

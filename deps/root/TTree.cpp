@@ -1123,7 +1123,6 @@ TBranch* TTree::Branch(const char* name, const char* classname, void* addobj, In
     top->fLeaves.Add(leaf);
     AddLeaf(leaf);
   }
-  // A tree that already holds entries gets none in the new branch.
   return top;
 }
 
