@@ -353,3 +353,44 @@ TEST(RootFiles, CompressionLevelZeroStoresRaw) {
   EXPECT_EQ(std::strlen(o->GetTitle()), 2000u);
   delete o;
 }
+
+TEST(RootFiles, WritingATreeTwiceReplacesItsKey) {
+  std::string path = scratch_dir("roottwice") + "/twice.root";
+  {
+    TFile f(path.c_str(), "RECREATE", "", 1);
+    auto* t = new TTree("t", "twice", 99);
+    auto* v = new TLorentzVector(1, 2, 3, 4);
+    ASSERT_NE(t->Branch("v", "TLorentzVector", &v, 1024, 99), nullptr); // unsplit: custom streamer
+    for (int i = 0; i < 50; ++i) {
+      v->SetE(i);
+      t->Fill();
+    }
+    EXPECT_GT(t->Write(), 0);
+    for (int i = 50; i < 80; ++i) {
+      v->SetE(i);
+      t->Fill();
+    }
+    EXPECT_GT(f.Write(), 0);
+    std::string out = capture_stdout([&] { t->Print(); });
+    EXPECT_NE(out.find("*Tree    :t         : twice"), std::string::npos);
+    EXPECT_NE(out.find("*Entries :       80 :"), std::string::npos);
+    f.Close();
+    delete v;
+  }
+  TFile r(path.c_str());
+  ASSERT_EQ(r.GetListOfKeys()->GetSize(), 1);
+  EXPECT_EQ(static_cast<TKey*>(r.GetListOfKeys()->First())->GetCycle(), 1);
+  EXPECT_EQ(r.GetNfree(), 0); // read mode keeps no free list; the header counts them
+  std::vector<unsigned char> d = slurp(path);
+  EXPECT_EQ(be32(d, 24), 2u); // the first tree record became a free segment
+  auto* t = dynamic_cast<TTree*>(r.Get("t"));
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->GetEntries(), 80);
+  TLorentzVector* v = nullptr;
+  t->SetBranchAddress("v", &v);
+  for (int i : {0, 49, 50, 79}) {
+    ASSERT_GT(t->GetEntry(i), 0);
+    EXPECT_EQ(*v, TLorentzVector(1, 2, 3, i));
+  }
+  delete v;
+}

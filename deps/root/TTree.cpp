@@ -59,6 +59,9 @@ namespace {
 
 constexpr Int_t kMaxGrownBasket = 32768;
 
+// Number of the next branch line of a tree's printout.
+int gPrintIndex = 0;
+
 void skipVersioned(TBuffer& b, const char* what) {
   UInt_t start, bcnt;
   b.ReadVersion(&start, &bcnt);
@@ -707,7 +710,7 @@ void TBranch::Print(Option_t* option) const {
   Long64_t tot = GetTotBytes(), zip = GetZipBytes();
   std::string type;
   if (fLeaves.GetEntriesFast() > 0) type = fLeaves.UncheckedAt(0)->GetTitle();
-  std::printf("*Br %4d :%-9s : %-54s *\n", 0, GetName(), type.c_str());
+  std::printf("*Br %4d :%-9s : %-54s *\n", gPrintIndex++, GetName(), type.c_str());
   std::printf("*Entries : %8lld : Total  Size=%11lld bytes  File Size  = %10lld *\n", fEntries, tot,
               zip);
   std::printf("*Baskets : %8d : Basket Size=%11d bytes  Compression= %6.2f     *\n", fWriteBasket,
@@ -1299,5 +1302,6 @@ void TTree::Print(Option_t* option) const {
   std::printf("*        :          : Tree compression factor = %6.2f                       *\n",
               zip > 0 ? static_cast<double>(tot) / static_cast<double>(zip) : 1.0);
   std::printf("%s\n", stars);
+  gPrintIndex = 0;
   for (TObject* o : fBranches) o->Print(option);
 }
