@@ -11,7 +11,7 @@
 
 // Event counts: fewer under the sanitizers.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kLundScale = 10;
+constexpr int kLundScale = 4;
 #else
 constexpr int kLundScale = 1;
 #endif
