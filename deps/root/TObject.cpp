@@ -9,9 +9,10 @@
 #include "deps/root/TError.h"
 
 namespace {
-// Address returned by the last TObject::operator new; the constructor of
-// the object built there marks it as allocated on the heap.
-thread_local void* gLastNew = nullptr;
+// Address returned by the last TObject::operator new (the system runs in
+// one thread); the constructor of the object built there marks it as
+// allocated on the heap.
+void* gLastNew = nullptr;
 } // namespace
 
 void* TObject::operator new(std::size_t sz) {
