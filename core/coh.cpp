@@ -259,8 +259,9 @@ float clamp_cosine(float c) {
   return c;
 }
 
-long g_num = 0;  // Kartavtsev tries since the last cross-section test
-long g_num1 = 0; // Kartavtsev candidates reaching the |t| test
+long g_num = 0;                  // Kartavtsev tries since the last cross-section test
+long g_num1 = 0;                 // Kartavtsev candidates reaching the |t| test
+long g_try_limit = kCohMaxTries; // tries before necohvct gives up
 
 } // namespace
 
@@ -547,6 +548,8 @@ float cohkartq2min(float s, float w2) {
 
 void necohvct_reset_counters() { g_num = g_num1 = 0; }
 
+void necohvct_set_try_limit(long n) { g_try_limit = n > 0 ? n : kCohMaxTries; }
+
 void necohvct(int ipar, float e, int mode, const float dir[3], int& ierr) {
   ierr = 1;
   const int sign = ipar < 0 ? -1 : 1;
@@ -580,7 +583,7 @@ void necohvct(int ipar, float e, int mode, const float dir[3], int& ierr) {
     mcmassgv(13, mumass);
     const float atomn = static_cast<float>(vesktarget.numatom);
     const float fmax = dcohmxnerein(e);
-    for (long itry = 0; itry < kCohMaxTries; ++itry) {
+    for (long itry = 0; itry < g_try_limit; ++itry) {
       const float ymin = pimass / e;
       const float x = rlu();
       const float ymax = 1.0f / (1.0f + am * x / (2.0f * e));
@@ -615,7 +618,7 @@ void necohvct(int ipar, float e, int mode, const float dir[3], int& ierr) {
     }
     if (q2min > -1.0f && q2min < 0.0f) q2min = 0.0f;
     // No physical Q2 at this energy: nothing to sample.
-    const long ntries = q2min >= 0.0f ? kCohMaxTries : 0;
+    const long ntries = q2min >= 0.0f ? g_try_limit : 0;
     for (long itry = 0; itry < ntries; ++itry) {
       const float x = rlu();
       const float ymin = q2min / (2.0f * ma * e * x);

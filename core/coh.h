@@ -97,7 +97,7 @@ float cohkartlamda(float a, float b, float c);
 // ---- Event generation ------------------------------------------------------
 
 // Largest number of tries of one coherent event before necohvct gives up.
-constexpr long kCohMaxTries = 20000000;
+constexpr long kCohMaxTries = 1000000000;
 
 // Primary record of one coherent-pion event: neutrino code IPAR, energy E,
 // signed mode MODE (|16| charged, |36| neutral current), direction DIR (any
@@ -108,3 +108,6 @@ void necohvct(int ipar, float e, int mode, const float dir[3], int& ierr);
 
 // Resets the two diagnostic try counters of the Kartavtsev branch.
 void necohvct_reset_counters();
+
+// Test seam: try limit of necohvct (N <= 0 restores kCohMaxTries).
+void necohvct_set_try_limit(long n);
