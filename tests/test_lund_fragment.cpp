@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <vector>
@@ -282,6 +283,78 @@ TEST(LundStrings, FragmentationConservesAndOrders) {
       nprev = nprim;
     }
   }
+}
+
+// Mean of -ln(1-z) under z^-c (1-z)^a exp(-b/z) (midpoint rule after
+// z = t^2 (3 - 2t), which smooths both ends).
+double mean_log_remainder(double a, double c, double b) {
+  const int n = 2000;
+  double s0 = 0.0, s1 = 0.0;
+  for (int i = 0; i < n; ++i) {
+    const double t = (i + 0.5) / n, z = t * t * (3.0 - 2.0 * t);
+    const double f = std::pow(z, -c) * std::pow(1.0 - z, a) * std::exp(-b / z) * t * (1.0 - t);
+    s0 += f;
+    s1 += f * -std::log1p(-z);
+  }
+  return s1 / s0;
+}
+
+// Rapidity plateau of a long u-ubar string: each break keeps the fraction
+// 1 - z of the light-cone momentum on its side, so the number of primary
+// hadrons grows by 1/<-ln(1-z)> per unit ln W^2, the mean taken over the
+// hadrons made (mesons a = 0.3, c = 1; baryons half at a quark end, a =
+// 0.8, c = 1.5, half at a diquark end, a = 0.3, c = 0.5; b m_T^2 with each
+// hadron's own m_T).  A fault in the light-cone bookkeeping of the breaks
+// or in the stopping moves the slope.
+TEST(LundStrings, RapidityPlateau) {
+  rluxgo(3, 22, 0, 0);
+  luframe_identity();
+  ludat3_defaults();
+  for (int kc = 1; kc <= kLuParticles; ++kc) ludat3.mdcy[kc - 1][0] = 0;
+  const int n = 40000 / kLundScale;
+  const double ws[2] = {20.0, 80.0};
+  // Central hadrons of the longer string counted in bins of b m_T^2.
+  constexpr int kNb = 1000;
+  constexpr double kDb = 0.005;
+  std::vector<double> nmeson(kNb, 0.0), nbaryon(kNb, 0.0);
+  double mean[2], var[2], ncentral = 0.0;
+  for (int iw = 0; iw < 2; ++iw) {
+    double s = 0.0, s2 = 0.0;
+    for (int i = 0; i < n; ++i) {
+      make_singlet(2, -2, ws[iw]);
+      ASSERT_EQ(luexec(), 0);
+      const int first = lujets.k[2][3], last = lujets.k[2][4];
+      s += last - first + 1;
+      s2 += double(last - first + 1) * (last - first + 1);
+      if (iw == 0) continue;
+      for (int l = first; l <= last; ++l) {
+        const double* p = lujets.p[l - 1];
+        if (std::fabs(0.5 * std::log((p[3] + p[2]) / (p[3] - p[2]))) > 1.5) continue;
+        const double bmt2 = 0.58 * (p[4] * p[4] + p[0] * p[0] + p[1] * p[1]);
+        const int ib = std::min(kNb - 1, static_cast<int>(bmt2 / kDb));
+        (std::abs(lujets.k[l - 1][1]) > 1000 ? nbaryon : nmeson)[ib] += 1.0;
+        ncentral += 1.0;
+      }
+    }
+    mean[iw] = s / n;
+    var[iw] = s2 / n - mean[iw] * mean[iw];
+  }
+  double sumlog = 0.0;
+  for (int ib = 0; ib < kNb; ++ib) {
+    const double b = (ib + 0.5) * kDb;
+    if (nmeson[ib] > 0) sumlog += nmeson[ib] * mean_log_remainder(0.3, 1.0, b);
+    if (nbaryon[ib] > 0)
+      sumlog +=
+          nbaryon[ib] * 0.5 * (mean_log_remainder(0.8, 1.5, b) + mean_log_remainder(0.3, 0.5, b));
+  }
+  const double slope = (mean[1] - mean[0]) / std::log(16.0);
+  const double err = std::sqrt((var[0] + var[1]) / n) / std::log(16.0);
+  const double expect = ncentral / sumlog;
+  std::printf("slope %.4f +- %.4f, density %.4f, expected %.4f\n", slope, err, ncentral / n / 3.0,
+              expect);
+  EXPECT_NEAR(slope, expect, 4.0 * err + 0.01 * expect);
+  // The same density of primary hadrons per unit rapidity at the centre.
+  EXPECT_NEAR(ncentral / n / 3.0, expect, 0.04 * expect);
 }
 
 // Channel frequencies of decays against the branching ratios (chi^2).

@@ -2,12 +2,29 @@
 // mean charged multiplicity against W^2 (the fits to the FNAL 15-ft and
 // BEBC data for nu p, nu n, nubar p, nubar n), its dispersion, strangeness,
 // neutral pions and the charge flow into the current and target
-// hemispheres.  The layer has no parton showers and JETSET's default tune
-// was made with showers, so its multiplicity sits below the data fits; the
-// band below records that offset (the first validated version gave 0.67 to
-// 0.80 of the fits) and guards it against changes.
+// hemispheres.
+//
+// Charged tracks are counted as a bubble chamber counts them at the
+// primary vertex: strong and electromagnetic decays (eta, eta', omega,
+// rho, K*, Delta, Sigma*, ...) happen and their charged products count;
+// weakly decaying particles (K_S, Lambda, Sigma, Xi, Omega, charm) count
+// as themselves.  The driver keeps eta and omega undecayed for the nuclear
+// transport, which would miss about 1.8 tracks per omega.
+//
+// The layer has no parton showers and uses JETSET's default string
+// constants, which were tuned together with showers.  Over 3 < W < 15 GeV
+// (nu at 150 GeV) it gives 0.83-0.85 of the nu p and nu n fits, 0.81-0.86
+// of nubar p and 0.89-0.97 of nubar n, flat in W: the mean rises by 1.2
+// per unit ln W^2 for nu (1.42 in the fits), 1.0 for nubar p (1.28) and
+// 0.96 for nubar n (0.95).  That rise is the primary-hadron plateau of a
+// bare string at a = 0.3, b = 0.58 (LundStrings.RapidityPlateau); a u-ubar
+// string of 10 GeV gives 6.5 charged particles after all decays, where
+// e+e- data and JETSET with showers give about 8.  The stopping constants
+// matter little (0.3 instead of 0.8 GeV adds 1-5 %).  The shortfall is
+// kept as a band, the first validated values as the regression baseline.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,37 +36,6 @@
 
 namespace {
 
-// Particles that a bubble chamber sees at the primary vertex count as
-// themselves, their decay products not.
-bool weak(int kf) {
-  switch (std::abs(kf)) {
-  case 310:
-  case 3122:
-  case 3222:
-  case 3112:
-  case 3312:
-  case 3322:
-  case 3334:
-  case 411:
-  case 421:
-  case 431:
-  case 4122:
-  case 4232:
-  case 4132:
-  case 4332:
-  case 15:
-    return true;
-  default:
-    return false;
-  }
-}
-
-bool from_weak(int i) {
-  for (int m = lujets.k[i - 1][2]; m > 7; m = lujets.k[m - 1][2])
-    if (lujets.k[m - 1][0] == 11 && weak(lujets.k[m - 1][1])) return true;
-  return false;
-}
-
 constexpr int kBins = 5;
 const double kWEdge[kBins + 1] = {3, 4, 5, 7, 10, 15};
 
@@ -57,9 +43,13 @@ struct Stats {
   double n[kBins] = {}, s[kBins] = {}, s2[kBins] = {}, lw[kBins] = {};
   double qf[kBins] = {}, qb[kBins] = {};
   double k0 = 0, pim = 0, pi0 = 0, pic = 0; // 4 < W < 10
+  int weak_decayed = 0;                     // weakly decaying particles that decayed
 };
 
-// Charged charged-current multiplicities of BEAM on TARGET at E (GeV).
+bool hadron(int kf) { return std::abs(kf) > 100 && kf != 91 && kf != 92 && !lu_isparton(kf); }
+
+// Charged-current multiplicities of BEAM on TARGET at E (GeV), counted at
+// the primary vertex (lund_vertex_settings).
 Stats run(int beam, int target, double e, int nev) {
   Stats st;
   if (!lund_init_at_rest(beam, target, e)) return st;
@@ -78,14 +68,15 @@ Stats run(int beam, int target, double e, int nev) {
     double qf = 0, qb = 0;
     for (int l = 8; l <= lujets.n; ++l) {
       const int ks = lujets.k[l - 1][0], kf = lujets.k[l - 1][1];
-      if (lu_isparton(kf) || kf == 91 || kf == 92) continue;
-      if (ks == 1 && b >= 1 && b <= 3 && !from_weak(l)) {
-        if (std::abs(kf) == 311 || kf == 130 || kf == 310) st.k0 += 1;
+      if (!hadron(kf)) continue;
+      if (ks == 11 && lund_weak(kf)) ++st.weak_decayed;
+      if (ks != 1) continue;
+      if (b >= 1 && b <= 3) {
+        if (kf == 130 || kf == 310) st.k0 += 1;
         if (kf == -211) st.pim += 1;
         if (kf == 111) st.pi0 += 1;
         if (std::abs(kf) == 211) st.pic += 1;
       }
-      if (!(ks == 1 || (ks == 11 && weak(kf))) || from_weak(l)) continue;
       const int c = luchge(kf);
       if (c == 0) continue;
       ++nch;
@@ -120,9 +111,16 @@ struct Fit {
   double a, b; // <n_ch> = a + b ln W^2
 };
 
+// <n_ch> of the first validated version in the W bins (nu at 150 GeV, seed
+// 2024, 100000 events per beam and target).
+const double kBaseline[4][kBins] = {{3.326, 3.926, 4.648, 5.450, 6.360},
+                                    {2.809, 3.425, 4.064, 4.920, 5.780},
+                                    {2.744, 3.323, 3.968, 4.667, 5.198},
+                                    {2.831, 3.385, 4.043, 4.698, 5.181}};
+
 TEST(LundPhysics, ChargedMultiplicityAgainstW2) {
   rluxgo(3, 2024, 0, 0);
-  lund_driver_settings(12, 1);
+  lund_vertex_settings(12, 1);
   const Fit fits[4] = {{14, 2212, 0.40, 1.42},
                        {14, 2112, -0.20, 1.42},
                        {-14, 2212, 0.02, 1.28},
@@ -131,6 +129,7 @@ TEST(LundPhysics, ChargedMultiplicityAgainstW2) {
   double mean[4][kBins], lnw[4][kBins];
   for (int f = 0; f < 4; ++f) {
     const Stats st = run(fits[f].beam, fits[f].target, 150.0, nev);
+    EXPECT_EQ(st.weak_decayed, 0) << "weakly decaying particles count as themselves";
     double dn[kBins], dd[kBins];
     for (int k = 0; k < kBins; ++k) {
       ASSERT_GT(st.n[k], 200 / kLundScale);
@@ -141,22 +140,26 @@ TEST(LundPhysics, ChargedMultiplicityAgainstW2) {
       lnw[f][k] = lw;
       dn[k] = m;
       dd[k] = std::sqrt(st.s2[k] / st.n[k] - m * m);
-      std::printf("beam %d target %d <lnW2> %.2f <nch> %.2f fit %.2f ratio %.3f D %.2f\n",
-                  fits[f].beam, fits[f].target, lw, m, fit, m / fit, dd[k]);
-      EXPECT_GT(m / fit, 0.65) << f << " " << k;
-      EXPECT_LT(m / fit, 0.88) << f << " " << k;
+      const double err = dd[k] / std::sqrt(st.n[k]);
+      std::printf("beam %d target %d <lnW2> %.2f <nch> %.3f +- %.3f fit %.2f ratio %.3f D %.2f\n",
+                  fits[f].beam, fits[f].target, lw, m, err, fit, m / fit, dd[k]);
+      // The shortfall against the data fits, and the baseline.
+      EXPECT_GT(m / fit, 0.78) << f << " " << k;
+      EXPECT_LT(m / fit, 1.00) << f << " " << k;
+      EXPECT_NEAR(m, kBaseline[f][k], 4.0 * err + 0.01 * kBaseline[f][k]) << f << " " << k;
     }
     // Dispersion rises linearly with the mean, slope about 0.35 in the
     // neutrino data; the antineutrino samples rise too.
-    std::printf("dispersion slope %.3f\n", slope(dn, dd));
+    std::printf("dispersion slope %.3f, ln W^2 slope %.3f\n", slope(dn, dd), slope(lnw[f], dn));
     if (fits[f].beam > 0) {
       EXPECT_NEAR(slope(dn, dd), 0.35, 0.08) << f;
     } else {
       EXPECT_GT(slope(dn, dd), 0.2) << f;
       EXPECT_LT(slope(dn, dd), 0.55) << f;
     }
-    // The mean rises linearly in ln W^2.
-    EXPECT_GT(slope(lnw[f], dn), 0.6 * fits[f].b) << f;
+    // The mean rises linearly in ln W^2, somewhat slower than in the data.
+    EXPECT_GT(slope(lnw[f], dn), 0.75 * fits[f].b) << f;
+    EXPECT_LT(slope(lnw[f], dn), 1.1 * fits[f].b) << f;
   }
   // Orderings of the data: nu p above nu n (same slope, other intercept)
   // and above nubar p.
@@ -164,16 +167,17 @@ TEST(LundPhysics, ChargedMultiplicityAgainstW2) {
     EXPECT_GT(mean[0][k], mean[1][k] + 0.3) << k;
     EXPECT_GT(mean[0][k], mean[2][k] + 0.3) << k;
   }
-  EXPECT_NEAR(slope(lnw[0], mean[0]) / slope(lnw[1], mean[1]), 1.0, 0.12);
+  EXPECT_NEAR(slope(lnw[0], mean[0]) / slope(lnw[1], mean[1]), 1.0, 0.1);
 }
 
 // Charge flow: the current hemisphere carries the struck quark's charge
-// (+2/3 for nu, where a u is made; -1/3 for nubar, a d), the target
-// hemisphere the remnant's ((uu) +4/3 in nu p; (ud) +1/3 in nubar p), more
-// closely as W rises.  Strangeness, neutral pions.
-TEST(LundPhysics, ChargeFlowStrangenessAndNeutralPions) {
+// (+2/3 for nu, where a u is made; -1/3 for nubar on valence u, -2/3 on
+// the sea antiquarks that dominate at high y), the target hemisphere the
+// remnant's ((uu) +4/3 in nu p; (ud) +1/3 in nubar p), more closely as W
+// rises.  Neutral kaons per negative pion.  Both at the primary vertex.
+TEST(LundPhysics, ChargeFlowAndStrangeness) {
   rluxgo(3, 2025, 0, 0);
-  lund_driver_settings(12, 1);
+  lund_vertex_settings(12, 1);
   const int nev = 60000 / kLundScale;
   const Stats nup = run(14, 2212, 150.0, nev);
   const Stats nbp = run(-14, 2212, 150.0, nev);
@@ -184,21 +188,32 @@ TEST(LundPhysics, ChargeFlowStrangenessAndNeutralPions) {
               bnb);
   EXPECT_NEAR(fnu + bnu, 2.0, 1e-9);
   EXPECT_NEAR(fnb + bnb, 0.0, 1e-9);
-  EXPECT_NEAR(fnu, 2.0 / 3.0, 0.2);
-  EXPECT_NEAR(fnb, -1.0 / 3.0, 0.2);
+  EXPECT_NEAR(fnu, 2.0 / 3.0, 0.1);
+  EXPECT_LT(fnb, -1.0 / 3.0 + 0.05);
+  EXPECT_GT(fnb, -2.0 / 3.0);
   // Closer at high W than at low W.
-  EXPECT_LT(std::fabs(fnu - 2.0 / 3.0), std::fabs(nup.qf[0] / nup.n[0] - 2.0 / 3.0) + 0.02);
-  // Neutral kaons per negative pion (4 < W < 10): the default strangeness
-  // suppression 0.30 gives more than the data-preferred 0.20.
+  EXPECT_LT(std::fabs(fnu - 2.0 / 3.0), std::fabs(nup.qf[0] / nup.n[0] - 2.0 / 3.0) - 0.1);
+  // Neutral kaons (K_S + K_L) per negative pion, 4 < W < 10: the default
+  // strangeness suppression 0.30 (data prefer 0.20) gives 0.20 in nu p and
+  // 0.16 in nubar p (first validated version).
   const double rnu = nup.k0 / nup.pim, rnb = nbp.k0 / nbp.pim;
   std::printf("K0/pi-: nu p %.3f nubar p %.3f\n", rnu, rnb);
-  EXPECT_GT(rnu, 0.12);
-  EXPECT_LT(rnu, 0.40);
-  EXPECT_GT(rnb, 0.08);
-  EXPECT_LT(rnb, 0.40);
-  // pi0 about half the charged pions.
-  EXPECT_NEAR(nup.pi0 / (0.5 * nup.pic), 1.0, 0.15);
-  EXPECT_NEAR(nbp.pi0 / (0.5 * nbp.pic), 1.0, 0.15);
+  EXPECT_NEAR(rnu, 0.204, 0.02);
+  EXPECT_NEAR(rnb, 0.162, 0.016);
+  EXPECT_GT(rnu, rnb);
+}
+
+// Neutral pions as the driver delivers them (eta and omega undecayed):
+// about half the charged pions by the u/d symmetry of the string breaks.
+TEST(LundPhysics, NeutralPionsOfTheDriver) {
+  rluxgo(3, 2026, 0, 0);
+  lund_driver_settings(12, 1);
+  const int nev = 30000 / kLundScale;
+  for (int beam : {14, -14}) {
+    const Stats st = run(beam, 2212, 150.0, nev);
+    std::printf("beam %d pi0/(pi+-/2) %.3f\n", beam, st.pi0 / (0.5 * st.pic));
+    EXPECT_NEAR(st.pi0 / (0.5 * st.pic), 1.0, 0.15) << beam;
+  }
 }
 
 } // namespace

@@ -52,6 +52,47 @@ inline void lund_driver_settings(int nepdf, int nebodek, bool taustable = true) 
   if (taustable) ludat3.mdcy[lucomp(15) - 1][0] = 0;
 }
 
+// True for the weakly decaying particles that a bubble chamber sees as
+// tracks (or V0s) of their own at the primary vertex: K_S, K_L, the
+// hyperons Lambda, Sigma+-, Xi, Omega, the weakly decaying charm hadrons
+// and the tau.
+inline bool lund_weak(int kf) {
+  switch (kf < 0 ? -kf : kf) {
+  case 15:
+  case 130:
+  case 310:
+  case 3122:
+  case 3222:
+  case 3112:
+  case 3312:
+  case 3322:
+  case 3334:
+  case 411:
+  case 421:
+  case 431:
+  case 4122:
+  case 4232:
+  case 4132:
+  case 4332:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// The driver's kinematic settings with the decay switches of a count at
+// the primary vertex: strong and electromagnetic decays at the library
+// defaults (eta, eta', omega, rho, K*, Delta, Sigma*, Sigma0, ... decay;
+// K0 becomes K_S or K_L), the weakly decaying particles of lund_weak kept
+// whole, and the pi0 kept (it is neutral, its Dalitz pairs are no tracks).
+inline void lund_vertex_settings(int nepdf, int nebodek) {
+  lund_driver_settings(nepdf, nebodek);
+  ludat3_defaults();
+  for (int kf : {15, 111, 130, 310, 3122, 3222, 3112, 3312, 3322, 3334, 411, 421, 431, 4122, 4232,
+                 4132, 4332})
+    ludat3.mdcy[lucomp(kf) - 1][0] = 0;
+}
+
 // Initialises the layer for neutrino BEAM (code) with momentum PNU on
 // target TARGET (2212, 2112) with momentum PN (GeV/c); true on success.
 inline bool lund_init(int beam, int target, const double pnu[3], const double pn[3]) {
