@@ -37,8 +37,10 @@ int main() {
   vesktarget = {8, 8, 0, 16};
   for (int model : {0, 1}) {
     for (float e : {1.0f, 3.0f, 10.0f}) {
-      bench(model, 14, 16, e, 20000);
-      bench(model, 14, 36, e, 20000);
+      // The Kartavtsev sampler needs ~1e7 tries per event.
+      const int n = model == 0 ? 20000 : 10;
+      bench(model, 14, 16, e, n);
+      bench(model, 14, 36, e, n);
     }
   }
   return 0;
