@@ -267,7 +267,8 @@ TEST(CohRein, DifferentialAgainstIndependentEvaluation) {
       const double got = dcohnerein(p.e, p.x, p.y, p.z, p.phi);
       ASSERT_GT(want, 0.0);
       // Single precision: the exponent's terms cancel more as E grows.
-      EXPECT_NEAR(got / want, 1.0, p.e > 5 ? 1e-3 : 2e-4) << "E " << p.e << " x " << p.x << " cc " << cc;
+      EXPECT_NEAR(got / want, 1.0, p.e > 5 ? 1e-3 : 2e-4)
+          << "E " << p.e << " x " << p.x << " cc " << cc;
       // The azimuthal dependence (sign of the cos phi term).
       const double got2 = dcohnerein(p.e, p.x, p.y, p.z, p.phi + 0.2);
       const double want2 = ref_rein(p.e, p.x, p.y, p.z, p.phi + 0.2, pim, 0.105658, 16, cc);
