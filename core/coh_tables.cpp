@@ -2,6 +2,7 @@
 // cross sections on the whole reference nucleus (Rein-Sehgal oxygen,
 // Kartavtsev carbon), 1e-38 cm^2, at the 371 energies of coh_table_energy.
 // See data/README-coh.md.
+// clang-format off
 #include "core/coh.h"
 
 namespace {

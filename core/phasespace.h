@@ -1,7 +1,7 @@
 // N-body phase space by RAMBO (momenta from RM48, acceptance from rlu).
 #pragma once
 
-constexpr int kPhsMaxBodies = 10;  // largest N of vcphsvct
+constexpr int kPhsMaxBodies = 10; // largest N of vcphsvct
 
 // Unweighted N-body phase-space momenta PMOM[k] (rest frame of the system)
 // for total energy W and masses AMASS; IERR 0 success, non-zero failure.

@@ -9,35 +9,35 @@
 
 #include <cstdint>
 
-constexpr int kMaxEntries = 100;  // capacity of nework, vcwork, vcvrtx, posinnuc
-constexpr int kModeSlots = 27;    // per-mode cross-section slots
+constexpr int kMaxEntries = 100; // capacity of nework, vcwork, vcvrtx, posinnuc
+constexpr int kModeSlots = 27;   // per-mode cross-section slots
 
 // Primary vector of one interaction, GeV and GeV/c.
 struct NeworkRecord {
-  int32_t modene;                // signed interaction mode, 0 while unset
-  int32_t numne;                 // entries used
-  int32_t ipne[kMaxEntries];     // particle codes
-  float pne[kMaxEntries][3];     // momenta, GeV/c
-  int32_t iorgne[kMaxEntries];   // parent entry (1-based), 0 for none
-  int32_t iflgne[kMaxEntries];   // status
-  int32_t icrnne[kMaxEntries];   // 1: hand to the in-nucleus transport
+  int32_t modene;              // signed interaction mode, 0 while unset
+  int32_t numne;               // entries used
+  int32_t ipne[kMaxEntries];   // particle codes
+  float pne[kMaxEntries][3];   // momenta, GeV/c
+  int32_t iorgne[kMaxEntries]; // parent entry (1-based), 0 for none
+  int32_t iflgne[kMaxEntries]; // status
+  int32_t icrnne[kMaxEntries]; // 1: hand to the in-nucleus transport
 };
 
 // Event vector, MeV and MeV/c.
 struct VcworkRecord {
-  int32_t nvc;                   // entries used
-  float posvc[3];                // interaction vertex, detector frame
-  int32_t ipvc[kMaxEntries];     // particle codes
-  float amasvc[kMaxEntries];     // masses, MeV
-  float pvc[kMaxEntries][3];     // momenta, MeV/c
-  int32_t iorgvc[kMaxEntries];   // parent entry (1-based), 0 for none
-  int32_t iflgvc[kMaxEntries];   // status
-  int32_t icrnvc[kMaxEntries];   // 1 alive, 0 ended inside the event
-  float timvc[kMaxEntries];      // time, always 0
-  float posivc[kMaxEntries][3];  // initial position, detector frame
-  int32_t ivtivc[kMaxEntries];   // initial vertex (1-based)
-  float posfvc[kMaxEntries][3];  // final position, detector frame
-  int32_t ivtfvc[kMaxEntries];   // final vertex (1-based), 0 for none
+  int32_t nvc;                  // entries used
+  float posvc[3];               // interaction vertex, detector frame
+  int32_t ipvc[kMaxEntries];    // particle codes
+  float amasvc[kMaxEntries];    // masses, MeV
+  float pvc[kMaxEntries][3];    // momenta, MeV/c
+  int32_t iorgvc[kMaxEntries];  // parent entry (1-based), 0 for none
+  int32_t iflgvc[kMaxEntries];  // status
+  int32_t icrnvc[kMaxEntries];  // 1 alive, 0 ended inside the event
+  float timvc[kMaxEntries];     // time, always 0
+  float posivc[kMaxEntries][3]; // initial position, detector frame
+  int32_t ivtivc[kMaxEntries];  // initial vertex (1-based)
+  float posfvc[kMaxEntries][3]; // final position, detector frame
+  int32_t ivtfvc[kMaxEntries];  // final vertex (1-based), 0 for none
 };
 
 // Vertex list; only vertex 1, the interaction point, is ever filled.
@@ -51,40 +51,40 @@ struct VcvrtxRecord {
 
 // Where the target was, and where each event-vector entry sits in the
 // nucleus (fm, nucleus-centred frame).
-constexpr float kPosUnset = -9999.0f;    // position not set
-constexpr float kPosOutside = 9999.0f;   // outside the nucleus
+constexpr float kPosUnset = -9999.0f;  // position not set
+constexpr float kPosOutside = 9999.0f; // outside the nucleus
 struct PosinnucRecord {
-  int32_t ibound;                // -1 unset, 1 bound nucleon, 0 free proton or nucleus
+  int32_t ibound; // -1 unset, 1 bound nucleon, 0 free proton or nucleus
   float posnuc[kMaxEntries][3];
 };
 
 // Interaction switches and per-mode factors (cards "VESK").
 struct VeskcardRecord {
-  int32_t nefrmflg;              // FERM
-  int32_t nepauflg;              // PAUL: 0 applies Pauli blocking
-  int32_t nenefo16;              // NEFF: 0 runs the meson transport
-  int32_t nemodflg;              // MODE
-  int32_t neselmod;              // mode-selection word, copied to the output
-  float crsvesk[kModeSlots];     // CRS: neutrino slot factors
-  float crsveskb[kModeSlots];    // CRSB: antineutrino slot factors
-  int32_t itauflgcore;           // tau-decay switch of the hadronisation
+  int32_t nefrmflg;           // FERM
+  int32_t nepauflg;           // PAUL: 0 applies Pauli blocking
+  int32_t nenefo16;           // NEFF: 0 runs the meson transport
+  int32_t nemodflg;           // MODE
+  int32_t neselmod;           // mode-selection word, copied to the output
+  float crsvesk[kModeSlots];  // CRS: neutrino slot factors
+  float crsveskb[kModeSlots]; // CRSB: antineutrino slot factors
+  int32_t itauflgcore;        // tau-decay switch of the hadronisation
 };
 
 // Target composition.
 struct VesktargetRecord {
-  int32_t numbndn;               // bound neutrons
-  int32_t numbndp;               // bound protons (selects the nucleus)
-  int32_t numfrep;               // free protons
-  int32_t numatom;               // mass number
+  int32_t numbndn; // bound neutrons
+  int32_t numbndp; // bound protons (selects the nucleus)
+  int32_t numfrep; // free protons
+  int32_t numatom; // mass number
 };
 
 // Nuclear parameters, GeV and GeV/c.
 struct NenuprRecord {
-  float pfsurf;                  // Fermi-surface momentum
-  float pfmax;                   // largest Fermi momentum
-  float vnuini;                  // initial-state potential
-  float vnufin;                  // final-state potential
-  int32_t iformlen;              // formation-length switch
+  float pfsurf;     // Fermi-surface momentum
+  float pfmax;      // largest Fermi momentum
+  float vnuini;     // initial-state potential
+  float vnufin;     // final-state potential
+  int32_t iformlen; // formation-length switch
 };
 
 // Scale factors of the pion transport.
@@ -105,51 +105,51 @@ struct VeskcohRecord {
 
 // Event-loop cards (group "EVCT"); momenta in MeV/c.
 struct NevccardRecord {
-  int32_t nevtevct;              // number of events
-  int32_t idptevct;              // neutrino code
-  int32_t mposevct;              // vertex mode: 1 fixed, 2 random in a disc
+  int32_t nevtevct; // number of events
+  int32_t idptevct; // neutrino code
+  int32_t mposevct; // vertex mode: 1 fixed, 2 random in a disc
   float posevct[3];
   float radevct;
-  int32_t mdirevct;              // direction mode: 1 fixed, 2 isotropic
+  int32_t mdirevct; // direction mode: 1 fixed, 2 isotropic
   float direvct[3];
-  int32_t mpvevct;               // momentum mode: 1 fixed, 2 uniform in a range
+  int32_t mpvevct; // momentum mode: 1 fixed, 2 uniform in a range
   float pvevct[2];
 };
 
 // Target geometry of the meson transport (nine reals, fm).
 struct EftargetRecord {
-  float atarg;                   // 1: mass number A
-  float ztarg;                   // 2: proton number Z
-  float crad;                    // 3: half-density radius c
-  float crad2;                   // 4: c again
-  float adiff;                   // 5: diffuseness a
-  float rmax;                    // 6: tracking radius 2.5 c
-  float dnorm;                   // 7: normalisation of the density shape
-  float rscale;                  // 8: scale radius of the oxygen tables
-  float wshape;                  // 9: shape coefficient w
+  float atarg;  // 1: mass number A
+  float ztarg;  // 2: proton number Z
+  float crad;   // 3: half-density radius c
+  float crad2;  // 4: c again
+  float adiff;  // 5: diffuseness a
+  float rmax;   // 6: tracking radius 2.5 c
+  float dnorm;  // 7: normalisation of the density shape
+  float rscale; // 8: scale radius of the oxygen tables
+  float wshape; // 9: shape coefficient w
 };
 
 // Target geometry of the nucleon transport (thirteen reals).
 struct NrtaergetRecord {
-  float atarg;                   // 1: mass number A
-  float ztarg;                   // 2: proton number Z
-  float crad;                    // 3: half-density radius c, fm
-  float word4;                   // 4: not set
-  float crad2;                   // 5: c again
-  float word6;                   // 6: not set
-  float word7;                   // 7: not set
-  float adiff;                   // 8: diffuseness a, fm
-  float word9;                   // 9: not set
-  float one;                     // 10: 1.0
-  float rscale;                  // 11: scale radius R, fm
-  float wshape;                  // 12: shape coefficient w
-  float pfermi;                  // 13: Fermi-surface momentum, GeV/c
+  float atarg;  // 1: mass number A
+  float ztarg;  // 2: proton number Z
+  float crad;   // 3: half-density radius c, fm
+  float word4;  // 4: not set
+  float crad2;  // 5: c again
+  float word6;  // 6: not set
+  float word7;  // 7: not set
+  float adiff;  // 8: diffuseness a, fm
+  float word9;  // 9: not set
+  float one;    // 10: 1.0
+  float rscale; // 11: scale radius R, fm
+  float wshape; // 12: shape coefficient w
+  float pfermi; // 13: Fermi-surface momentum, GeV/c
 };
 
 // Model codes of the run.
 struct NemdlsRecord {
   int32_t mdlqe, mdlspi, mdldis, mdlcoh, mdlqevf;
-  float xmaqe, xmaspi;           // axial masses, GeV
+  float xmaqe, xmaspi; // axial masses, GeV
 };
 
 struct VeskmodelRecord {
@@ -163,8 +163,8 @@ struct VeskversionRecord {
 
 // Energy and flavour handed to the quasi-elastic integrand dnela.
 struct Neint3Record {
-  double e;                      // neutrino energy, GeV
-  int32_t ipar;                  // neutrino code
+  double e;     // neutrino energy, GeV
+  int32_t ipar; // neutrino code
 };
 
 // Bound-nucleon quasi-elastic cross sections (1e-38 cm^2), indexed

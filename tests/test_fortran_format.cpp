@@ -14,34 +14,43 @@ struct FmtCase {
 TEST(FortranFormat, EditDescriptorsMatchGfortran) {
   const FmtCase cases[] = {
       {"(A,I7.7,A)", {"/tmp/pid", 12345, ".tmp"}, "/tmp/pid0012345.tmp"},
-      {"(A7,A10,A10,A10,A10)", {"Energy", "numu", "numubar", "nue", "nuebar"},
+      {"(A7,A10,A10,A10,A10)",
+       {"Energy", "numu", "numubar", "nue", "nuebar"},
        " Energy      numu   numubar       nue    nuebar"},
-      {"(F7.3,F10.6,F10.6,F10.6,F10.6)", {0.105f, 1.234567f, 0.0f, 12.5f, 99999.0f},
+      {"(F7.3,F10.6,F10.6,F10.6,F10.6)",
+       {0.105f, 1.234567f, 0.0f, 12.5f, 99999.0f},
        "  0.105  1.234567  0.000000 12.500000**********"},
-      {"(' RAND ',6F8.3)", {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f},
+      {"(' RAND ',6F8.3)",
+       {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f},
        " RAND    0.100   0.200   0.300   0.400   0.500   0.600"},
-      {"(' RAMBO WARNS : WEIGHT = EXP(',F20.9,') MAY UNDERFLOW')", {-181.5},
+      {"(' RAMBO WARNS : WEIGHT = EXP(',F20.9,') MAY UNDERFLOW')",
+       {-181.5},
        " RAMBO WARNS : WEIGHT = EXP(      -181.500000000) MAY UNDERFLOW"},
       {"(' RAMBO FAILS : TOTAL MASS =',D15.6,' IS NOT',' SMALLER THAN TOTAL ENERGY =',D15.6)",
        {1.5, 1.0},
        " RAMBO FAILS : TOTAL MASS =   0.150000D+01 IS NOT SMALLER THAN TOTAL ENERGY =   "
        "0.100000D+01"},
       // The list ends before the D descriptor: the record stops there.
-      {"(' RAMBO WARNS : ',I3,' ITERATIONS DIS NOT GIVE THE','DESIRED ACCURACY =',D15.6)", {6},
+      {"(' RAMBO WARNS : ',I3,' ITERATIONS DIS NOT GIVE THE','DESIRED ACCURACY =',D15.6)",
+       {6},
        " RAMBO WARNS :   6 ITERATIONS DIS NOT GIVE THEDESIRED ACCURACY ="},
-      {"(' *** WARNING *** KINEMATICAL ERROR','AT SPIVCT (MODE,E) ',I3,G15.7)", {11, 1.25f},
+      {"(' *** WARNING *** KINEMATICAL ERROR','AT SPIVCT (MODE,E) ',I3,G15.7)",
+       {11, 1.25f},
        " *** WARNING *** KINEMATICAL ERRORAT SPIVCT (MODE,E)  11   1.250000    "},
       {"(' *** ERROR IN APIVCT *** PLEP < 0.',G15.7,/,/,'  E,X,Y,ELEP,W ',5G15.7)",
        {-0.5f, 1.0f, 0.2f, 0.3f, 1e-3f, 1e8f},
        " *** ERROR IN APIVCT *** PLEP < 0. -0.5000000    \n\n  E,X,Y,ELEP,W    1.000000      "
        "0.2000000      0.3000000      0.1000000E-02  0.1000000E+09"},
-      {"(' % products ',i3,f5.1,5f8.1)", {3, 2.5f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f},
+      {"(' % products ',i3,f5.1,5f8.1)",
+       {3, 2.5f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f},
        " % products   3  2.5     1.0     2.0     3.0     4.0     5.0"},
       // Reversion: a new record from the start, or from the last top-level group.
       {"(3I4)", {1, 2, 3, 4, 5, 6, 7}, "   1   2   3\n   4   5   6\n   7"},
-      {"(I3,2(F5.1,I2))", {1, 2.0f, 3, 4.0f, 5, 6.0f, 7, 8.0f, 9},
+      {"(I3,2(F5.1,I2))",
+       {1, 2.0f, 3, 4.0f, 5, 6.0f, 7, 8.0f, 9},
        "  1  2.0 3  4.0 5\n  6.0 7  8.0 9"},
-      {"(E12.4,E10.3E3,G12.4,G12.4)", {-1.5e-20f, 2.5e100, 12345678.0f, 0.01f},
+      {"(E12.4,E10.3E3,G12.4,G12.4)",
+       {-1.5e-20f, 2.5e100, 12345678.0f, 0.01f},
        " -0.1500E-190.250E+101  0.1235E+08  0.1000E-01"},
       {"(I5,I5.0,I2)", {-42, 0, 123}, "  -42     **"},
       {"(1P,E12.4,1X,L3,A)", {123.456f, true, "end"}, "  1.2346E+02   Tend"},
@@ -68,12 +77,13 @@ TEST(FortranFormat, ListDirectedMatchesGfortran) {
   EXPECT_EQ(fort_list_str({1.0, 0.1}), "   1.0000000000000000       0.10000000000000001     ");
   EXPECT_EQ(fort_list_str({1, "x", 2.0f, "y", "z", true, "w", false, 3}),
             "           1 x   2.00000000     yz T w F           3");
-  EXPECT_EQ(fort_list_str({1.0e9f, 999999999.0f, 0.1f, 0.09999999f, 1e-10f, -1e30f, 123456789.0f}),
-            "   1.00000000E+09   1.00000000E+09  0.100000001       9.99999866E-02   1.00000001E-10  "
-            "-1.00000002E+30   123456792.    ");
+  EXPECT_EQ(
+      fort_list_str({1.0e9f, 999999999.0f, 0.1f, 0.09999999f, 1e-10f, -1e30f, 123456789.0f}),
+      "   1.00000000E+09   1.00000000E+09  0.100000001       9.99999866E-02   1.00000001E-10  "
+      "-1.00000002E+30   123456792.    ");
   EXPECT_EQ(fort_list_str({1.0e16, 1.0e17, 1e-100}),
             "   10000000000000000.        1.0000000000000000E+017   1.0000000000000000E-100");
   EXPECT_EQ(fort_list_str({}), "");
 }
 
-}  // namespace
+} // namespace

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kEvents = 400;  // bound events per check
+constexpr int kEvents = 400; // bound events per check
 
 struct Script {
   explicit Script(std::vector<float> v) : values(std::move(v)) {

@@ -545,6 +545,7 @@ int main(int argc, char** argv) {
                     "// cross sections on the whole reference nucleus (Rein-Sehgal oxygen,\n"
                     "// Kartavtsev carbon), 1e-38 cm^2, at the 371 energies of coh_table_energy.\n"
                     "// See data/README-coh.md.\n"
+                    "// clang-format off\n"
                     "#include \"core/coh.h\"\n\nnamespace {\n\n"
                     "constexpr float kTables[2][4][kCohTableSize] = {\n");
   for (int md = 0; md < 2; ++md) {

@@ -168,8 +168,12 @@ void list_real(std::string& out, double x, int d, int w, int expdigits) {
   }
 }
 
-double arg_real(const FArg& a) { return a.kind == FArg::Int || a.kind == FArg::Logical ? static_cast<double>(a.i) : a.d; }
-long long arg_int(const FArg& a) { return a.kind == FArg::Int || a.kind == FArg::Logical ? a.i : static_cast<long long>(a.d); }
+double arg_real(const FArg& a) {
+  return a.kind == FArg::Int || a.kind == FArg::Logical ? static_cast<double>(a.i) : a.d;
+}
+long long arg_int(const FArg& a) {
+  return a.kind == FArg::Int || a.kind == FArg::Logical ? a.i : static_cast<long long>(a.d);
+}
 
 // Direct interpreter of a format text; no allocation beyond OUT.
 struct Interp {
@@ -182,7 +186,8 @@ struct Interp {
   bool done = false;
   bool consumed = false;
 
-  Interp(std::string_view fmt, const FArg* a, std::size_t n, std::string& o) : f(fmt), args(a), nargs(n), out(o) {}
+  Interp(std::string_view fmt, const FArg* a, std::size_t n, std::string& o)
+      : f(fmt), args(a), nargs(n), out(o) {}
 
   void skip_blanks(std::size_t& p) const {
     while (p < f.size() && (f[p] == ' ' || f[p] == ',')) ++p;
@@ -193,7 +198,8 @@ struct Interp {
     if (q < f.size() && (f[q] == '-' || f[q] == '+')) neg = f[q] == '-', ++q;
     if (q >= f.size() || !std::isdigit(static_cast<unsigned char>(f[q]))) return false;
     v = 0;
-    while (q < f.size() && std::isdigit(static_cast<unsigned char>(f[q]))) v = v * 10 + (f[q++] - '0');
+    while (q < f.size() && std::isdigit(static_cast<unsigned char>(f[q])))
+      v = v * 10 + (f[q++] - '0');
     if (neg) v = -v;
     p = q;
     return true;
@@ -207,12 +213,17 @@ struct Interp {
         ++p;
         while (p < f.size()) {
           if (f[p] == c) {
-            if (p + 1 < f.size() && f[p + 1] == c) p += 2;
-            else break;
-          } else ++p;
+            if (p + 1 < f.size() && f[p + 1] == c)
+              p += 2;
+            else
+              break;
+          } else
+            ++p;
         }
-      } else if (c == '(') ++depth;
-      else if (c == ')' && --depth == 0) return p;
+      } else if (c == '(')
+        ++depth;
+      else if (c == ')' && --depth == 0)
+        return p;
       ++p;
     }
     return f.size();
@@ -236,9 +247,12 @@ struct Interp {
         ++p;
         while (p < end) {
           if (f[p] == c) {
-            if (p + 1 < end && f[p + 1] == c) out.push_back(c), p += 2;
-            else break;
-          } else out.push_back(f[p++]);
+            if (p + 1 < end && f[p + 1] == c)
+              out.push_back(c), p += 2;
+            else
+              break;
+          } else
+            out.push_back(f[p++]);
         }
         ++p;
         continue;
@@ -278,7 +292,7 @@ struct Interp {
         for (int k = 0; k < rep && p < end; ++k) out.push_back(f[p++]);
         continue;
       }
-      if (c == 'B' || c == 'S') {  // BN, BZ, SP, SS, S: no effect on output here
+      if (c == 'B' || c == 'S') { // BN, BZ, SP, SS, S: no effect on output here
         ++p;
         if (p < end && std::isalpha(static_cast<unsigned char>(f[p]))) ++p;
         continue;
@@ -301,20 +315,34 @@ struct Interp {
         const FArg* a = next();
         if (!a) return;
         switch (c) {
-          case 'I': edit_i(out, arg_int(*a), w < 0 ? 12 : w, d < 0 ? 1 : d); break;
-          case 'F': edit_f(out, arg_real(*a), w < 0 ? 15 : w, d < 0 ? 6 : d); break;
-          case 'E':
-            edit_e(out, arg_real(*a), w < 0 ? 15 : w, d < 0 ? 6 : d, e, 'E', es ? 1 : scale);
-            break;
-          case 'D': edit_e(out, arg_real(*a), w < 0 ? 25 : w, d < 0 ? 16 : d, e, 'D', scale); break;
-          case 'G':
-            if (a->kind == FArg::Int) edit_i(out, a->i, w < 0 ? 12 : w, 1);
-            else if (a->kind == FArg::Text) edit_text(*a, w);
-            else edit_g(out, arg_real(*a), w < 0 ? 15 : w, d < 0 ? 6 : d, e, scale);
-            break;
-          case 'L': put_right(out, a->i ? "T" : "F", 1, w < 0 ? 2 : w); break;
-          case 'A': edit_text(*a, w); break;
-          default: break;
+        case 'I':
+          edit_i(out, arg_int(*a), w < 0 ? 12 : w, d < 0 ? 1 : d);
+          break;
+        case 'F':
+          edit_f(out, arg_real(*a), w < 0 ? 15 : w, d < 0 ? 6 : d);
+          break;
+        case 'E':
+          edit_e(out, arg_real(*a), w < 0 ? 15 : w, d < 0 ? 6 : d, e, 'E', es ? 1 : scale);
+          break;
+        case 'D':
+          edit_e(out, arg_real(*a), w < 0 ? 25 : w, d < 0 ? 16 : d, e, 'D', scale);
+          break;
+        case 'G':
+          if (a->kind == FArg::Int)
+            edit_i(out, a->i, w < 0 ? 12 : w, 1);
+          else if (a->kind == FArg::Text)
+            edit_text(*a, w);
+          else
+            edit_g(out, arg_real(*a), w < 0 ? 15 : w, d < 0 ? 6 : d, e, scale);
+          break;
+        case 'L':
+          put_right(out, a->i ? "T" : "F", 1, w < 0 ? 2 : w);
+          break;
+        case 'A':
+          edit_text(*a, w);
+          break;
+        default:
+          break;
         }
       }
     }
@@ -326,13 +354,16 @@ struct Interp {
       put_right(out, buf, n, w);
       return;
     }
-    if (w < 0) out.append(a.s);
-    else if (a.s.size() >= static_cast<std::size_t>(w)) out.append(a.s.substr(0, w));
-    else put_fill(out, w - a.s.size()), out.append(a.s);
+    if (w < 0)
+      out.append(a.s);
+    else if (a.s.size() >= static_cast<std::size_t>(w))
+      out.append(a.s.substr(0, w));
+    else
+      put_fill(out, w - a.s.size()), out.append(a.s);
   }
 };
 
-}  // namespace
+} // namespace
 
 void fort_format(std::string& out, std::string_view fmt, const FArg* args, std::size_t nargs) {
   std::size_t b = fmt.find('(');
@@ -378,11 +409,21 @@ void fort_list(std::string& out, const FArg* args, std::size_t nargs) {
     const FArg& a = args[k];
     if (k > 0 && !(a.kind == FArg::Text && args[k - 1].kind == FArg::Text)) out.push_back(' ');
     switch (a.kind) {
-      case FArg::Text: out.append(a.s); break;
-      case FArg::Int: edit_i(out, a.i, (a.i > 2147483647LL || a.i < -2147483647LL) ? 20 : 11, 1); break;
-      case FArg::Real: list_real(out, a.d, 9, 16, 2); break;
-      case FArg::Double: list_real(out, a.d, 17, 25, 3); break;
-      case FArg::Logical: out.push_back(a.i ? 'T' : 'F'); break;
+    case FArg::Text:
+      out.append(a.s);
+      break;
+    case FArg::Int:
+      edit_i(out, a.i, (a.i > 2147483647LL || a.i < -2147483647LL) ? 20 : 11, 1);
+      break;
+    case FArg::Real:
+      list_real(out, a.d, 9, 16, 2);
+      break;
+    case FArg::Double:
+      list_real(out, a.d, 17, 25, 3);
+      break;
+    case FArg::Logical:
+      out.push_back(a.i ? 'T' : 'F');
+      break;
     }
   }
 }
@@ -396,7 +437,7 @@ std::string& line_buffer() {
   }();
   return buf;
 }
-}  // namespace
+} // namespace
 
 void fort_write(std::string_view fmt, std::initializer_list<FArg> args) {
   std::string& b = line_buffer();

@@ -23,8 +23,10 @@ std::string capture_stdout(const std::function<void()>& f, int* stop_status) {
   }
   std::fflush(stdout);
   std::string out = testing::internal::GetCapturedStdout();
-  if (stop_status) *stop_status = st;
-  else if (st != -1) ADD_FAILURE() << "unexpected stop with status " << st;
+  if (stop_status)
+    *stop_status = st;
+  else if (st != -1)
+    ADD_FAILURE() << "unexpected stop with status " << st;
   return out;
 }
 
