@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "deps/root/TDirectory.h"
 #include "deps/root/TFile.h"
 #include "deps/root/TLorentzVector.h"
+#include "deps/root/TStreamerInfo.h"
 #include "deps/root/TTree.h"
 #include "tests/support/support.h"
 
@@ -138,6 +140,101 @@ TEST(RootBuffer, ByteCountsClassTagsAndReferences) {
   delete a3;
 }
 
+// Every basic member type written member-wise: big-endian values, bool as
+// 0/1, Double32_t as a float, fBits without kIsReferenced, fixed arrays
+// (the short array through the general path).
+TEST(RootBuffer, MemberwiseWritingOfBasicTypes) {
+  struct Probe {
+    char c = -3;
+    unsigned char uc = 200;
+    bool t = true;
+    short s = -2;
+    unsigned short us = 0xBEEF;
+    int i = -5;
+    unsigned u = 0xCAFEBABEu;
+    unsigned bits = 0x12345608u | TObject::kIsReferenced;
+    float f = 1.5f;
+    long l = -7;
+    long long ll = 0x0102030405060708LL;
+    unsigned long long ull = 0xF0E0D0C0B0A09080ULL;
+    double d = -0.25;
+    double d32 = 3.0;
+    int ia[3] = {1, -1, 7};
+    float fa[2] = {2.5f, -4.0f};
+    double da[2] = {0.5, 1e300};
+    long long la[2] = {-1, 2};
+    short sa[2] = {258, -1};
+  } p;
+  TStreamerInfo info("Probe", 1);
+  auto add = [&](const char* name, size_t off, int type, const char* tn, int n = 0) {
+    auto* e = new TStreamerBasicType(name, "", static_cast<Int_t>(off),
+                                     n ? type + TStreamerElement::kOffsetL : type, tn);
+    if (n) {
+      e->SetArrayDim(1);
+      e->SetMaxIndex(0, n);
+    }
+    info.AddElement(e);
+  };
+  add("c", offsetof(Probe, c), TStreamerElement::kChar, "char");
+  add("uc", offsetof(Probe, uc), TStreamerElement::kUChar, "unsigned char");
+  add("t", offsetof(Probe, t), TStreamerElement::kBool, "bool");
+  add("s", offsetof(Probe, s), TStreamerElement::kShort, "short");
+  add("us", offsetof(Probe, us), TStreamerElement::kUShort, "unsigned short");
+  add("i", offsetof(Probe, i), TStreamerElement::kInt, "int");
+  add("u", offsetof(Probe, u), TStreamerElement::kUInt, "unsigned int");
+  add("bits", offsetof(Probe, bits), TStreamerElement::kBits, "unsigned int");
+  add("f", offsetof(Probe, f), TStreamerElement::kFloat, "float");
+  add("l", offsetof(Probe, l), TStreamerElement::kLong, "long");
+  add("ll", offsetof(Probe, ll), TStreamerElement::kLong64, "Long64_t");
+  add("ull", offsetof(Probe, ull), TStreamerElement::kULong64, "ULong64_t");
+  add("d", offsetof(Probe, d), TStreamerElement::kDouble, "double");
+  add("d32", offsetof(Probe, d32), TStreamerElement::kDouble32, "Double32_t");
+  add("ia", offsetof(Probe, ia), TStreamerElement::kInt, "int", 3);
+  add("fa", offsetof(Probe, fa), TStreamerElement::kFloat, "float", 2);
+  add("da", offsetof(Probe, da), TStreamerElement::kDouble, "double", 2);
+  add("la", offsetof(Probe, la), TStreamerElement::kLong64, "Long64_t", 2);
+  add("sa", offsetof(Probe, sa), TStreamerElement::kShort, "short", 2);
+
+  TBuffer expected(TBuffer::kWrite);
+  expected.WriteChar(-3);
+  expected.WriteUChar(200);
+  expected.WriteUChar(1);
+  expected.WriteShort(-2);
+  expected.WriteUShort(0xBEEF);
+  expected.WriteInt(-5);
+  expected.WriteUInt(0xCAFEBABEu);
+  expected.WriteUInt(0x12345608u);
+  expected.WriteFloat(1.5f);
+  expected.WriteLong64(-7);
+  expected.WriteLong64(0x0102030405060708LL);
+  expected.WriteULong64(0xF0E0D0C0B0A09080ULL);
+  expected.WriteDouble(-0.25);
+  expected.WriteFloat(3.0f);
+  for (int v : p.ia) expected.WriteInt(v);
+  for (float v : p.fa) expected.WriteFloat(v);
+  for (double v : p.da) expected.WriteDouble(v);
+  for (long long v : p.la) expected.WriteLong64(v);
+  for (short v : p.sa) expected.WriteShort(v);
+  auto str = [](const TBuffer& b) {
+    return std::string(b.Buffer(), static_cast<size_t>(b.Length()));
+  };
+
+  TBuffer whole(TBuffer::kWrite);
+  info.WriteMembers(whole, reinterpret_cast<const char*>(&p));
+  EXPECT_EQ(str(whole), str(expected));
+  // Element by element (as the branches of a split object write them).
+  TBuffer each(TBuffer::kWrite);
+  for (Int_t k = 0; k < info.GetNelements(); ++k)
+    info.WriteElement(each, reinterpret_cast<const char*>(&p), k);
+  EXPECT_EQ(str(each), str(expected));
+  // An element added later is written too.
+  add("i2", offsetof(Probe, i), TStreamerElement::kInt, "int");
+  expected.WriteInt(-5);
+  TBuffer more(TBuffer::kWrite);
+  info.WriteMembers(more, reinterpret_cast<const char*>(&p));
+  EXPECT_EQ(str(more), str(expected));
+}
+
 TEST(RootBuffer, StringsAndOverruns) {
   TBuffer b(TBuffer::kWrite);
   std::string longText(300, 'x');
@@ -171,6 +268,11 @@ TEST(RootArrays, TArrayIKeepsValuesAndReportsBounds) {
       << err;
   a.Set(2);
   EXPECT_EQ(a.GetSize(), 2);
+  // Growing again within the storage kept gives zeros, not the old values.
+  a.Set(4);
+  EXPECT_EQ(a.At(2), 0);
+  EXPECT_EQ(a.At(3), 0);
+  a.Set(2);
   int vals[] = {4, 5, 6};
   a.Set(3, vals);
   EXPECT_EQ(a.At(0) + a.At(1) + a.At(2), 15);
@@ -204,6 +306,54 @@ TEST(RootArrays, TObjArraySlotsOwnershipAndStreaming) {
   ASSERT_EQ(back.GetEntriesFast(), 3);
   EXPECT_EQ(back.At(1), nullptr); // an empty slot travels as a null pointer
   EXPECT_EQ(*static_cast<TVector3*>(back.At(2)), TVector3(0, 0, 3));
+
+  // Shrunk and grown again, the array has empty slots beyond its old size.
+  delete arr.RemoveAt(2);
+  arr.Expand(1);
+  EXPECT_EQ(arr.GetSize(), 1);
+  arr.Expand(4);
+  EXPECT_EQ(arr.GetSize(), 4);
+  EXPECT_EQ(arr.GetEntriesFast(), 1);
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(arr.At(i), nullptr) << i;
+  err = captureErr([&] { EXPECT_EQ(arr.At(4), nullptr); });
+  EXPECT_NE(err.find("index 4 out of bounds (size: 4"), std::string::npos);
+}
+
+TEST(RootBuffer, ReferencesToManyObjectsAndAfterAReset) {
+  // Enough objects to outgrow the buffer's table of written objects.
+  std::vector<TVector3> v;
+  for (int i = 0; i < 300; ++i) v.emplace_back(i, -i, 0.5 * i);
+  TBuffer b(TBuffer::kWrite);
+  std::vector<UInt_t> first;
+  for (const TVector3& x : v) {
+    first.push_back(b.GetPos());
+    b.WriteObjectAny(&x);
+  }
+  // The second time each is a reference to its first position.
+  for (size_t i = 0; i < v.size(); ++i) {
+    Int_t at = b.Length();
+    b.WriteObjectAny(&v[i]);
+    ASSERT_EQ(b.Length() - at, 4) << i;
+    TBuffer t(b.Buffer() + at, 4);
+    EXPECT_EQ(t.ReadUInt(), first[i] + TBuffer::kMapOffset) << i;
+  }
+  // After a reset (a new entry) objects and classes are written anew.
+  b.ResetMap();
+  Int_t at = b.Length();
+  b.WriteObjectAny(&v[7]);
+  TBuffer t(b.Buffer() + at, b.Length() - at, at);
+  EXPECT_EQ(t.ReadUInt() & TBuffer::kByteCountMask, TBuffer::kByteCountMask);
+  EXPECT_EQ(t.ReadUInt(), TBuffer::kNewClassTag);
+  // Read back, every reference resolves to its object.
+  TBuffer r(b.Buffer(), at);
+  std::vector<TObject*> objs;
+  for (size_t i = 0; i < v.size(); ++i) objs.push_back(r.ReadObjectAny());
+  for (size_t i = 0; i < v.size(); ++i) {
+    ASSERT_NE(objs[i], nullptr);
+    EXPECT_EQ(*static_cast<TVector3*>(objs[i]), v[i]) << i;
+    EXPECT_EQ(r.ReadObjectAny(), objs[i]) << i;
+  }
+  for (TObject* o : objs) delete o;
 }
 
 TEST(RootVectors, LorentzVectorOperations) {

@@ -38,10 +38,46 @@ void TBuffer::Overrun(Int_t n) const {
                      std::to_string(fCur + fDisplacement) + " past the end of the record");
 }
 
-void TBuffer::ResetMap() {
-  fObjTags.clear();
-  fClassTagsWritten.clear();
-  fReadMap.clear();
+const UInt_t* TBuffer::ObjTagTable::Find(const void* key) const {
+  if (fCount == 0) return nullptr;
+  size_t mask = fSlots.size() - 1;
+  for (size_t i = Hash(key, mask);; i = (i + 1) & mask) {
+    const Slot& s = fSlots[i];
+    if (s.gen != fGen) return nullptr;
+    if (s.key == key) return &s.tag;
+  }
+}
+
+void TBuffer::ObjTagTable::Insert(const void* key, UInt_t tag) {
+  if (2 * (fCount + 1) > fSlots.size()) Grow();
+  size_t mask = fSlots.size() - 1;
+  size_t i = Hash(key, mask);
+  while (fSlots[i].gen == fGen) {
+    if (fSlots[i].key == key) return; // kept: the first tag of an object stands
+    i = (i + 1) & mask;
+  }
+  fSlots[i] = {key, tag, fGen};
+  ++fCount;
+}
+
+void TBuffer::ObjTagTable::NewGeneration() {
+  fCount = 0;
+  if (++fGen == 0) {
+    // The generation number wrapped: every slot is emptied once.
+    for (Slot& s : fSlots) s.gen = 0;
+    fGen = 1;
+  }
+}
+
+void TBuffer::ObjTagTable::Grow() {
+  std::vector<Slot> old;
+  old.swap(fSlots);
+  fSlots.assign(old.empty() ? 64 : 2 * old.size(), Slot{});
+  UInt_t gen = fGen;
+  fGen = 1;
+  fCount = 0;
+  for (const Slot& s : old)
+    if (s.gen == gen) Insert(s.key, s.tag);
 }
 
 void TBuffer::WriteFastArray(const Int_t* a, Int_t n) {
@@ -93,21 +129,6 @@ Int_t TBuffer::WriteVersion(const TClass* cl, Bool_t useBcnt) {
   return WriteVersion(cl->GetClassVersion(), useBcnt);
 }
 
-Int_t TBuffer::WriteVersion(Version_t version, Bool_t useBcnt) {
-  Int_t cntpos = 0;
-  if (useBcnt) {
-    cntpos = fCur;
-    WriteUInt(0);
-  }
-  WriteShort(version);
-  return cntpos;
-}
-
-void TBuffer::SetByteCount(Int_t cntpos) {
-  UInt_t cnt = static_cast<UInt_t>(fCur - cntpos - 4);
-  PatchUInt(cntpos, cnt | kByteCountMask);
-}
-
 void TBuffer::WriteClass(const TClass* cl) {
   for (const auto& [c, tag] : fClassTagsWritten)
     if (c == cl) {
@@ -125,16 +146,15 @@ void TBuffer::WriteObjectAny(const TObject* obj) {
     WriteUInt(0);
     return;
   }
-  auto it = fObjTags.find(obj);
-  if (it != fObjTags.end()) {
-    WriteUInt(it->second);
+  if (const UInt_t* known = fObjTags.Find(obj)) {
+    WriteUInt(*known);
     return;
   }
   Int_t cntpos = fCur;
   UInt_t tag = GetPos() + kMapOffset;
   WriteUInt(0);
   WriteClass(obj->IsA());
-  fObjTags.emplace(obj, tag);
+  fObjTags.Insert(obj, tag);
   const_cast<TObject*>(obj)->Streamer(*this);
   SetByteCount(cntpos);
 }
@@ -285,14 +305,10 @@ TObject* TBuffer::ReadObjectAny(std::string* skipped) {
   return obj;
 }
 
-void TBuffer::TagStreamerInfo(const TClass* cl) {
-  if (!fClassTags || !cl) return;
-  // Classes this buffer tagged already (a handful) are not looked up again.
-  for (const TClass* c : fTagged)
-    if (c == cl) return;
-  if (fTagged.size() < 16) fTagged.push_back(cl);
-  if (!fClassTags->insert(cl).second) return;
-  for (const TClass* dep : cl->GetDependencies()) fClassTags->insert(dep);
+void TBuffer::TagNewStreamerInfo(const TClass* cl) {
+  if (fClassTags->insert(cl).second)
+    for (const TClass* dep : cl->GetDependencies()) fClassTags->insert(dep);
+  cl->SetTaggedIn(fClassTags);
 }
 
 const TStreamerInfo* TBuffer::FindStreamerInfo(const char* name, Int_t version) const {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "deps/root/Rtypes.h"
+#include "deps/root/TClass.h"
 #include "deps/root/TString.h"
 
 class TFile;
@@ -62,11 +63,10 @@ public:
 
   // The set of classes whose streamer information the owning file must
   // record; a class is tagged when it is streamed through this buffer.
-  void SetClassTags(std::unordered_set<const TClass*>* tags) {
-    fClassTags = tags;
-    fTagged.clear();
+  void SetClassTags(std::unordered_set<const TClass*>* tags) { fClassTags = tags; }
+  void TagStreamerInfo(const TClass* cl) {
+    if (fClassTags && cl && !cl->IsTaggedIn(fClassTags)) TagNewStreamerInfo(cl);
   }
-  void TagStreamerInfo(const TClass* cl);
 
   // The file whose streamer information describes what is read.
   void SetStreamerInfos(TFile* file) { fInfoFile = file; }
@@ -78,10 +78,47 @@ public:
   // record).
   void SetCreatedList(std::vector<TObject*>* list) { fCreated = list; }
 
-  // Forgets every object and class tag (start of a new record or entry).
-  void ResetMap();
+  // Forgets every object and class tag (start of a new record or entry);
+  // costs nothing when the maps are empty, and keeps their storage.
+  void ResetMap() {
+    fObjTags.Clear();
+    fClassTagsWritten.clear();
+    if (!fReadMap.empty()) fReadMap.clear();
+  }
 
   // --- writing
+  // N bytes of room at the cursor, which moves past them; the caller fills
+  // them (with the Put functions below for numbers).
+  char* Claim(Int_t n) {
+    Reserve(n);
+    char* p = fWrite.data() + fCur;
+    fCur += n;
+    return p;
+  }
+  // Big-endian numbers stored at P.
+  static void PutUShort(char* p, UShort_t v) {
+    UShort_t be = __builtin_bswap16(v);
+    std::memcpy(p, &be, 2);
+  }
+  static void PutUInt(char* p, UInt_t v) {
+    UInt_t be = __builtin_bswap32(v);
+    std::memcpy(p, &be, 4);
+  }
+  static void PutULong64(char* p, ULong64_t v) {
+    ULong64_t be = __builtin_bswap64(v);
+    std::memcpy(p, &be, 8);
+  }
+  static void PutDouble(char* p, Double_t v) {
+    ULong64_t u;
+    std::memcpy(&u, &v, 8);
+    PutULong64(p, u);
+  }
+  static void PutFloat(char* p, Float_t v) {
+    UInt_t u;
+    std::memcpy(&u, &v, 4);
+    PutUInt(p, u);
+  }
+
   void WriteBytes(const void* p, Int_t n) {
     Reserve(n);
     std::memcpy(fWrite.data() + fCur, p, static_cast<size_t>(n));
@@ -134,11 +171,23 @@ public:
 
   // Writes the version of CL, preceded by room for a byte count when
   // USEBCNT; returns the buffer offset of that room (for SetByteCount).
-  Int_t WriteVersion(Version_t version, Bool_t useBcnt);
+  Int_t WriteVersion(Version_t version, Bool_t useBcnt) {
+    if (!useBcnt) {
+      PutUShort(Claim(2), static_cast<UShort_t>(version));
+      return 0;
+    }
+    Int_t cntpos = fCur;
+    char* p = Claim(6);
+    std::memset(p, 0, 4);
+    PutUShort(p + 4, static_cast<UShort_t>(version));
+    return cntpos;
+  }
   // The same with the version of CL, which is tagged for the file.
   Int_t WriteVersion(const TClass* cl, Bool_t useBcnt);
   // Fills the byte count reserved at buffer offset CNTPOS.
-  void SetByteCount(Int_t cntpos);
+  void SetByteCount(Int_t cntpos) {
+    PatchUInt(cntpos, static_cast<UInt_t>(fCur - cntpos - 4) | kByteCountMask);
+  }
 
   // Writes a class tag: the name the first time, a reference later.
   void WriteClass(const TClass* cl);
@@ -216,11 +265,40 @@ public:
   TObject* ReadObjectAny(std::string* skipped = nullptr);
 
 private:
+  void TagNewStreamerInfo(const TClass* cl);
   void Grow(Int_t need);
   void Need(Int_t n) const {
     if (n < 0 || fCur + n > fSize) Overrun(n);
   }
   [[noreturn]] void Overrun(Int_t n) const;
+
+  // Objects written in the current record or entry and their tags: open
+  // addressing on the object's address, emptied by advancing a generation
+  // number, so that an entry neither allocates nor clears the table.
+  class ObjTagTable {
+  public:
+    const UInt_t* Find(const void* key) const;
+    void Insert(const void* key, UInt_t tag);
+    void Clear() {
+      if (fCount) NewGeneration();
+    }
+
+  private:
+    struct Slot {
+      const void* key = nullptr;
+      UInt_t tag = 0;
+      UInt_t gen = 0;
+    };
+    static size_t Hash(const void* key, size_t mask) {
+      auto h = reinterpret_cast<uintptr_t>(key) * static_cast<uintptr_t>(0x9E3779B97F4A7C15ull);
+      return static_cast<size_t>(h >> 32) & mask;
+    }
+    void Grow();
+    void NewGeneration();
+    std::vector<Slot> fSlots;
+    UInt_t fGen = 1;
+    size_t fCount = 0;
+  };
 
   struct MapItem {
     TObject* obj = nullptr;
@@ -237,10 +315,9 @@ private:
   Int_t fDisplacement = 0;     // record position of buffer byte 0
   std::unordered_set<const TClass*>* fClassTags = nullptr;
   TFile* fInfoFile = nullptr;
-  std::vector<const TClass*> fTagged;
   std::vector<TObject*>* fCreated = nullptr;
   // write maps: object or class -> tag
-  std::unordered_map<const void*, UInt_t> fObjTags;
+  ObjTagTable fObjTags;
   std::vector<std::pair<const TClass*, UInt_t>> fClassTagsWritten;
   // read map: tag -> object or class
   std::unordered_map<UInt_t, MapItem> fReadMap;

@@ -23,6 +23,8 @@ std::map<std::string, TClass*>& registry() {
 
 } // namespace
 
+UInt_t TClass::fgTagEpoch = 1;
+
 TClass::TClass(const char* name, Version_t version, const char* title, size_t size)
     : fName(name), fTitle(title ? title : ""), fVersion(version), fSize(size) {}
 

@@ -76,6 +76,14 @@ public:
   // (bases and member classes, recursively).
   const std::vector<const TClass*>& GetDependencies() const;
 
+  // Whether this class is known to be in the set of classes TAGS (a file's
+  // set of classes to record), so that streaming skips the look-up.  Every
+  // such memory is dropped by ForgetTags, which the owner of a set calls
+  // when it empties or destroys it.
+  Bool_t IsTaggedIn(const void* tags) const { return fTagSet == tags && fTagEpoch == fgTagEpoch; }
+  void SetTaggedIn(const void* tags) const { fTagSet = tags, fTagEpoch = fgTagEpoch; }
+  static void ForgetTags() { ++fgTagEpoch; }
+
   void ShowMembers(const void* obj, TMemberInspector& insp, const char* parent) const;
   // Lists every persistent member with its value and title.
   void Dump(const void* obj) const;
@@ -104,6 +112,9 @@ private:
   Bool_t fHasFixedCheckSum = kFALSE;
   mutable std::vector<const TClass*> fDeps;
   mutable Bool_t fDepsDone = kFALSE;
+  mutable const void* fTagSet = nullptr;
+  mutable UInt_t fTagEpoch = 0;
+  static UInt_t fgTagEpoch;
 };
 
 // Streamer information of ROOT's own classes as ROOT 6.2x writes it (null

@@ -273,6 +273,7 @@ TFile::TFile(const char* fname, Option_t* option, const char* ftitle, Int_t comp
 
 TFile::~TFile() {
   Close();
+  TClass::ForgetTags();
   if (vroot_GetROOT()) {
     gROOT->GetListOfFiles()->Remove(this);
     gROOT->GetListOfClosedObjects()->Remove(this);
@@ -722,6 +723,7 @@ void TFile::Close(Option_t*) {
   fInfos = nullptr;
   fFree.clear();
   fClassTags.clear();
+  TClass::ForgetTags();
   if (TROOT* top = vroot_GetROOT()) {
     top->GetListOfFiles()->Remove(this);
     if (!top->GetListOfClosedObjects()->FindObject(static_cast<const TObject*>(this)))

@@ -26,19 +26,25 @@ void TVector3::Dictionary() {
   d.Register();
 }
 
-// Member-wise: byte count, version 3, TObject, fX, fY, fZ.
+// Member-wise: byte count, version 3, TObject, fX, fY, fZ (40 bytes).
 void TVector3::Streamer(TBuffer& b) {
   if (b.IsReading()) {
     Class()->ReadBuffer(b, this);
     return;
   }
-  Int_t c = b.WriteVersion(Class(), kTRUE);
-  TObject::Streamer(b);
-  b.Reserve(24);
-  b.WriteDouble(fX);
-  b.WriteDouble(fY);
-  b.WriteDouble(fZ);
-  b.SetByteCount(c);
+  b.TagStreamerInfo(Class());
+  b.TagStreamerInfo(TObject::Class());
+  StoreStreamed(b.Claim(kStreamedSize));
+}
+
+void TVector3::StoreStreamed(char* p) const {
+  TBuffer::PutUInt(p, static_cast<UInt_t>(kStreamedSize - 4) | TBuffer::kByteCountMask);
+  TBuffer::PutUShort(p + 4, static_cast<UShort_t>(Class_Version()));
+  TObject::StoreStreamed(p + 6);
+  p += 6 + TObject::kStreamedSize;
+  TBuffer::PutDouble(p, fX);
+  TBuffer::PutDouble(p + 8, fY);
+  TBuffer::PutDouble(p + 16, fZ);
 }
 
 Double_t TVector3::operator()(int i) const {
@@ -90,17 +96,25 @@ void TLorentzVector::Dictionary() {
   d.Register();
 }
 
-// Member-wise: byte count, version 4, TObject, fP, fE.
+// Member-wise: byte count, version 4, TObject, fP, fE (64 bytes).
 void TLorentzVector::Streamer(TBuffer& b) {
   if (b.IsReading()) {
     Class()->ReadBuffer(b, this);
     return;
   }
-  Int_t c = b.WriteVersion(Class(), kTRUE);
-  TObject::Streamer(b);
-  fP.TVector3::Streamer(b);
-  b.WriteDouble(fE);
-  b.SetByteCount(c);
+  b.TagStreamerInfo(Class());
+  b.TagStreamerInfo(TObject::Class());
+  b.TagStreamerInfo(TVector3::Class());
+  StoreStreamed(b.Claim(kStreamedSize));
+}
+
+void TLorentzVector::StoreStreamed(char* p) const {
+  TBuffer::PutUInt(p, static_cast<UInt_t>(kStreamedSize - 4) | TBuffer::kByteCountMask);
+  TBuffer::PutUShort(p + 4, static_cast<UShort_t>(Class_Version()));
+  TObject::StoreStreamed(p + 6);
+  p += 6 + TObject::kStreamedSize;
+  fP.StoreStreamed(p);
+  TBuffer::PutDouble(p + TVector3::kStreamedSize, fE);
 }
 
 Double_t TLorentzVector::operator()(int i) const {

@@ -83,6 +83,11 @@ public:
   Bool_t operator==(const TLorentzVector& q) const { return fP == q.fP && fE == q.fE; }
   Bool_t operator!=(const TLorentzVector& q) const { return !(*this == q); }
   void Print(Option_t* option = "") const override;
+  // The 64 bytes the streamer writes, stored at P (the caller tags the
+  // classes TLorentzVector, TVector3 and TObject for the file).
+  static constexpr Int_t kStreamedSize =
+      4 + 2 + TObject::kStreamedSize + TVector3::kStreamedSize + 8;
+  void StoreStreamed(char* p) const;
 
 private:
   TVector3 fP;     // 3 vector component

@@ -15,17 +15,23 @@ namespace {
 void* gLastNew = nullptr;
 } // namespace
 
-void* TObject::operator new(std::size_t sz) {
+// Kept out of line even inside this library: inlined, the pairs would be
+// taken for mismatched allocations.
+__attribute__((noinline)) void* TObject::operator new(std::size_t sz) {
   void* p = ::operator new(sz);
   gLastNew = p;
   return p;
 }
 
-void* TObject::operator new[](std::size_t sz) { return ::operator new[](sz); }
+__attribute__((noinline)) void* TObject::operator new[](std::size_t sz) {
+  return ::operator new[](sz);
+}
 
-void TObject::operator delete(void* p) noexcept { ::operator delete(p); }
+__attribute__((noinline)) void TObject::operator delete(void* p) noexcept { ::operator delete(p); }
 
-void TObject::operator delete[](void* p) noexcept { ::operator delete[](p); }
+__attribute__((noinline)) void TObject::operator delete[](void* p) noexcept {
+  ::operator delete[](p);
+}
 
 TObject::TObject() : fUniqueID(0), fBits(kNotDeleted) {
   if (gLastNew == this) {
@@ -41,15 +47,6 @@ TObject::TObject(const TObject& other) : fUniqueID(other.fUniqueID), fBits(other
     fBits |= kIsOnHeap;
     gLastNew = nullptr;
   }
-}
-
-TObject& TObject::operator=(const TObject& other) {
-  if (this != &other) {
-    UInt_t heap = fBits & kIsOnHeap;
-    fUniqueID = other.fUniqueID;
-    fBits = (other.fBits & ~(kIsOnHeap | kIsReferenced | kCanDelete)) | heap | kNotDeleted;
-  }
-  return *this;
 }
 
 TObject::~TObject() {
@@ -94,11 +91,16 @@ void TObject::Streamer(TBuffer& b) {
     SetBitsFromFile(b.ReadUInt());
     if (fBits & kIsReferenced) b.ReadUShort(); // process-id slot
   } else {
-    b.WriteVersion(TObject::Class(), kFALSE);
-    b.WriteUInt(fUniqueID);
-    // A referenced object would need its process id; none is kept here.
-    b.WriteUInt(fBits & ~kIsReferenced);
+    b.TagStreamerInfo(TObject::Class());
+    StoreStreamed(b.Claim(kStreamedSize));
   }
+}
+
+void TObject::StoreStreamed(char* p) const {
+  TBuffer::PutUShort(p, static_cast<UShort_t>(Class_Version()));
+  TBuffer::PutUInt(p + 2, fUniqueID);
+  // A referenced object would need its process id; none is kept here.
+  TBuffer::PutUInt(p + 6, fBits & ~kIsReferenced);
 }
 
 const char* TObject::ClassName() const { return IsA()->GetName(); }

@@ -28,7 +28,16 @@ public:
 
   TObject();
   TObject(const TObject& other);
-  TObject& operator=(const TObject& other);
+  // Copies the identifier and the status bits; this object keeps its own
+  // allocation mark.
+  TObject& operator=(const TObject& other) {
+    if (this != &other) {
+      UInt_t heap = fBits & kIsOnHeap;
+      fUniqueID = other.fUniqueID;
+      fBits = (other.fBits & ~(kIsOnHeap | kIsReferenced | kCanDelete)) | heap | kNotDeleted;
+    }
+    return *this;
+  }
   virtual ~TObject();
 
   // Objects allocated with new are marked kIsOnHeap.
@@ -51,6 +60,10 @@ public:
   virtual void ShowMembers(TMemberInspector& insp, char* parent);
   // TObject's own streaming: version 1 without byte count, fUniqueID, fBits.
   virtual void Streamer(TBuffer& b);
+  // Those 10 written bytes stored at P (the caller tags TObject's class for
+  // the file, as the streamer does).
+  static constexpr Int_t kStreamedSize = 10;
+  void StoreStreamed(char* p) const;
   void StreamerNVirtual(TBuffer& b) { TObject::Streamer(b); }
 
   virtual const char* ClassName() const;

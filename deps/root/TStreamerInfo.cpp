@@ -170,7 +170,10 @@ TStreamerInfo::TStreamerInfo(const char* className, Int_t classVersion)
   fElements->SetOwner();
 }
 
-TStreamerInfo::~TStreamerInfo() { delete fElements; }
+TStreamerInfo::~TStreamerInfo() {
+  ClearWriteSteps();
+  delete fElements;
+}
 
 Int_t TStreamerInfo::GetElementIndex(const char* name) const {
   for (Int_t i = 0; i < GetNelements(); ++i)
@@ -370,8 +373,11 @@ TClass* needClass(const TStreamerElement* e) {
 
 } // namespace
 
-void TStreamerInfo::WriteElement(TBuffer& b, const char* obj, Int_t i) const {
-  const TStreamerElement* e = GetElement(i);
+namespace {
+
+// Any element, looked up from its type each time (the kinds of elements
+// the compiled steps below do not handle themselves).
+void writeElementGeneric(TBuffer& b, const char* obj, const TStreamerElement* e) {
   const char* a = obj + e->GetOffset();
   Int_t t = e->GetType();
   if (t > 0 && t < TStreamerElement::kOffsetL) {
@@ -438,6 +444,226 @@ void TStreamerInfo::WriteElement(TBuffer& b, const char* obj, Int_t i) const {
     throw TBufferError(std::string("member ") + e->GetName() + " of type " + std::to_string(t) +
                        " cannot be streamed");
   }
+}
+
+// Kinds of write steps.
+enum EStep {
+  kStepGeneric,  // writeElementGeneric
+  kStepByte,     // char, unsigned char
+  kStepBool,     // bool, as 0 or 1
+  kStep16,       // short, unsigned short
+  kStep32,       // int, unsigned int, counter, float (their 4 bytes)
+  kStep64,       // long, long long (as 8 bytes), double
+  kStepBits,     // TObject's status word without kIsReferenced
+  kStepDouble32, // double written as float
+  kStepArray32,  // fixed array of 4-byte values
+  kStepArray64,  // fixed array of 8-byte values
+  kStepTObject,  // TObject base
+  kStepObject,   // object member, through its own (virtual) streamer
+  kStepClass,    // base class or non-TObject member, through its class
+  kStepPointer,  // "->" pointer
+  kStepObjectP,  // other pointer: null, reference or the object
+  kStepTString
+};
+
+} // namespace
+
+void TStreamerInfo::ClearWriteSteps() const {
+  for (WriteStep& s : fSteps) delete s.empty;
+  fSteps.clear();
+  fStepsDone = kFALSE;
+}
+
+void TStreamerInfo::BuildWriteSteps() const {
+  ClearWriteSteps();
+  for (Int_t i = 0; i < GetNelements(); ++i) {
+    const TStreamerElement* e = GetElement(i);
+    WriteStep s{kStepGeneric, e->GetOffset(), 1, e, nullptr, nullptr};
+    Int_t t = e->GetType();
+    switch (t) {
+    case TStreamerElement::kChar:
+    case TStreamerElement::kUChar:
+      s.kind = kStepByte;
+      break;
+    case TStreamerElement::kBool:
+      s.kind = kStepBool;
+      break;
+    case TStreamerElement::kShort:
+    case TStreamerElement::kUShort:
+      s.kind = kStep16;
+      break;
+    case TStreamerElement::kInt:
+    case TStreamerElement::kCounter:
+    case TStreamerElement::kUInt:
+    case TStreamerElement::kFloat:
+    case TStreamerElement::kFloat16:
+      s.kind = kStep32;
+      break;
+    case TStreamerElement::kLong:
+    case TStreamerElement::kULong:
+    case TStreamerElement::kLong64:
+    case TStreamerElement::kULong64:
+    case TStreamerElement::kDouble:
+      static_assert(sizeof(Long_t) == 8 && sizeof(Double_t) == 8);
+      s.kind = kStep64;
+      break;
+    case TStreamerElement::kBits:
+      s.kind = kStepBits;
+      break;
+    case TStreamerElement::kDouble32:
+      s.kind = kStepDouble32;
+      break;
+    case TStreamerElement::kOffsetL + TStreamerElement::kInt:
+    case TStreamerElement::kOffsetL + TStreamerElement::kCounter:
+    case TStreamerElement::kOffsetL + TStreamerElement::kUInt:
+    case TStreamerElement::kOffsetL + TStreamerElement::kFloat:
+    case TStreamerElement::kOffsetL + TStreamerElement::kFloat16:
+      s.kind = kStepArray32;
+      s.n = e->GetArrayLength();
+      break;
+    case TStreamerElement::kOffsetL + TStreamerElement::kLong:
+    case TStreamerElement::kOffsetL + TStreamerElement::kULong:
+    case TStreamerElement::kOffsetL + TStreamerElement::kLong64:
+    case TStreamerElement::kOffsetL + TStreamerElement::kULong64:
+    case TStreamerElement::kOffsetL + TStreamerElement::kDouble:
+      s.kind = kStepArray64;
+      s.n = e->GetArrayLength();
+      break;
+    case TStreamerElement::kTObject:
+      s.kind = kStepTObject;
+      break;
+    case TStreamerElement::kObject:
+      s.kind = kStepObject;
+      break;
+    case TStreamerElement::kBase:
+    case TStreamerElement::kAny:
+      // A class not known yet is looked up (and reported) when written.
+      s.cl = e->GetClassPointer();
+      if (s.cl) s.kind = kStepClass;
+      break;
+    case TStreamerElement::kObjectp:
+      s.cl = e->GetClassPointer();
+      if (s.cl) s.kind = kStepPointer;
+      break;
+    case TStreamerElement::kObjectP:
+      s.kind = kStepObjectP;
+      break;
+    case TStreamerElement::kTString:
+      s.kind = kStepTString;
+      break;
+    default:
+      break;
+    }
+    fSteps.push_back(s);
+  }
+  fNsteps = GetNelements();
+  fStepsDone = kTRUE;
+}
+
+void TStreamerInfo::RunStep(TBuffer& b, const char* obj, const WriteStep& s) const {
+  const char* a = obj + s.offset;
+  switch (s.kind) {
+  case kStepByte:
+    std::memcpy(b.Claim(1), a, 1);
+    return;
+  case kStepBool:
+    b.WriteBool(*reinterpret_cast<const bool*>(a));
+    return;
+  case kStep16: {
+    UShort_t v;
+    std::memcpy(&v, a, 2);
+    TBuffer::PutUShort(b.Claim(2), v);
+    return;
+  }
+  case kStep32: {
+    UInt_t v;
+    std::memcpy(&v, a, 4);
+    TBuffer::PutUInt(b.Claim(4), v);
+    return;
+  }
+  case kStep64: {
+    ULong64_t v;
+    std::memcpy(&v, a, 8);
+    TBuffer::PutULong64(b.Claim(8), v);
+    return;
+  }
+  case kStepBits: {
+    UInt_t v;
+    std::memcpy(&v, a, 4);
+    TBuffer::PutUInt(b.Claim(4), v & ~static_cast<UInt_t>(TObject::kIsReferenced));
+    return;
+  }
+  case kStepDouble32: {
+    Double_t v;
+    std::memcpy(&v, a, 8);
+    TBuffer::PutFloat(b.Claim(4), static_cast<Float_t>(v));
+    return;
+  }
+  case kStepArray32: {
+    char* p = b.Claim(4 * s.n);
+    for (Int_t j = 0; j < s.n; ++j) {
+      UInt_t v;
+      std::memcpy(&v, a + 4 * j, 4);
+      TBuffer::PutUInt(p + 4 * j, v);
+    }
+    return;
+  }
+  case kStepArray64: {
+    char* p = b.Claim(8 * s.n);
+    for (Int_t j = 0; j < s.n; ++j) {
+      ULong64_t v;
+      std::memcpy(&v, a + 8 * j, 8);
+      TBuffer::PutULong64(p + 8 * j, v);
+    }
+    return;
+  }
+  case kStepTObject:
+    reinterpret_cast<TObject*>(const_cast<char*>(a))->TObject::Streamer(b);
+    return;
+  case kStepObject:
+    reinterpret_cast<TObject*>(const_cast<char*>(a))->Streamer(b);
+    return;
+  case kStepClass:
+    s.cl->Streamer(const_cast<char*>(a), b);
+    return;
+  case kStepPointer: {
+    TObject* p = *reinterpret_cast<TObject* const*>(a);
+    if (p) {
+      p->Streamer(b);
+      return;
+    }
+    // A "->" member is never written as a null pointer: an empty object of
+    // the class goes in its place (an empty collection is made once and
+    // kept, others each time).
+    if (s.empty) {
+      s.empty->Streamer(b);
+      return;
+    }
+    TObject* tmp = s.cl->NewObject();
+    if (!tmp) throw TBufferError(std::string("cannot create ") + s.element->GetTypeName());
+    if (tmp->InheritsFrom("TCollection")) {
+      const_cast<WriteStep&>(s).empty = tmp;
+      tmp->Streamer(b);
+      return;
+    }
+    tmp->Streamer(b);
+    delete tmp;
+    return;
+  }
+  case kStepObjectP:
+    b.WriteObjectAny(*reinterpret_cast<TObject* const*>(a));
+    return;
+  case kStepTString:
+    b.WriteTString(*reinterpret_cast<const TString*>(a));
+    return;
+  default:
+    writeElementGeneric(b, obj, s.element);
+    return;
+  }
+}
+
+void TStreamerInfo::WriteElement(TBuffer& b, const char* obj, Int_t i) const {
+  RunStep(b, obj, WriteSteps()[static_cast<size_t>(i)]);
 }
 
 void TStreamerInfo::ReadElement(TBuffer& b, char* obj, Int_t i) const {
@@ -508,7 +734,7 @@ void TStreamerInfo::ReadElement(TBuffer& b, char* obj, Int_t i) const {
 }
 
 void TStreamerInfo::WriteMembers(TBuffer& b, const char* obj) const {
-  for (Int_t i = 0; i < GetNelements(); ++i) WriteElement(b, obj, i);
+  for (const WriteStep& s : WriteSteps()) RunStep(b, obj, s);
 }
 
 void TStreamerInfo::ReadMembers(TBuffer& b, char* obj) const {
@@ -530,6 +756,7 @@ void TStreamerInfo::Streamer(TBuffer& b) {
     fClassVersion = b.ReadInt();
     TObject* el = b.ReadObjectAny();
     if (el && el->IsA() == TObjArray::Class()) {
+      ClearWriteSteps();
       delete fElements;
       fElements = static_cast<TObjArray*>(el);
       fElements->SetOwner();

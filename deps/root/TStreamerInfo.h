@@ -3,6 +3,8 @@
 // with one TStreamerElement per base class and member).
 #pragma once
 
+#include <vector>
+
 #include "deps/root/TCollection.h"
 #include "deps/root/TObject.h"
 
@@ -202,7 +204,10 @@ public:
   }
   // Index of the element called NAME, or -1.
   Int_t GetElementIndex(const char* name) const;
-  void AddElement(TStreamerElement* e) { fElements->AddLast(e); }
+  void AddElement(TStreamerElement* e) {
+    fElements->AddLast(e);
+    fStepsDone = kFALSE;
+  }
   // ROOT's class checksum over the element names, types and array sizes.
   UInt_t ComputeCheckSum() const;
 
@@ -215,10 +220,32 @@ public:
 
   void ls(Option_t* option = "") const override;
 
+  // One element as the writer executes it: the elements are compiled into
+  // these on the first write (the class, type and offset looked up once).
+  struct WriteStep {
+    Int_t kind;                      // how the element is written
+    Int_t offset;                    // of the member in the object
+    Int_t n;                         // number of values (arrays)
+    const TStreamerElement* element; // the element itself
+    const TClass* cl;                // class of an object member or base
+    TObject* empty;                  // object written for a null "->" pointer
+  };
+
 private:
+  const std::vector<WriteStep>& WriteSteps() const {
+    if (!fStepsDone || fNsteps != GetNelements()) BuildWriteSteps();
+    return fSteps;
+  }
+  void BuildWriteSteps() const;
+  void ClearWriteSteps() const;
+  void RunStep(TBuffer& b, const char* obj, const WriteStep& s) const;
+
   UInt_t fCheckSum = 0;    // checksum of original class
   Int_t fClassVersion = 0; // class version identifier
   TObjArray* fElements;    // array of TStreamerElements
+  mutable std::vector<WriteStep> fSteps;
+  mutable Bool_t fStepsDone = kFALSE;
+  mutable Int_t fNsteps = 0;
 
   ClassDef(TStreamerInfo, 9)
 };

@@ -485,19 +485,31 @@ void TBranch::WriteBasket() {
     stored = zlen;
   }
   Int_t nbytes = keylen + stored;
-  TKey key(f);
+  if (!fWriteKey) fWriteKey = std::make_unique<TKey>(f);
+  TKey& key = *fWriteKey;
   key.Set("TBasket", GetName(), fTree->GetName(), static_cast<Short_t>(fWriteBasket), f->GetEND(),
           100, keylen, objlen, nbytes, true);
   // Key and basket header go in front of the entries, in the room kept.
-  TBuffer hb(TBuffer::kWrite, keylen);
-  key.WriteHeader(hb);
-  hb.WriteShort(3);
-  hb.WriteInt(std::max(fBasketSize, b.Length()));
-  hb.WriteInt(nevbufsize);
-  hb.WriteInt(fNevBuf);
-  hb.WriteInt(last);
-  hb.WriteChar(0);
-  Long64_t seek = f->AppendRecord(hb.Buffer(), keylen);
+  Int_t end = b.Length();
+  b.SetBufferOffset(0);
+  key.WriteHeader(b);
+  b.WriteShort(3);
+  b.WriteInt(std::max(fBasketSize, end));
+  b.WriteInt(nevbufsize);
+  b.WriteInt(fNevBuf);
+  b.WriteInt(last);
+  b.WriteChar(0);
+  if (b.Length() != keylen) {
+    // The branch was renamed since its first entry: the room kept is wrong.
+    Error("TBranch::WriteBasket",
+          "branch %s: basket header of %d bytes instead of %d; the data "
+          "are lost",
+          GetName(), b.Length(), keylen);
+    fWriteFailed = kTRUE;
+    return;
+  }
+  b.SetBufferOffset(end);
+  Long64_t seek = f->AppendRecord(b.Buffer(), keylen);
   if (seek < 0 || f->AppendRecord(payload, stored) < 0) {
     fWriteFailed = kTRUE;
     return;

@@ -17,6 +17,7 @@
 class TBranch;
 class TBuffer;
 class TFile;
+class TKey;
 class TStreamerInfo;
 class TTree;
 struct TEmulatedRecord;
@@ -170,6 +171,7 @@ protected:
 
   // write state
   std::unique_ptr<TBuffer> fWriteBuf;
+  std::unique_ptr<TKey> fWriteKey; // key of the baskets, reused
   std::vector<Int_t> fOffsets;
   Int_t fNevBuf = 0;
   Int_t fBasketKeylen = 0;

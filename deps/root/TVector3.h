@@ -53,6 +53,10 @@ public:
   Bool_t operator==(const TVector3& v) const { return fX == v.fX && fY == v.fY && fZ == v.fZ; }
   Bool_t operator!=(const TVector3& v) const { return !(*this == v); }
   void Print(Option_t* option = "") const override;
+  // The 40 bytes the streamer writes, stored at P (the caller tags the
+  // classes TVector3 and TObject for the file, as the streamer does).
+  static constexpr Int_t kStreamedSize = 4 + 2 + TObject::kStreamedSize + 24;
+  void StoreStreamed(char* p) const;
 
 private:
   Double_t fX = 0, fY = 0, fZ = 0;
