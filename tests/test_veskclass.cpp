@@ -7,6 +7,7 @@
 #include <string>
 #include <type_traits>
 
+#include "deps/root/TBuffer.h"
 #include "deps/root/TClass.h"
 #include "deps/root/TFile.h"
 #include "tests/support/support.h"
@@ -204,6 +205,75 @@ TEST(VeskVectClass, NegativeIndexIsRefusedWithoutAllocating) {
   err = captureErr([&] { x.SetPos(-2, TLorentzVector(1, 1, 1, 1)); });
   EXPECT_NE(err.find("index -2 out of bounds"), std::string::npos);
   EXPECT_EQ(x.Nvtx(), 0);
+}
+
+// A record refilled event after event (larger, smaller and empty events
+// before) holds and streams exactly what a new record filled the same way
+// does: no particle, slot or index of an earlier event shows through.
+TEST(VeskVectClass, RefilledRecordMatchesAFreshOne) {
+  auto fill = [](VeskVect& v, int n, int seed) {
+    v.SetNpart(0);
+    v.EventNo = seed;
+    v.TargetA = 16;
+    v.Mode = seed % 7;
+    if (n > 0) v.SetNpart(n);
+    v.SetNprimary(n < 4 ? n : 4);
+    for (int i = 0; i < n; ++i) {
+      v.SetVertexID(i, 1 + i % 2);
+      v.SetParentIdx(i, i);
+      v.StorePartInfo(i, makePart(100 * seed + i, i, i, -i, seed, i - 1));
+    }
+  };
+  auto bytes = [](VeskVect& v) {
+    TBuffer b(TBuffer::kWrite);
+    v.Streamer(b);
+    return std::string(b.Buffer(), static_cast<size_t>(b.Length()));
+  };
+  auto* reused = new VeskVect; // on the heap, as the output layer's
+  fill(*reused, 12, 1);
+  fill(*reused, 0, 2);
+  fill(*reused, 30, 3);
+  for (int n : {5, 12, 1, 0, 7, 30}) {
+    auto* fresh = new VeskVect;
+    fill(*fresh, n, 40 + n);
+    fill(*reused, n, 40 + n);
+    EXPECT_EQ(bytes(*reused), bytes(*fresh)) << n;
+    ASSERT_EQ(reused->Npart(), n);
+    for (int i = 0; i < n; ++i) expectSame(*reused->PartInfo(i), *fresh->PartInfo(i));
+    delete fresh;
+  }
+  // Shrinking and growing the count again leaves the new slots empty.
+  reused->SetNpart(3);
+  reused->SetNpart(9);
+  EXPECT_NE(reused->PartInfo(2), nullptr);
+  for (int i = 3; i < 9; ++i) EXPECT_EQ(reused->PartInfo(i), nullptr) << i;
+  EXPECT_EQ(reused->VertexID(5), 0);
+  delete reused;
+
+  auto fillVtx = [](VeskVtx& x, int n, int seed) {
+    x.SetNvtx(0);
+    x.EventNo = seed;
+    x.SetNvtx(n);
+    for (int i = 0; i < n; ++i) x.StorePos(i, TLorentzVector(i, seed, -i, 0.5 * i));
+  };
+  auto vtxBytes = [](VeskVtx& x) {
+    TBuffer b(TBuffer::kWrite);
+    x.Streamer(b);
+    return std::string(b.Buffer(), static_cast<size_t>(b.Length()));
+  };
+  auto* kept = new VeskVtx;
+  fillVtx(*kept, 4, 1);
+  for (int n : {2, 0, 1, 4}) {
+    auto* fresh = new VeskVtx;
+    fillVtx(*fresh, n, n);
+    fillVtx(*kept, n, n);
+    EXPECT_EQ(vtxBytes(*kept), vtxBytes(*fresh)) << n;
+    delete fresh;
+  }
+  kept->SetNvtx(1);
+  kept->SetNvtx(3);
+  EXPECT_EQ(kept->Pos(1), nullptr);
+  delete kept;
 }
 
 TEST(VeskVectClass, MovingTransfersTheParticles) {

@@ -45,9 +45,37 @@ VeskVect& VeskVect::operator=(VeskVect&& o) noexcept {
 VeskVect::~VeskVect() { FreeParticles(); }
 
 void VeskVect::FreeParticles() {
+  if (fPartInfo) {
+    fPartInfo->Delete();
+    delete fPartInfo;
+    fPartInfo = nullptr;
+  }
+  delete fSpareArray;
+  fSpareArray = nullptr;
+  for (VeskPart* p : fSpareParts) delete p;
+  fSpareParts.clear();
+}
+
+void VeskVect::KeepParticle(TObject* o) {
+  if (!o || !o->IsOnHeap()) return;
+  if (o->IsA() == VeskPart::Class())
+    fSpareParts.push_back(static_cast<VeskPart*>(o));
+  else
+    delete o;
+}
+
+void VeskVect::ReleaseParticles() {
   if (!fPartInfo) return;
-  fPartInfo->Delete();
-  delete fPartInfo;
+  for (TObject* o : *fPartInfo) KeepParticle(o);
+  // Emptied without deleting what was kept.
+  Bool_t owner = fPartInfo->IsOwner();
+  fPartInfo->SetOwner(kFALSE);
+  fPartInfo->Clear();
+  fPartInfo->SetOwner(owner);
+  if (fSpareArray)
+    delete fPartInfo;
+  else
+    fSpareArray = fPartInfo;
   fPartInfo = nullptr;
 }
 
@@ -66,15 +94,20 @@ void VeskVect::ClearVars() {
 void VeskVect::SetNpart(Int_t npart) {
   fNpart = npart;
   if (npart <= 0) {
-    FreeParticles();
+    ReleaseParticles();
     ClearVars();
     return;
+  }
+  if (!fPartInfo && fSpareArray) {
+    // The kept array (empty) is resized as an existing one.
+    fPartInfo = fSpareArray;
+    fSpareArray = nullptr;
   }
   if (!fPartInfo) {
     fPartInfo = new TObjArray(npart);
     fPartInfo->SetOwner();
   } else {
-    for (Int_t i = npart; i < fPartInfo->GetEntriesFast(); ++i) delete fPartInfo->RemoveAt(i);
+    for (Int_t i = fPartInfo->GetEntriesFast(); i-- > npart;) KeepParticle(fPartInfo->RemoveAt(i));
     fPartInfo->Expand(npart);
   }
   fVertexID.Set(npart);
@@ -95,7 +128,9 @@ void VeskVect::SetParentIdx(Int_t np, Int_t* ParentIdx_array) {
 
 Int_t VeskVect::ParentIdx(int idx) const { return fParentIdx.At(idx); }
 
-void VeskVect::SetPartInfo(Int_t idx, VeskPart PInfo) {
+void VeskVect::SetPartInfo(Int_t idx, VeskPart PInfo) { StorePartInfo(idx, PInfo); }
+
+void VeskVect::StorePartInfo(Int_t idx, const VeskPart& PInfo) {
   if (idx < 0) {
     // Refused before the copy is made (it would have nowhere to go).
     Error("TObjArray::AddAt", "index %d out of bounds (size: %d, this: 0x%zx)", idx,
@@ -104,12 +139,27 @@ void VeskVect::SetPartInfo(Int_t idx, VeskPart PInfo) {
   }
   if (idx >= fNpart || !fPartInfo) SetNpart(idx >= fNpart ? idx + 1 : fNpart);
   if (idx >= fPartInfo->GetSize()) fPartInfo->Expand(fNpart);
+  // The copy replaces the particle stored there (in its place), else it
+  // goes into a kept particle or a new one.
+  TObject* old = fPartInfo->UncheckedAt(idx);
+  if (old && old->IsOnHeap() && old->IsA() == VeskPart::Class()) {
+    *static_cast<VeskPart*>(old) = PInfo;
+    return;
+  }
   delete fPartInfo->RemoveAt(idx);
-  fPartInfo->AddAt(new VeskPart(PInfo), idx);
+  VeskPart* p;
+  if (fSpareParts.empty()) {
+    p = new VeskPart(PInfo);
+  } else {
+    p = fSpareParts.back();
+    fSpareParts.pop_back();
+    *p = PInfo;
+  }
+  fPartInfo->AddAt(p, idx);
 }
 
 void VeskVect::SetPartInfo(Int_t npart, VeskPart* PInfo_array) {
-  for (Int_t i = 0; i < npart; ++i) SetPartInfo(i, PInfo_array[i]);
+  for (Int_t i = 0; i < npart; ++i) StorePartInfo(i, PInfo_array[i]);
 }
 
 VeskPart* VeskVect::PartInfo(Int_t idx) {
@@ -146,7 +196,9 @@ void putVec(std::string& s, const char* label, const TLorentzVector& v) {
 } // namespace
 
 void VeskVect::Dump() {
-  std::string s;
+  // The text is built in one buffer kept for the run (listed every event).
+  static std::string s;
+  s.clear();
   s.reserve(1024 + 400 * static_cast<size_t>(fNpart > 0 ? fNpart : 0));
   put(s, "Event #        :", EventNo);
   put(s, "Target A       :", TargetA);

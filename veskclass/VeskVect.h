@@ -2,8 +2,12 @@
 // number, target, nuclear parameters, model choices and versions, run
 // switches, interaction mode) and the particle list with the vertex and
 // parent index of every particle.  The record owns its particle array and
-// the copies of the particles stored in it.
+// the copies of the particles stored in it; particles and the array it
+// frees are kept for reuse, so that refilling the record for every event
+// does not allocate once it has held its largest event.
 #pragma once
+
+#include <vector>
 
 #include "deps/root/TArrayI.h"
 #include "deps/root/TCollection.h"
@@ -44,6 +48,8 @@ public:
   // negative index is refused).
   void SetPartInfo(Int_t idx, VeskPart PInfo);
   void SetPartInfo(Int_t npart, VeskPart* PInfo_array);
+  // The same without the copy into the argument.
+  void StorePartInfo(Int_t idx, const VeskPart& PInfo);
   // The particle at IDX, or null (beyond the count or an empty slot).
   VeskPart* PartInfo(Int_t idx);
 
@@ -83,8 +89,12 @@ public:
   Int_t Mode;
 
 private:
-  // Frees the particle array and every particle in it.
+  // Frees the particle array and every particle in it, and those kept.
   void FreeParticles();
+  // Empties the particle array into the kept particles and keeps it.
+  void ReleaseParticles();
+  // Keeps O (when it is a VeskPart on the heap) for reuse, or deletes it.
+  void KeepParticle(TObject* o);
 
   Int_t fNpart = 0;               // Number of particles
   Int_t fNprimary = 0;            // Number of primary particles
@@ -93,6 +103,10 @@ private:
   TArrayI fParentIdx;             // Idx of parent particle
   Int_t fRandomSeed[16];          // Random seeds
   TLorentzVector fZeroVect;       //!
+
+  // Kept for reuse (not streamed): the particle array and particles freed.
+  TObjArray* fSpareArray = nullptr;
+  std::vector<VeskPart*> fSpareParts;
 
   ClassDef(VeskVect, 2)
 };

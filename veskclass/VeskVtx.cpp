@@ -27,32 +27,70 @@ VeskVtx& VeskVtx::operator=(VeskVtx&& o) noexcept {
   return *this;
 }
 
-VeskVtx::~VeskVtx() { SetNvtx(0); }
+VeskVtx::~VeskVtx() {
+  SetNvtx(0);
+  FreePositions();
+}
 
 void VeskVtx::FreePositions() {
+  if (fPos) {
+    fPos->Delete();
+    delete fPos;
+    fPos = nullptr;
+  }
+  delete fSpareArray;
+  fSpareArray = nullptr;
+  for (TLorentzVector* p : fSparePos) delete p;
+  fSparePos.clear();
+}
+
+void VeskVtx::KeepPosition(TObject* o) {
+  if (!o || !o->IsOnHeap()) return;
+  if (o->IsA() == TLorentzVector::Class())
+    fSparePos.push_back(static_cast<TLorentzVector*>(o));
+  else
+    delete o;
+}
+
+void VeskVtx::ReleasePositions() {
   if (!fPos) return;
-  fPos->Delete();
-  delete fPos;
+  for (TObject* o : *fPos) KeepPosition(o);
+  // Emptied without deleting what was kept.
+  Bool_t owner = fPos->IsOwner();
+  fPos->SetOwner(kFALSE);
+  fPos->Clear();
+  fPos->SetOwner(owner);
+  if (fSpareArray)
+    delete fPos;
+  else
+    fSpareArray = fPos;
   fPos = nullptr;
 }
 
 void VeskVtx::SetNvtx(Int_t nvtx) {
   if (nvtx <= 0) {
-    FreePositions();
+    ReleasePositions();
     fNvtx = 0;
     return;
   }
   fNvtx = nvtx;
+  if (!fPos && fSpareArray) {
+    // The kept array (empty) is resized as an existing one.
+    fPos = fSpareArray;
+    fSpareArray = nullptr;
+  }
   if (!fPos) {
     fPos = new TObjArray(nvtx);
     fPos->SetOwner();
   } else {
-    for (Int_t i = nvtx; i < fPos->GetEntriesFast(); ++i) delete fPos->RemoveAt(i);
+    for (Int_t i = fPos->GetEntriesFast(); i-- > nvtx;) KeepPosition(fPos->RemoveAt(i));
     fPos->Expand(nvtx);
   }
 }
 
-void VeskVtx::SetPos(Int_t vtxid, TLorentzVector pos) {
+void VeskVtx::SetPos(Int_t vtxid, TLorentzVector pos) { StorePos(vtxid, pos); }
+
+void VeskVtx::StorePos(Int_t vtxid, const TLorentzVector& pos) {
   if (vtxid < 0) {
     Error("TObjArray::AddAt", "index %d out of bounds (size: %d, this: 0x%zx)", vtxid,
           fPos ? fPos->GetSize() : 0, reinterpret_cast<size_t>(fPos));
@@ -60,12 +98,27 @@ void VeskVtx::SetPos(Int_t vtxid, TLorentzVector pos) {
   }
   if (vtxid >= fNvtx || !fPos) SetNvtx(vtxid >= fNvtx ? vtxid + 1 : fNvtx);
   if (vtxid >= fPos->GetSize()) fPos->Expand(fNvtx);
+  // The copy replaces the position stored there (in its place), else it
+  // goes into a kept position or a new one.
+  TObject* old = fPos->UncheckedAt(vtxid);
+  if (old && old->IsOnHeap() && old->IsA() == TLorentzVector::Class()) {
+    *static_cast<TLorentzVector*>(old) = pos;
+    return;
+  }
   delete fPos->RemoveAt(vtxid);
-  fPos->AddAt(new TLorentzVector(pos), vtxid);
+  TLorentzVector* p;
+  if (fSparePos.empty()) {
+    p = new TLorentzVector(pos);
+  } else {
+    p = fSparePos.back();
+    fSparePos.pop_back();
+    *p = pos;
+  }
+  fPos->AddAt(p, vtxid);
 }
 
 void VeskVtx::SetPos(Int_t nvtx, TLorentzVector* pos) {
-  for (Int_t i = 0; i < nvtx; ++i) SetPos(i, pos[i]);
+  for (Int_t i = 0; i < nvtx; ++i) StorePos(i, pos[i]);
 }
 
 TLorentzVector* VeskVtx::Pos(Int_t vtxid) const {
@@ -74,7 +127,12 @@ TLorentzVector* VeskVtx::Pos(Int_t vtxid) const {
 }
 
 void VeskVtx::Dump() {
-  std::string s = "Event #" + std::to_string(EventNo) + "\n";
+  // The text is built in one buffer kept for the run (listed every event).
+  static std::string s;
+  s.clear();
+  s += "Event #";
+  s += std::to_string(EventNo);
+  s += '\n';
   char buf[160];
   for (Int_t i = 0; i < fNvtx; ++i) {
     // An empty slot lists as a zero position.

@@ -1,6 +1,10 @@
 // VeskVtx: the persistent list of the vertices (four-positions x, y, z, t)
-// of one event.  The list owns its array and the copies stored in it.
+// of one event.  The list owns its array and the copies stored in it;
+// positions and the array it frees are kept for reuse, so that refilling
+// the list for every event does not allocate.
 #pragma once
+
+#include <vector>
 
 #include "deps/root/TCollection.h"
 #include "deps/root/TLorentzVector.h"
@@ -24,6 +28,8 @@ public:
   // negative index is refused).
   void SetPos(Int_t vtxid, TLorentzVector pos);
   void SetPos(Int_t nvtx, TLorentzVector* pos);
+  // The same without the copy into the argument.
+  void StorePos(Int_t vtxid, const TLorentzVector& pos);
   // The four-position at VTXID, or null.
   TLorentzVector* Pos(Int_t vtxid) const;
   // Lists the vertices on standard output.
@@ -32,10 +38,19 @@ public:
   Int_t EventNo = 0;
 
 private:
+  // Frees the array, the positions in it and those kept.
   void FreePositions();
+  // Empties the array into the kept positions and keeps it.
+  void ReleasePositions();
+  // Keeps O (when it is a TLorentzVector on the heap) for reuse, or deletes it.
+  void KeepPosition(TObject* o);
 
   Int_t fNvtx = 0;           // Number of particles
   TObjArray* fPos = nullptr; //->       To store vertexes
+
+  // Kept for reuse (not streamed): the array and positions freed.
+  TObjArray* fSpareArray = nullptr;
+  std::vector<TLorentzVector*> fSparePos;
 
   ClassDef(VeskVtx, 1)
 };

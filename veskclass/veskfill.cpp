@@ -29,6 +29,10 @@ struct FillState : TObject {
   int vtxCounter = 1;
   TTree* fillTree = nullptr;
   bool listing = true;
+  // Working particle and position, filled from the records and copied into
+  // the branch objects (kept for the run: nothing is built per event).
+  VeskPart part;
+  TLorentzVector pos{0, 0, 0, 0};
 
   void RecursiveRemove(TObject* obj) override {
     if (obj == vectTree) vectTree = nullptr;
@@ -72,7 +76,7 @@ std::string unpad(const char* text, int len) {
 
 int veskfillvect(const char* filename, const char* treename, const char* branchname) {
   FillState& s = state();
-  VeskPart part;
+  VeskPart& part = s.part;
   nefillver();
   if (!s.vectTree) {
     TTree* t = VeskRootHandlers().maketree(filename, treename, "Vesk Tree");
@@ -130,7 +134,7 @@ int veskfillvect(const char* filename, const char* treename, const char* branchn
     part.fP.SetXYZM(vcwork.pvc[i][0], vcwork.pvc[i][1], vcwork.pvc[i][2], vcwork.amasvc[i]);
     part.fPosIni.SetXYZT(posinnuc.posnuc[i][0], posinnuc.posnuc[i][1], posinnuc.posnuc[i][2], 0);
     part.fPosFin = part.fPosIni;
-    v.SetPartInfo(i, part);
+    v.StorePartInfo(i, part);
   }
   if (s.listing) v.Dump();
   return 0;
@@ -138,7 +142,7 @@ int veskfillvect(const char* filename, const char* treename, const char* branchn
 
 int veskfillvtx(const char* filename, const char* treename, const char* branchname) {
   FillState& s = state();
-  TLorentzVector pos(0, 0, 0, 0);
+  TLorentzVector& pos = s.pos;
   if (!s.vtxTree) {
     TTree* t = VeskRootHandlers().maketree(filename, treename, "Vesk Tree");
     if (!t) return -1;
@@ -153,7 +157,7 @@ int veskfillvtx(const char* filename, const char* treename, const char* branchna
   v.SetNvtx(n);
   for (int i = 0; i < n; ++i) {
     pos.SetXYZT(vcvrtx.pvtxvc[i][0], vcvrtx.pvtxvc[i][1], vcvrtx.pvtxvc[i][2], vcvrtx.timvvc[i]);
-    v.SetPos(i, pos);
+    v.StorePos(i, pos);
   }
   if (s.listing) v.Dump();
   return 0;

@@ -17,8 +17,13 @@ Bool_t TArray::BoundsOk(const char* where, Int_t at) const {
 
 // ---------------------------------------------------------------- TArrayI
 
+// The capacity lives in the padding after TArray's count: the class keeps
+// ROOT's size, which files record.
+static_assert(sizeof(TArrayI) == 24);
+
 TArrayI::TArrayI(Int_t n) : TArray(n) {
   if (fN > 0) fArray = new Int_t[static_cast<size_t>(fN)]();
+  fCapacity = fN;
 }
 
 TArrayI::TArrayI(Int_t n, const Int_t* array) : TArray(0) { Set(n, array); }
@@ -45,20 +50,34 @@ TClass* TArrayI::Class() {
 
 void TArrayI::Set(Int_t n) {
   if (n < 0 || n == fN) return;
-  Int_t* a = n > 0 ? new Int_t[static_cast<size_t>(n)]() : nullptr;
-  if (fArray && a) std::memcpy(a, fArray, sizeof(Int_t) * static_cast<size_t>(n < fN ? n : fN));
+  if (n <= fCapacity) {
+    if (n > fN) std::memset(fArray + fN, 0, sizeof(Int_t) * static_cast<size_t>(n - fN));
+    fN = n;
+    return;
+  }
+  auto* a = new Int_t[static_cast<size_t>(n)]();
+  if (fN > 0) std::memcpy(a, fArray, sizeof(Int_t) * static_cast<size_t>(fN));
   delete[] fArray;
   fArray = a;
-  fN = n;
+  fN = fCapacity = n;
 }
 
 void TArrayI::Set(Int_t n, const Int_t* array) {
   if (n < 0) return;
-  if (fN != n) {
-    delete[] fArray;
-    fArray = n > 0 ? new Int_t[static_cast<size_t>(n)]() : nullptr;
-    fN = n;
+  if (array && array == fArray) {
+    // Its own values: those within N are kept.
+    Set(n);
+    return;
   }
+  if (n > fCapacity) {
+    auto* a = new Int_t[static_cast<size_t>(n)]();
+    delete[] fArray;
+    fArray = a;
+    fCapacity = n;
+  } else if (n != fN && n > 0) {
+    std::memset(fArray, 0, sizeof(Int_t) * static_cast<size_t>(n));
+  }
+  fN = n;
   if (n > 0 && array) std::memcpy(fArray, array, sizeof(Int_t) * static_cast<size_t>(n));
 }
 

@@ -36,6 +36,8 @@ public:
   static TClass* Class();
 
   // Resizes to N elements, keeping the first ones; new elements are 0.
+  // The storage is kept when the array shrinks, and reused when it grows
+  // again within it (an array refilled per event allocates once).
   void Set(Int_t n) override;
   // Resizes to N and copies N values from ARRAY.
   void Set(Int_t n, const Int_t* array);
@@ -51,6 +53,7 @@ public:
   void Streamer(TBuffer& b);
 
 private:
+  Int_t fCapacity = 0;     //! elements allocated (at least fN)
   Int_t* fArray = nullptr; // [fN] array of fN integers
 };
 

@@ -10,6 +10,10 @@
 
 // ------------------------------------------------------------- TObjArray
 
+// The capacity lives in the padding after TCollection's members: the class
+// keeps its size.
+static_assert(sizeof(TObjArray) == 72);
+
 ClassImp(TObjArray)
 
     void TObjArray::Dictionary() {
@@ -27,7 +31,7 @@ TObjArray::TObjArray(Int_t s, Int_t lowerBound) {
     s = 16;
   }
   fLowerBound = lowerBound;
-  fSize = s;
+  fSize = fCapacity = s;
   if (s > 0) fCont = static_cast<TObject**>(std::calloc(static_cast<size_t>(s), sizeof(TObject*)));
 }
 
@@ -114,10 +118,9 @@ void TObjArray::Expand(Int_t newSize) {
         return;
       }
   }
-  if (newSize == 0) {
-    std::free(fCont);
-    fCont = nullptr;
-  } else {
+  // Slots cut off stay allocated (and empty): growing again within them
+  // allocates nothing.
+  if (newSize > fCapacity) {
     auto* c = static_cast<TObject**>(
         std::realloc(fCont, sizeof(TObject*) * static_cast<size_t>(newSize)));
     if (!c) {
@@ -125,9 +128,10 @@ void TObjArray::Expand(Int_t newSize) {
       return;
     }
     fCont = c;
-    if (newSize > fSize)
-      std::memset(fCont + fSize, 0, sizeof(TObject*) * static_cast<size_t>(newSize - fSize));
+    fCapacity = newSize;
   }
+  if (newSize > fSize)
+    std::memset(fCont + fSize, 0, sizeof(TObject*) * static_cast<size_t>(newSize - fSize));
   fSize = newSize;
   if (fLast >= fSize) fLast = fSize - 1;
   UpdateLast();

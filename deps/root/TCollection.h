@@ -62,7 +62,7 @@ public:
   virtual TObject* RemoveAt(Int_t idx);
   virtual TObject* Remove(TObject* obj);
   // Changes the number of slots; refused when it would cut off occupied
-  // slots.
+  // slots.  The storage of slots cut off is kept for a later growth.
   virtual void Expand(Int_t newSize);
   // Empties every slot (deletes the elements when the array owns them).
   virtual void Clear(Option_t* option = "");
@@ -80,6 +80,7 @@ private:
   Bool_t BoundsOk(const char* where, Int_t at) const;
   void UpdateLast();
 
+  Int_t fCapacity = 0;       //! slots allocated (at least fSize)
   TObject** fCont = nullptr; // slots
   Int_t fLowerBound = 0;     // lower bound of the array
   Int_t fLast = -1;          // last element in array containing an object
