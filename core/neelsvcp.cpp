@@ -14,13 +14,6 @@ namespace {
 
 constexpr int kMaxCalls = 101; // calls of neelslpv per event
 
-struct QeRow {
-  int ipar, nu, targ, lep, nucl;
-};
-constexpr QeRow kRows[6] = {
-    {12, 12, 2112, 11, 2212},    {14, 14, 2112, 13, 2212},    {16, 16, 2112, 15, 2212},
-    {-12, -12, 2212, -11, 2112}, {-14, -14, 2212, -13, 2112}, {-16, -16, 2212, -15, 2112},
-};
 int g_row = 0; // row of the last call with a code of the table
 
 float fsqrt(float x) { return static_cast<float>(std::sqrt(static_cast<double>(x))); }
@@ -80,8 +73,8 @@ void list_event(float e) {
 void neelsvcp(int ipar, float e, const float dir[3], int& ierr) {
   ierr = 0;
   for (int i = 0; i < 6; ++i)
-    if (kRows[i].ipar == ipar) g_row = i;
-  const QeRow& row = kRows[g_row];
+    if (qe_detail::kQeRows[i].ipar == ipar) g_row = i;
+  const qe_detail::QeRow& row = qe_detail::kQeRows[g_row];
 
   const float cz = std::fmax(-1.0f, std::fmin(1.0f, dir[2]));
   const float theta = static_cast<float>(std::acos(static_cast<double>(cz)));
@@ -106,22 +99,7 @@ void neelsvcp(int ipar, float e, const float dir[3], int& ierr) {
   rot.apply(pf);
   rot.apply(pnout);
 
-  nework.modene = ipar >= 1 ? 1 : -1;
-  nework.numne = 4;
-  const int codes[4] = {row.nu, row.targ, row.lep, row.nucl};
-  const int iorg[4] = {0, 0, 1, 2}, iflg[4] = {-1, -1, 0, 0}, icrn[4] = {0, 0, 1, 1};
-  for (int i = 0; i < 4; ++i) {
-    nework.ipne[i] = codes[i];
-    nework.iorgne[i] = iorg[i];
-    nework.iflgne[i] = iflg[i];
-    nework.icrnne[i] = icrn[i];
-  }
-  for (int j = 0; j < 3; ++j) {
-    nework.pne[0][j] = e * dir[j];
-    nework.pne[1][j] = pf[j];
-    nework.pne[2][j] = plep[j];
-    nework.pne[3][j] = pnout[j];
-  }
+  qe_detail::fill_nework(ipar, row, e, dir, pf, plep, pnout);
   list_event(e);
 }
 

@@ -23,20 +23,31 @@ constexpr int kMaxAngleRedraws = 1000;
 
 float fsqrt(float x) { return static_cast<float>(std::sqrt(static_cast<double>(x))); }
 
-// Particle codes of entries 1-4 by neutrino code.
-struct QeRow {
-  int ipar, nu, targ, lep, nucl;
-};
-constexpr QeRow kRows[6] = {
-    {12, 12, 2112, 11, 2212},    {14, 14, 2112, 13, 2212},    {16, 16, 2112, 15, 2212},
-    {-12, -12, 2212, -11, 2112}, {-14, -14, 2212, -13, 2112}, {-16, -16, 2212, -15, 2112},
-};
-
 int g_row = 0; // row of the last call with a code of the table
 
 } // namespace
 
 namespace qe_detail {
+
+void fill_nework(int ipar, const QeRow& row, float e, const float dir[3], const float ptarg[3],
+                 const float plep[3], const float pnuc[3]) {
+  nework.modene = ipar >= 1 ? 1 : -1;
+  nework.numne = 4;
+  const int codes[4] = {row.nu, row.targ, row.lep, row.nucl};
+  const int iorg[4] = {0, 0, 1, 2}, iflg[4] = {-1, -1, 0, 0}, icrn[4] = {0, 0, 1, 1};
+  for (int i = 0; i < 4; ++i) {
+    nework.ipne[i] = codes[i];
+    nework.iorgne[i] = iorg[i];
+    nework.iflgne[i] = iflg[i];
+    nework.icrnne[i] = icrn[i];
+  }
+  for (int j = 0; j < 3; ++j) {
+    nework.pne[0][j] = e * dir[j];
+    nework.pne[1][j] = ptarg[j];
+    nework.pne[2][j] = plep[j];
+    nework.pne[3][j] = pnuc[j];
+  }
+}
 
 double envelope_scan(double e, int ipar, float q2max, bool verbose, float mlep, float min) {
   const float delta = q2max / 50.0f;
@@ -109,8 +120,8 @@ float rnelq2(int ipar, float e, int& ierr) {
 void neelsvct(int ipar, float e, const float dir[3], int& ierr) {
   ierr = 1;
   for (int i = 0; i < 6; ++i)
-    if (kRows[i].ipar == ipar) g_row = i;
-  const QeRow& row = kRows[g_row];
+    if (qe_detail::kQeRows[i].ipar == ipar) g_row = i;
+  const qe_detail::QeRow& row = qe_detail::kQeRows[g_row];
 
   // Below threshold no Q^2 gives a physical lepton: fail at once.
   float q2lo, q2hi;
@@ -149,22 +160,13 @@ void neelsvct(int ipar, float e, const float dir[3], int& ierr) {
   float dl[3];
   rnrot(cost, dir, dl);
 
-  nework.modene = ipar >= 1 ? 1 : -1;
-  nework.numne = 4;
-  const int codes[4] = {row.nu, row.targ, row.lep, row.nucl};
-  const int iorg[4] = {0, 0, 1, 2}, iflg[4] = {-1, -1, 0, 0}, icrn[4] = {0, 0, 1, 1};
-  for (int i = 0; i < 4; ++i) {
-    nework.ipne[i] = codes[i];
-    nework.iorgne[i] = iorg[i];
-    nework.iflgne[i] = iflg[i];
-    nework.icrnne[i] = icrn[i];
-  }
+  const float zero[3] = {0.0f, 0.0f, 0.0f};
+  float plep[3], pnuc[3];
   for (int j = 0; j < 3; ++j) {
-    nework.pne[0][j] = e * dir[j];
-    nework.pne[1][j] = 0.0f;
-    nework.pne[2][j] = pl * dl[j];
-    nework.pne[3][j] = nework.pne[0][j] + nework.pne[1][j] - nework.pne[2][j];
+    plep[j] = pl * dl[j];
+    pnuc[j] = e * dir[j] - plep[j];
   }
+  qe_detail::fill_nework(ipar, row, e, dir, zero, plep, pnuc);
   ierr = 0;
 }
 

@@ -167,4 +167,20 @@ float table_energy(int s, int k);
 // only when PAULI), 2 lepton too far backward.
 int lab_cuts(const LabSolution& s, float mlep, float pfsurf, bool pauli);
 
+// Particle codes of entries 1-4 (neutrino, target, lepton, nucleon) of a
+// charged-current quasi-elastic event, by neutrino code.
+struct QeRow {
+  int ipar, nu, targ, lep, nucl;
+};
+constexpr QeRow kQeRows[6] = {
+    {12, 12, 2112, 11, 2212},    {14, 14, 2112, 13, 2212},    {16, 16, 2112, 15, 2212},
+    {-12, -12, 2212, -11, 2112}, {-14, -14, 2212, -13, 2112}, {-16, -16, 2212, -15, 2112},
+};
+
+// Fills nework with the four entries of a quasi-elastic event of codes ROW:
+// neutrino E*DIR, target PTARG, lepton PLEP, nucleon PNUC (GeV/c); mode
+// +1 for a neutrino code IPAR, -1 otherwise.
+void fill_nework(int ipar, const QeRow& row, float e, const float dir[3], const float ptarg[3],
+                 const float plep[3], const float pnuc[3]);
+
 } // namespace qe_detail

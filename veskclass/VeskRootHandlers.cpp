@@ -78,46 +78,43 @@ int VeskRootHandlers::open(const char* filename, const char* opt) {
   return 0;
 }
 
-int VeskRootHandlers::write(const char* filename) {
-  if (!filename) return 0;
-  std::string name(filename);
-  fort_line("Writing file " + name);
+namespace {
+
+// Announces ACTION on file FILENAME and looks the file up in the top
+// directory; nullptr (after its message) when it is not an open TFile.
+TFile* findOpenFile(const char* action, const std::string& name, const char* filename) {
+  fort_line(action + name);
   fort_line("Checking whether the file is already opened or not.");
   cdTop();
   TObject* obj = gDirectory->FindObject(filename);
   if (!obj) {
     fort_line("File " + name + " has not been opened.");
-    return -1;
+    return nullptr;
   }
   obj->Print();
   if (!obj->InheritsFrom("TFile")) {
     notThat(name, "TFile", obj);
-    return -1;
+    return nullptr;
   }
-  auto* f = static_cast<TFile*>(obj);
-  if (!f->IsWritable()) return -1;
+  return static_cast<TFile*>(obj);
+}
+
+} // namespace
+
+int VeskRootHandlers::write(const char* filename) {
+  if (!filename) return 0;
+  TFile* f = findOpenFile("Writing file ", filename, filename);
+  if (!f || !f->IsWritable()) return -1;
   f->Write();
   return 0;
 }
 
 int VeskRootHandlers::close(const char* filename) {
   if (!filename) return 0;
-  std::string name(filename);
-  fort_line("Closing file " + name);
-  fort_line("Checking whether the file is already opened or not.");
-  cdTop();
-  TObject* obj = gDirectory->FindObject(filename);
-  if (!obj) {
-    fort_line("File " + name + " has not been opened.");
-    return -1;
-  }
-  obj->Print();
-  if (!obj->InheritsFrom("TFile")) {
-    notThat(name, "TFile", obj);
-    return -1;
-  }
+  TFile* f = findOpenFile("Closing file ", filename, filename);
+  if (!f) return -1;
   // The closed file object stays (in ROOT's list of closed objects).
-  static_cast<TFile*>(obj)->Close();
+  f->Close();
   return 0;
 }
 
