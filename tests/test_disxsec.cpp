@@ -119,9 +119,9 @@ TEST_F(DisTest, DndxdyMasslessFormAndLimits) {
   EXPECT_EQ(dndxdy(18, 2212, 0, 3.0, 0.3, 0.5), 0.0);
   EXPECT_EQ(dndxdy(14, 2224, 1, 3.0, 0.3, 0.5), 0.0);
   EXPECT_EQ(dndxdy(14, 2212, 1, 3.0, 0.99, 0.1), 0.0);
-  // Bodek-Yang: the low-Q^2 form of R is continuous up to 0.99996.
+  // Bodek-Yang: the low-Q^2 form of R meets the other at Q^2 = 0.35 to
+  // 4e-5, so the differential is continuous there.
   veskdis.nebodek = 1;
-  EXPECT_NEAR(3.207f * 0.35f / (0.35f * 0.35f + 1.0f), 0.99996, 1e-5);
   const double xs = 0.1, e2 = 5.0;
   const double ys = 0.35 / (2 * m * e2 * xs);
   const double lo = dndxdy(14, 2212, 1, e2, xs, ys * (1 - 1e-9));

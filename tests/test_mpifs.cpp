@@ -48,7 +48,6 @@ TEST(Mpifs, MultiplicityDistribution) {
   // the frequencies follow psi(k/<n>).
   const float w = 1.5f;
   const float avn = 1.83f * std::log(w * w);
-  EXPECT_NEAR(avn, 1.484f, 1e-3f);
   double p[11] = {}, sum = 0;
   for (int k = 1; k <= 10; ++k) sum += p[k] = fnpkno(k, avn);
   EXPECT_EQ(p[5], 0.0);
@@ -144,10 +143,7 @@ TEST(Mpifs, ForwardBackwardTest) {
   // W = 1.9: avpif = 0.35 + 0.95 log10(3.61) = 0.880, avpib = 0.625, prf = 0.585.
   const float lw = std::log10(1.9f * 1.9f);
   const float avpif = 0.35f + 0.95f * lw, avpib = 0.5f + 0.225f * lw;
-  EXPECT_NEAR(avpif, 0.88f, 0.005f);
-  EXPECT_NEAR(avpib, 0.63f, 0.005f);
   const float prf = avpif / (avpif + avpib);
-  EXPECT_NEAR(prf, 0.58f, 0.01f);
   // For N = 4 the largest ratio is at NF = 4; NF = 0 has ratio
   // ((1-prf)/prf)^4 of it.
   const float ratio0 = std::pow((1 - prf) / prf, 4.0f);

@@ -131,7 +131,14 @@ TEST(QeXsec, NormalisationIsTheFermiConstantTerm) {
   // GF^2 cos^2(thetaC) M^2 / (8 pi) with (hbar c)^2 = 0.389379e-27 cm^2 GeV^2.
   const double gf = 1.1663787e-5, cosc = 0.97420, m = 0.938;
   const double norm = gf * gf * cosc * cosc * m * m / (8.0 * M_PI) * 0.389379e-27 / 1e-38;
-  EXPECT_NEAR(norm, 0.176, 0.002);
+  // The routine's cross sections carry that factor: a missing cos^2(thetaC)
+  // or a wrong unit would be off by 5 % or more.
+  for (float e : {0.5f, 1.0f, 3.0f}) {
+    for (int ipar : {14, -14, 12}) {
+      const double want = qe_ref::sigma(e, ipar) * norm / 0.176;
+      EXPECT_NEAR(fnelscrs(e, ipar), want, 2e-4 * want) << ipar << " " << e;
+    }
+  }
 }
 
 TEST(QeXsec, IntegrandReadsTheEnergyAndFlavourOfTheRecord) {

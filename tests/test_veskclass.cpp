@@ -64,7 +64,30 @@ struct ElementRow {
   const char* typeName;
   int type;
   const char* title;
+  int dim = 0; // length of a one-dimensional array member
 };
+
+// ROOT's streamer-info checksum of a class with base TObject and the given
+// members, computed here from the member list alone: h(s) folds a text in
+// as id = 3 id + byte, wrapping in 32 bits.
+unsigned rootChecksum(const char* cls, const std::vector<ElementRow>& rows) {
+  unsigned id = 0;
+  auto h = [&id](const std::string& s) {
+    for (unsigned char c : s) id = id * 3 + c;
+  };
+  h(cls);
+  h("TObject");
+  id = id * 3 + 0x901bc02du; // TObject's own checksum as ROOT writes it
+  for (const ElementRow& r : rows) {
+    h(r.name);
+    h(r.typeName);
+    if (r.dim > 0) id = id * 3 + static_cast<unsigned>(r.dim);
+    std::string t = r.title;
+    const size_t b = t.find_first_not_of(" *");
+    if (b != std::string::npos && t[b] == '[') h(t.substr(b + 1, t.find(']', b) - b - 1));
+  }
+  return id;
+}
 
 void expectLayout(const char* cls, int version, unsigned checksum,
                   const std::vector<ElementRow>& rows) {
@@ -72,6 +95,7 @@ void expectLayout(const char* cls, int version, unsigned checksum,
   ASSERT_NE(cl, nullptr) << cls;
   EXPECT_EQ(cl->GetClassVersion(), version);
   EXPECT_EQ(cl->GetCheckSum(), checksum) << std::hex << cl->GetCheckSum();
+  EXPECT_EQ(rootChecksum(cls, rows), checksum) << std::hex << rootChecksum(cls, rows);
   const TStreamerInfo* si = cl->GetStreamerInfo();
   ASSERT_EQ(si->GetNelements(), static_cast<int>(rows.size() + 1));
   EXPECT_STREQ(si->GetElement(0)->GetName(), "TObject");
@@ -355,7 +379,7 @@ TEST(VeskVectClass, StreamerLayoutAndRoundTrip) {
   rows.push_back({"fPartInfo", "TObjArray*", 63, "->"});
   rows.push_back({"fVertexID", "TArrayI", 62, "Vertex Index ID "});
   rows.push_back({"fParentIdx", "TArrayI", 62, "Idx of parent particle"});
-  rows.push_back({"fRandomSeed", "int", 23, "Random seeds"});
+  rows.push_back({"fRandomSeed", "int", 23, "Random seeds", 16});
   expectLayout("VeskVect", 2, 0x4c61fec1u, rows);
   const TStreamerElement* seeds = VeskVect::Class()->GetStreamerInfo()->GetElement(37);
   EXPECT_EQ(seeds->GetArrayLength(), 16);
@@ -445,6 +469,15 @@ TEST(VeskCtrlClass, DefaultsCopyAndRoundTrip) {
   for (int i = 0; i < 48; ++i) EXPECT_EQ(back->CrsWgt[i], c.CrsWgt[i]) << i;
   delete back;
   EXPECT_EQ(VeskCtrl::Class()->GetCheckSum(), 0xcd2ed44cu);
+  EXPECT_EQ(rootChecksum("VeskCtrl", {{"IsFerm", "bool", 18, ""},
+                                      {"IsPauli", "bool", 18, ""},
+                                      {"ModeSelect", "int", 3, ""},
+                                      {"CrsWgt", "float", 25, "", 48},
+                                      {"IsDerEzo", "bool", 18, ""},
+                                      {"IsFZone", "bool", 18, ""},
+                                      {"PDFID", "int", 3, ""},
+                                      {"IsBdkYn", "bool", 18, ""}}),
+            0xcd2ed44cu);
   const TStreamerElement* w = VeskCtrl::Class()->GetStreamerInfo()->GetElement(4);
   EXPECT_STREQ(w->GetName(), "CrsWgt");
   EXPECT_EQ(w->GetType(), 25);

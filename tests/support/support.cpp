@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 void vesk_test_stop_handler(int status) { throw FortStop(status); }
 
@@ -37,10 +39,30 @@ std::string shared_path(const std::string& rel) {
   return std::filesystem::exists(p) ? p : std::string();
 }
 
+namespace {
+// Scratch folders made by this process, removed when it ends (not by a
+// forked child that exits first).
+struct ScratchFolders {
+  pid_t owner = ::getpid();
+  std::vector<std::filesystem::path> paths;
+  ~ScratchFolders() {
+    if (::getpid() != owner) return;
+    std::error_code ec;
+    for (const auto& p : paths) std::filesystem::remove_all(p, ec);
+  }
+};
+ScratchFolders& scratch_folders() {
+  static ScratchFolders s;
+  return s;
+}
+} // namespace
+
 std::string scratch_dir(const std::string& name) {
   namespace fs = std::filesystem;
   fs::path p = fs::temp_directory_path() / ("vesk-test-" + std::to_string(::getpid()) + "-" + name);
   fs::remove_all(p);
   fs::create_directories(p);
+  auto& s = scratch_folders();
+  if (std::find(s.paths.begin(), s.paths.end(), p) == s.paths.end()) s.paths.push_back(p);
   return p.string();
 }
