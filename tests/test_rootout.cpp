@@ -5,10 +5,13 @@
 // zlib compression, and flat memory over a long run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -657,4 +660,44 @@ TEST_F(RootOutput, MemoryStaysFlatOverALongRun) {
   // particle or vertex kept per event would be hundreds of bytes.
   double perEvent = (static_cast<double>(after) - static_cast<double>(before)) / (n - warm);
   EXPECT_LT(perEvent, 64.0) << before << " -> " << after << " bytes";
+}
+
+// A file that cannot be written whole (here under a file-size limit, with
+// SIGXFSZ ignored so that the writes fail instead of killing the process)
+// is reported: a fill, rootwrite or rootclose returns failure.  Run in a
+// child so that the limit stays there.
+TEST_F(RootOutput, FailedWritesAreReported) {
+  const std::string f = dir + "/limited.root";
+  for (const int limit : {200, 8192, 60000}) {
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit rl{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+      setrlimit(RLIMIT_FSIZE, &rl);
+      veskfill_reset();
+      veskfill_set_listing(0);
+      int bits = 0;
+      if (rootopen(f.c_str(), "recreate", static_cast<int>(f.size()), 8) != 0) bits |= 1;
+      for (int e = 0; e < 2000; ++e) {
+        fillRecords(e, e + 1);
+        if (veskfill(f.c_str(), "vesktree", "vectorbranch", "vertexbranch") != 0) bits |= 2;
+      }
+      if (rootwrite(f.c_str(), static_cast<int>(f.size())) != 0) bits |= 4;
+      if (rootclose(f.c_str(), static_cast<int>(f.size())) != 0) bits |= 8;
+      _exit(bits);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "limit " << limit;
+    const int bits = WEXITSTATUS(status);
+    EXPECT_EQ(bits & 1, 0) << "limit " << limit;
+    // Whatever call first meets the limit, the close reports the loss.
+    EXPECT_NE(bits & 8, 0) << "limit " << limit << ": close reported success, bits " << bits;
+    EXPECT_LE(std::filesystem::file_size(f), static_cast<std::uintmax_t>(limit));
+  }
 }

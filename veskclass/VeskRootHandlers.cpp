@@ -106,6 +106,11 @@ int VeskRootHandlers::write(const char* filename) {
   TFile* f = findOpenFile("Writing file ", filename, filename);
   if (!f || !f->IsWritable()) return -1;
   f->Write();
+  f->Flush();
+  if (f->GetWriteError()) {
+    fort_line("Failed to write file " + std::string(filename));
+    return -1;
+  }
   return 0;
 }
 
@@ -115,6 +120,10 @@ int VeskRootHandlers::close(const char* filename) {
   if (!f) return -1;
   // The closed file object stays (in ROOT's list of closed objects).
   f->Close();
+  if (f->GetWriteError()) {
+    fort_line("Failed to close file " + std::string(filename) + ": the file is incomplete");
+    return -1;
+  }
   return 0;
 }
 

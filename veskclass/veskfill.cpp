@@ -8,6 +8,7 @@
 #include "core/records.h"
 #include "deps/cern/fortran.h"
 #include "deps/root/TDirectory.h"
+#include "deps/root/TFile.h"
 #include "deps/root/TTree.h"
 #include "nucleus/records.h"
 #include "veskclass/VeskPart.h"
@@ -173,6 +174,8 @@ int veskfill(const char* filename, const char* treename, const char* vecbranchna
     if (!s.fillTree) return -3;
   }
   s.fillTree->Fill();
+  // A basket that could not be written leaves the file incomplete.
+  if (TFile* f = s.fillTree->GetCurrentFile(); f && f->GetWriteError()) return -4;
   return 0;
 }
 

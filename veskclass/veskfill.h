@@ -12,7 +12,8 @@ int veskfillvect(const char* filename, const char* treename, const char* branchn
 // The same for the vertex object.
 int veskfillvtx(const char* filename, const char* treename, const char* branchname);
 // Both refills, then one tree entry: 0; -1 when veskfillvect failed, -2
-// when veskfillvtx failed, -3 when the tree was not found.
+// when veskfillvtx failed, -3 when the tree was not found, -4 when the
+// file could not be written (it is incomplete).
 int veskfill(const char* filename, const char* treename, const char* vecbranchname,
              const char* vtxbranchname);
 

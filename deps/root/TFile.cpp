@@ -488,6 +488,7 @@ Long64_t TFile::AppendRecord(const char* data, Int_t n) {
   Long64_t pos = fEND;
   if (n > 0 && std::fwrite(data, 1, static_cast<size_t>(n), fFd) != static_cast<size_t>(n)) {
     SysError("TFile::WriteBuffer", "error writing to file %s", GetName());
+    fWriteError = true;
     return -1;
   }
   fEND += n;
@@ -668,10 +669,26 @@ void TFile::WriteHeader() {
   b.WriteUShort(1);
   b.WriteBytes(fUUID, 16);
   while (b.Length() < fBEGIN) b.WriteUChar(0);
-  std::fflush(fFd);
-  std::fseek(fFd, 0, SEEK_SET);
-  std::fwrite(b.Buffer(), 1, static_cast<size_t>(b.Length()), fFd);
-  std::fseek(fFd, 0, SEEK_END);
+  WriteAt(0, b.Buffer(), b.Length());
+}
+
+bool TFile::WriteAt(Long64_t pos, const char* data, Int_t n) {
+  const bool ok = std::fflush(fFd) == 0 && std::fseek(fFd, pos, SEEK_SET) == 0 &&
+                  std::fwrite(data, 1, static_cast<size_t>(n), fFd) == static_cast<size_t>(n) &&
+                  std::fseek(fFd, 0, SEEK_END) == 0;
+  if (!ok) {
+    SysError("TFile::WriteBuffer", "error writing to file %s", GetName());
+    fWriteError = true;
+  }
+  return ok;
+}
+
+void TFile::Flush() {
+  if (!fFd || !fWritable) return;
+  if (std::fflush(fFd) != 0 || std::ferror(fFd)) {
+    if (!fWriteError) SysError("TFile::Flush", "error writing to file %s", GetName());
+    fWriteError = true;
+  }
 }
 
 void TFile::WriteDirectoryRecord() {
@@ -694,10 +711,7 @@ void TFile::WriteDirectoryRecord() {
   b.WriteUShort(1);
   b.WriteBytes(fUUID, 16);
   for (int i = 0; i < 12; ++i) b.WriteUChar(0);
-  std::fflush(fFd);
-  std::fseek(fFd, fBEGIN, SEEK_SET);
-  std::fwrite(b.Buffer(), 1, static_cast<size_t>(b.Length()), fFd);
-  std::fseek(fFd, 0, SEEK_END);
+  WriteAt(fBEGIN, b.Buffer(), b.Length());
 }
 
 void TFile::Close(Option_t*) {
@@ -710,7 +724,11 @@ void TFile::Close(Option_t*) {
     WriteFreeSegments();
     WriteHeader();
     WriteDirectoryRecord();
-    if (std::fclose(fFd) != 0) SysError("TFile::Close", "error closing file %s", GetName());
+    Flush();
+    if (std::fclose(fFd) != 0) {
+      SysError("TFile::Close", "error closing file %s", GetName());
+      fWriteError = true;
+    }
   } else if (fFd) {
     std::fclose(fFd);
   }

@@ -114,6 +114,12 @@ public:
   // is -1), or null.
   const TStreamerInfo* FindStreamerInfo(const char* name, Int_t version = -1);
 
+  // Pushes what is buffered to the file; a failure is recorded.
+  void Flush();
+  // True once any write, seek, flush or the close of this file has failed:
+  // the file on disk is incomplete.
+  Bool_t GetWriteError() const { return fWriteError; }
+
   // Writes every object in memory (trees included) as keys.
   Int_t Write(const char* name = nullptr, Int_t option = 0, Int_t bufsize = 0) override;
   Int_t WriteTObject(const TObject* obj, const char* name = nullptr, Int_t option = 0,
@@ -148,6 +154,8 @@ private:
   void WriteStreamerInfo();
   void WriteKeysList();
   void WriteFreeSegments();
+  // Writes N bytes of DATA at POS and returns to the end; false on failure.
+  bool WriteAt(Long64_t pos, const char* data, Int_t n);
   void WriteHeader();
   void WriteDirectoryRecord();
   TBuffer* NewRecordBuffer(const char* classname, const char* name, const char* title,
@@ -174,9 +182,10 @@ private:
 
   std::FILE* fFd = nullptr; // file being written
   bool fWritable = false;
-  std::vector<char> fData; // whole file (read mode)
-  TList* fKeys;            // TKey objects of the top directory
-  TList* fInfos = nullptr; // streamer information read from the file
+  bool fWriteError = false; // a write to fFd failed
+  std::vector<char> fData;  // whole file (read mode)
+  TList* fKeys;             // TKey objects of the top directory
+  TList* fInfos = nullptr;  // streamer information read from the file
   std::unordered_set<const TClass*> fClassTags;
   std::vector<std::pair<Long64_t, Long64_t>> fFree; // free segments of a file being written
 
