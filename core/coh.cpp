@@ -252,7 +252,9 @@ void along_neutrino(const float k[3], float e, float p, float c, float alpha, fl
   }
 }
 
-// A polar cosine kept inside [-1, 1] (NaN goes to -1).
+// A polar cosine kept inside [-1, 1] (NaN goes to -1): rounding near the
+// forward direction can put the lepton's cosine just past 1, which the
+// plain formula would turn into a NaN momentum.
 float clamp_cosine(float c) {
   if (c > 1.0f) return 1.0f;
   if (!(c >= -1.0f)) return -1.0f;
@@ -533,6 +535,17 @@ float cohkartwmax(float q2, float s) {
   return (0.25f * s * s * c * c * (1.0f - ml2 / s) - u * u) / (c * (ml2 + q2));
 }
 
+namespace {
+// Whether the Kartavtsev limits have a solution at S and W2 (where
+// cohkartq2min gives its -1 for none): on heavy nuclei the smallest Q2
+// itself can lie below -1 while a solution exists.
+bool cohkart_has_solution(float s, float w2) {
+  if (!kart_cc()) return s >= w2;
+  const float ml2 = lepton_mass() * lepton_mass();
+  return cohkartlamda(1.0f, ml2 / s, w2 / s) >= 0.0f;
+}
+} // namespace
+
 float cohkartq2min(float s, float w2) {
   const float mt = kart_mt();
   const float mt2 = mt * mt;
@@ -577,13 +590,17 @@ void necohvct(int ipar, float e, int mode, const float dir[3], int& ierr) {
   float* plep = nework.pne[2];
   float* ppi = nework.pne[4];
   bool accepted = false;
+  // Below the pion (plus charged-lepton) threshold no event exists: fail at
+  // once instead of after the try limit.
+  const bool possible = e > pimass + (cc ? mlep : 0.0f);
 
   if (veskcoh.necohepi == 0) {
     float mumass;
     mcmassgv(13, mumass);
     const float atomn = static_cast<float>(vesktarget.numatom);
     const float fmax = dcohmxnerein(e);
-    for (long itry = 0; itry < g_try_limit; ++itry) {
+    const long ntries = possible ? g_try_limit : 0;
+    for (long itry = 0; itry < ntries; ++itry) {
       const float ymin = pimass / e;
       const float x = rlu();
       const float ymax = 1.0f / (1.0f + am * x / (2.0f * e));
@@ -616,9 +633,10 @@ void necohvct(int ipar, float e, int mode, const float dir[3], int& ierr) {
       fort_print({"Starange Q2min value in Coherent-pi mode"});
       fort_stop(1);
     }
-    if (q2min > -1.0f && q2min < 0.0f) q2min = 0.0f;
     // No physical Q2 at this energy: nothing to sample.
-    const long ntries = q2min >= 0.0f ? g_try_limit : 0;
+    const bool open = cohkart_has_solution(s, wmin);
+    if (open && q2min < 0.0f) q2min = 0.0f;
+    const long ntries = open && possible ? g_try_limit : 0;
     for (long itry = 0; itry < ntries; ++itry) {
       const float x = rlu();
       const float ymin = q2min / (2.0f * ma * e * x);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/coh.h"
+#include "core/mass.h"
 #include "core/random.h"
 #include "core/records.h"
 #include "deps/cern/ranlux.h"
@@ -510,17 +511,27 @@ TEST(CohGenerator, LeptonCosineIsClampedNearThreshold) {
 }
 
 TEST(CohGenerator, TryLimitReturnsFailure) {
-  // Below the muon threshold the differential is zero everywhere.
   set_oxygen();
   veskcoh.necohepi = 0;
-  rluxgo(3, 4711, 0, 0);
-  necohvct_set_try_limit(1000);
   const float dir[3] = {1.0f, 0.0f, 0.0f};
-  const std::uint64_t d0 = rlu_count();
   int ierr = 0;
+  // Below the pion-plus-muon threshold no event exists: failure, no draw.
+  rluxgo(3, 4711, 0, 0);
+  const std::uint64_t d0 = rlu_count();
   necohvct(14, 0.2f, 16, dir, ierr);
   EXPECT_EQ(ierr, 1);
-  EXPECT_EQ(rlu_count() - d0, 6000u);
+  EXPECT_EQ(rlu_count(), d0);
+  // Above it, every try rejected (the acceptance draw at the bound): six
+  // draws a try up to the limit.
+  necohvct_set_try_limit(1000);
+  {
+    const std::vector<float> high(6000, 0.9999999f);
+    rlu_script(high.data(), static_cast<int>(high.size()));
+    necohvct(14, 1.0f, 16, dir, ierr);
+    EXPECT_EQ(ierr, 1);
+    EXPECT_EQ(rlu_count(), 6000u);
+    rlu_script(nullptr, 0);
+  }
   necohvct_set_try_limit(0);
   // Kartavtsev with no physical Q2 (tau below threshold): failure, no draw.
   veskcoh.necohepi = 1;
@@ -528,6 +539,27 @@ TEST(CohGenerator, TryLimitReturnsFailure) {
   necohvct(16, 1.0f, 16, dir, ierr);
   EXPECT_EQ(ierr, 1);
   EXPECT_EQ(rlu_count(), d1);
+  // Iron at 0.8 GeV, muon CC: the smallest Q2 of the formula lies below -1
+  // while the total is positive; events are made (from Q2 = 0).
+  vesktarget = {30, 26, 0, 56};
+  nework.modene = 16;
+  nework.ipne[2] = 13;
+  {
+    const float ma = 8 * (0.938272f + 0.939566f); // the sampler's fixed mass
+    float mpi;
+    mcmassgv(211, mpi);
+    const float s = ma * ma + 2 * ma * 0.8f;
+    ASSERT_LT(cohkartq2min(s, (ma + mpi) * (ma + mpi)), -1.0f);
+  }
+  ASSERT_GT(cohcrsne(0.8f, 14, 1), 0.0f);
+  rluxgo(3, 4711, 0, 0);
+  int made = 0;
+  for (int i = 0; i < 3 && made == 0; ++i) {
+    capture_stdout([&] { necohvct(14, 0.8f, 16, dir, ierr); });
+    made += ierr == 0;
+  }
+  EXPECT_EQ(made, 1);
+  set_oxygen();
   // Smallest Q2 above 0.2: the specified message and a fatal stop.
   int st = 0;
   const std::string out = capture_stdout([&] { necohvct(16, 5.0f, 16, dir, ierr); }, &st);
