@@ -386,20 +386,26 @@ float dcohnerein_point(float e, float x, float y, float z, float phi, float pima
   const float epitot = e * y;
   const float epikin = e * y - pimass;
 
-  const float rt = std::sqrt(std::fabs(y2mpe2));
-  const float t1 = -2.0f * bte * y * ((am * x / e + y) - (am * x / e + 1.0f) * z * rt);
-  const float t2 = -2.0f * bte *
-                   std::sqrt(std::fabs((1.0f - (am * x / (2.0f * e) + 1.0f) * y) * (1.0f - z * z) *
-                                       y2mpe2 * (2.0f * am / e) * x * y)) *
-                   static_cast<float>(std::cos(static_cast<double>(phi)));
+  // The two nuclear form-factor terms nearly cancel at high energy (bte
+  // grows as E^2 while y - |p_pi|/E shrinks as 1/E^2): in single precision
+  // only rounding would be left above ~200 GeV, so this part is double.
+  const double yd = y, zd = z, ax = static_cast<double>(am) * x / e;
+  const double pe = static_cast<double>(pimass) / e;
+  const double y2d = yd * yd - pe * pe;
+  const double rtd = std::sqrt(std::fabs(y2d));
+  const double t1 = -2.0 * bte * yd * ((ax + yd) - (ax + 1.0) * zd * rtd);
+  const double t2 =
+      -2.0 * bte *
+      std::sqrt(std::fabs((1.0 - (0.5 * ax + 1.0) * yd) * (1.0 - zd * zd) * y2d * 2.0 * ax * yd)) *
+      std::cos(static_cast<double>(phi));
   float sigin;
   necrosin(epikin, sigin);
   const float a13 =
       static_cast<float>(std::pow(static_cast<double>(atomn), static_cast<double>(1.0f / 3.0f)));
   const float t3 = a13 * 9.0f * sigin / (-50.265484f);
-  const float sum = t1 + t2 + t3;
-  if (!(sum >= -20.0f)) return 0.0f;
-  soln = std::exp(sum) * soln;
+  const double sum = t1 + t2 + t3;
+  if (!(sum >= -20.0)) return 0.0f;
+  soln = static_cast<float>(std::exp(sum) * soln);
 
   float sigto, r;
   necrosto(epikin, sigto);
