@@ -253,8 +253,11 @@ int main(int argc, char** argv) {
       1, [&](double t) {
         // Near threshold the difference of the two fits is noise: below
         // 600 MeV the table follows the given values.
-        static const Mono near({360, 500, 600}, {13, 300, 860});
-        return t < 600 ? near(t) : std::max(0.0, inel_pp(t) * (1 - r2pp(t)));
+        static const Mono near({360, 500, 600, 800}, {13, 300, 860, 2050});
+        const double fit = std::max(0.0, inel_pp(t) * (1 - r2pp(t)));
+        if (t <= 600) return near(t);
+        if (t < 800) return near(t) + (fit - near(t)) * (t - 600) / 200;
+        return fit;
       });
   add("xspn", "One-pion unlike-pair cross section, 0.01 mb, T = 360 + 20 (i - 1) MeV", 360, 158,
       {{360, 18}, {500, 270}, {600, 910}, {800, 1393}, {920, 1372}, {1000, 1352}, {1500, 1212},
@@ -366,7 +369,8 @@ kinetic energy is T = sqrt(p_lab^2 + m_p^2) - m_p.
   and two pions by the two-pion share of the given values (monotone interpolation).
   Below 600 MeV the difference of the two fits is dominated by their noise (a few mb
   against a rise from 0.1 to 9 mb), so `xspp` there is the monotone interpolation
-  through the given values at 360, 500 and 600 MeV (residuals 0 at 360 and 500).
+  through the given values at 360, 500, 600 and 800 MeV (residuals 0 at 360, 500 and 600),
+  blended linearly into the fit between 600 and 800 MeV.
 - `xspn`, `xdpn`: the compilation has no np channel cross sections; these are the
   monotone (Steffen) interpolation through the given values.
 - `xepn`: fitted np total minus `xspn` and `xdpn` (the compilation has no np elastic file).
