@@ -415,6 +415,44 @@ TEST(NnCollision, NoDrawCasesAndPauliBlocking) {
   EXPECT_GT(rlu_count() - c0, 2u);
 }
 
+// Draw order of one step: nrfermi's four (proton?, |p|, cosine, azimuth),
+// then nrnuc's two (path, channel) and the elastic angle's two (an
+// isotropic like pair at 200 MeV: cosine, azimuth).
+TEST(NnCollision, DrawOrder) {
+  set_target(kNuclei[0]);
+  nucres.xnucfact = 1.0f;
+  set_moving(200.0f, 1);
+  {
+    ScriptGuard g({0.1f, 0.125f, 0.5f, 0.25f});
+    nrfermi(1.0f);
+    EXPECT_EQ(nrcms.iprot, 1); // 0.1 < Z/A
+    EXPECT_FLOAT_EQ(nrcms.pfermi, 225.0f);
+    EXPECT_FLOAT_EQ(nrcms.amstar, std::sqrt(866761.0f - 225.0f * 225.0f));
+    EXPECT_EQ(rlu_count(), 4u);
+  }
+  // The struck nucleon at rest in the pair frame (beta 0): the final
+  // momenta are +-p* along the drawn direction.
+  nrcms.beta[0] = nrcms.beta[1] = nrcms.beta[2] = 0.0f;
+  nrcms.rho10 = 50.0f;
+  nrcms.pfermi = 0.0f;
+  nrcms.iprot = 1;
+  {
+    ScriptGuard g({0.5f, 0.1f, 0.5f, 0.25f});
+    int ides = 0;
+    nrnuc(ides);
+    EXPECT_EQ(ides, -1);
+    EXPECT_EQ(rlu_count(), 4u);
+    const float s = nrcms.s, m = nrcms.amstar;
+    const float pst =
+        std::sqrt((s - (939 - m) * (939 - m)) * (s - (939 + m) * (939 + m)) / (4 * s));
+    EXPECT_NEAR(nucnewprd.pnn[0][1], pst, 1e-3f * pst);
+    EXPECT_NEAR(nucnewprd.pnn[2][1], -pst, 1e-3f * pst);
+    EXPECT_NEAR(nucnewprd.pnn[0][0], 0.0f, 1e-3f * pst);
+    EXPECT_EQ(nucnewprd.chnn[0], 1.0f);
+    EXPECT_EQ(nucnewprd.chnn[2], 1.0f);
+  }
+}
+
 // The factor scales the total, not the channel shares: below the pion
 // threshold every collision is elastic whatever the factor.
 TEST(NnCollision, FactorKeepsChannelShares) {
