@@ -219,8 +219,8 @@ int main(int argc, char** argv) {
   const Mono dp_np({920, 1000, 1500, 2000, 3000, 3500}, {0, 170, 998, 1360, 1990, 2360});
 
   std::vector<Table> tabs;
-  auto add = [&](std::string name, std::string comment, double t0, int n,
-                 std::vector<Given> given, int digits, auto fn) {
+  auto add = [&](std::string name, std::string comment, double t0, int n, std::vector<Given> given,
+                 int digits, auto fn) {
     Table tb{name, comment, t0, n, {}, {}, given, {}, digits};
     for (int i = 0; i < n; ++i) tb.ours.push_back(fn(t0 + 20.0 * i));
     tb.raw = tb.ours;
@@ -235,21 +235,51 @@ int main(int argc, char** argv) {
   auto el_pp = [&](double t) { return 100.0 * smooth(pp_elx, t); };
   auto inel_pp = [&](double t) { return 100.0 * (smooth(pp_tot, t) - smooth(pp_el, t)); };
   add("xepp", "Elastic like-pair (pp, nn) cross section, 0.01 mb, T = 20 (i - 1) MeV", 0, 176,
-      {{0, 67500}, {20, 15500}, {100, 2800}, {200, 2260}, {360, 2310}, {500, 2485}, {600, 2620},
-       {800, 2725}, {920, 2695}, {1000, 2640}, {1500, 2225}, {2000, 1965}, {3000, 1445},
+      {{0, 67500},
+       {20, 15500},
+       {100, 2800},
+       {200, 2260},
+       {360, 2310},
+       {500, 2485},
+       {600, 2620},
+       {800, 2725},
+       {920, 2695},
+       {1000, 2640},
+       {1500, 2225},
+       {2000, 1965},
+       {3000, 1445},
        {3500, 1175}},
       1, [&](double t) { return t == 0 ? nan : el_pp(t); });
   add("xepn", "Elastic unlike-pair (np) cross section, 0.01 mb, T = 20 (i - 1) MeV", 0, 176,
-      {{0, 196500}, {20, 47500}, {100, 7300}, {200, 4080}, {360, 3325}, {500, 3275}, {600, 2875},
-       {800, 2570}, {920, 2575}, {1000, 2470}, {1500, 2020}, {2000, 1875}, {3000, 1440},
+      {{0, 196500},
+       {20, 47500},
+       {100, 7300},
+       {200, 4080},
+       {360, 3325},
+       {500, 3275},
+       {600, 2875},
+       {800, 2570},
+       {920, 2575},
+       {1000, 2470},
+       {1500, 2020},
+       {2000, 1875},
+       {3000, 1440},
        {3500, 1200}},
       1, [&](double t) {
         double inel = t < 360 ? 0.0 : sp_np(t) + (t < 920 ? 0.0 : dp_np(t));
         return t == 0 ? nan : 100.0 * smooth(np_tot, t) - inel;
       });
   add("xspp", "One-pion like-pair cross section, 0.01 mb, T = 360 + 20 (i - 1) MeV", 360, 158,
-      {{360, 13}, {500, 300}, {600, 860}, {800, 2050}, {920, 2228}, {1000, 2253}, {1500, 2150},
-       {2000, 1928}, {3000, 1419}, {3500, 1169}},
+      {{360, 13},
+       {500, 300},
+       {600, 860},
+       {800, 2050},
+       {920, 2228},
+       {1000, 2253},
+       {1500, 2150},
+       {2000, 1928},
+       {3000, 1419},
+       {3500, 1169}},
       1, [&](double t) {
         // Near threshold the difference of the two fits is noise: below
         // 600 MeV the table follows the given values.
@@ -260,8 +290,16 @@ int main(int argc, char** argv) {
         return fit;
       });
   add("xspn", "One-pion unlike-pair cross section, 0.01 mb, T = 360 + 20 (i - 1) MeV", 360, 158,
-      {{360, 18}, {500, 270}, {600, 910}, {800, 1393}, {920, 1372}, {1000, 1352}, {1500, 1212},
-       {2000, 1065}, {3000, 783}, {3500, 653}},
+      {{360, 18},
+       {500, 270},
+       {600, 910},
+       {800, 1393},
+       {920, 1372},
+       {1000, 1352},
+       {1500, 1212},
+       {2000, 1065},
+       {3000, 783},
+       {3500, 653}},
       1, [&](double t) { return sp_np(t); });
   add("xdpp", "Two-pion like-pair cross section, 0.01 mb, T = 920 + 20 (i - 1) MeV", 920, 130,
       {{920, 0}, {1000, 4}, {1500, 265}, {2000, 623}, {3000, 1400}, {3500, 1798}}, 1,
@@ -274,8 +312,17 @@ int main(int argc, char** argv) {
   // an N Delta pair on a free nucleon.
   add("frinn", "Largest reachable cumulative Delta-mass probability x 1e4, t = 300 + 20 (i - 1)",
       300, 161,
-      {{300, 2}, {340, 16}, {400, 86}, {500, 551}, {600, 1832}, {800, 4246}, {1000, 5076},
-       {1500, 5848}, {2000, 6737}, {3000, 9088}, {3500, 10000}},
+      {{300, 2},
+       {340, 16},
+       {400, 86},
+       {500, 551},
+       {600, 1832},
+       {800, 4246},
+       {1000, 5076},
+       {1500, 5848},
+       {2000, 6737},
+       {3000, 9088},
+       {3500, 10000}},
       1, [&](double t) { return 1e4 * cdf(std::sqrt(s_free(t)) - kMn); });
   // Phase-space maxima on a free nucleon (the largest s at a given T; the
   // struck nucleon's effective mass is below 939 MeV in the cascade), with
@@ -303,13 +350,22 @@ int main(int argc, char** argv) {
                 {5050, 5050, 5030, 5030, 5061, 5323, 5531, 5919, 6199, 6416, 6525});
   add("fsln", "First charge pattern of an unlike-pair Delta Delta state x 1e4, T = 20 (i - 1)", 0,
       176,
-      {{0, 5050}, {960, 5050}, {1120, 5030}, {1140, 5030}, {1200, 5061}, {1300, 5323},
-       {1500, 5531}, {2000, 5919}, {2500, 6199}, {3000, 6416}, {3500, 6525}},
+      {{0, 5050},
+       {960, 5050},
+       {1120, 5030},
+       {1140, 5030},
+       {1200, 5061},
+       {1300, 5323},
+       {1500, 5531},
+       {2000, 5919},
+       {2500, 6199},
+       {3000, 6416},
+       {3500, 6525}},
       1, [&](double t) { return fs(t); });
   std::vector<double> dx, dy;
-  const double dv[30] = {0.477,  0.461,  0.4405, 0.413,  0.376,  0.33,    0.28,    0.2315,
-                         0.1915, 0.16,   0.136,  0.118,  0.105,  0.0955,  0.091,   0.0875,
-                         0.085,  0.0815, 0.0798, 0.0775, 0.0753, 0.0745,  0.0723,  0.07,
+  const double dv[30] = {0.477,  0.461,  0.4405, 0.413,   0.376,   0.33,   0.28,   0.2315,
+                         0.1915, 0.16,   0.136,  0.118,   0.105,   0.0955, 0.091,  0.0875,
+                         0.085,  0.0815, 0.0798, 0.0775,  0.0753,  0.0745, 0.0723, 0.07,
                          0.0699, 0.0675, 0.0655, 0.06498, 0.06488, 0.0648};
   std::vector<Given> dg;
   for (int k = 0; k < 30; ++k) {
@@ -317,7 +373,8 @@ int main(int argc, char** argv) {
     dx.push_back(t), dy.push_back(dv[k]), dg.push_back({t, dv[k]});
   }
   const Mono dch(dx, dy);
-  add("dchn", "Backward-hemisphere probability of unlike-pair elastic scattering, T = 660 + 20 (i - 1)",
+  add("dchn",
+      "Backward-hemisphere probability of unlike-pair elastic scattering, T = 660 + 20 (i - 1)",
       660, 143, dg, 6, [&](double t) { return dch(t); });
 
   FILE* f = std::fopen(argv[2], "w");
@@ -329,7 +386,8 @@ int main(int argc, char** argv) {
                   "// tools/make_nn_tables from the PDG pp and np cross sections (see\n"
                   "// data/README-nn.md).  Do not edit by hand.\n"
                   "#include \"nucleus/nncoll.h\"\n\n// clang-format off\n");
-  std::fprintf(f, "\n// Delta mass (MeV) at cumulative probability (i - 1)/100.\nconst float dmin[101] = {");
+  std::fprintf(
+      f, "\n// Delta mass (MeV) at cumulative probability (i - 1)/100.\nconst float dmin[101] = {");
   for (int i = 0; i < 101; ++i) {
     if (i % 10 == 0) std::fprintf(f, "\n   ");
     std::fprintf(f, " %.1ff,", dmin[i]);
