@@ -29,5 +29,3 @@ void eftrcka(const float pin[3], int kin, float pout[3], int& ko, const float /*
 void eftrcomega(const float /*x*/[3], const float /*pin*/[3], int /*kin*/, int& nflag) {
   nflag = 0;
 }
-
-void nrintr() {}
