@@ -8,8 +8,6 @@
 #include <cstring>
 #include <string>
 
-#include "core/random.h"
-#include "core/records.h"
 #include "deps/cern/fortran.h"
 #include "deps/cern/pdflib.h"
 #include "deps/lund/lufrag.h"
@@ -17,12 +15,12 @@
 
 LujetsRecord lujets;
 PysubsRecord pysubs = {2.0, 0.0, 1.0, 1.0, 4.0, -1.0};
-PyparsRecord pypars = {9, 1, 10.0};
+PyparsRecord pypars = {9, 1, 10.0, 0, 1, 1};
 PyhardRecord pyhard;
 
 namespace {
 
-inline double rn() { return static_cast<double>(rlu(0)); }
+inline double rn() { return lu_rndm(); }
 
 constexpr double kTwoPi = 6.283185307179586;
 
@@ -584,7 +582,7 @@ void set_beam_lines() {
 
 void pydefaults() {
   pysubs = {2.0, 0.0, 1.0, 1.0, 4.0, -1.0};
-  pypars = {9, 1, 10.0};
+  pypars = {9, 1, 10.0, pypars.ibodek, 1, 1};
 }
 
 void pydensity(LuDensityFn fn, double q2min) {
@@ -632,9 +630,9 @@ int pyinit(const char* frame, const char* beam, const char* target, double /*win
     // Bodek-Yang switch; select them again when either changed.
     static int set_mode = -1, set_bodek = -1;
     if (w50511.nptype != 1 || w50511.mode != pypars.mstp51 || set_mode != pypars.mstp51 ||
-        set_bodek != veskdis.nebodek) {
+        set_bodek != pypars.ibodek) {
       set_mode = pypars.mstp51;
-      set_bodek = veskdis.nebodek;
+      set_bodek = pypars.ibodek;
       const char* parm[3] = {"NPTYPE", "MODE", "TMAS"};
       const double val[3] = {1.0, static_cast<double>(pypars.mstp51), 160.0};
       pdfset(parm, val, 3);
