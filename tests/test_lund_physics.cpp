@@ -13,14 +13,15 @@
 //
 // With both showers on, over 3 < W < 15 GeV (nu at 150 GeV) the layer
 // gives 0.81-0.85 of the nu p and nu n fits, 0.80-0.84 of nubar p and
-// 0.88-0.95 of nubar n: the mean rises by 1.1 per unit ln W^2 for nu (1.42
-// in the fits), 1.0 for nubar p (1.28) and 0.94 for nubar n (0.95).  The
+// 0.88-0.95 of nubar n: the mean rises by 1.12 per unit ln W^2 for nu
+// (1.42 in the fits), 0.98 for nubar p (1.28) and 0.95 for nubar n (0.95).  The
 // offset is already there at W = 3-5 GeV and at E = 20 GeV, where the
 // showers hardly act: about half of it is the counting (K_S and Lambda
 // decay products, which the chamber sees as tracks unless the V0 is
 // identified, add 0.3 tracks at W = 3-5 GeV), the rest the bare-string
 // plateau at JETSET's default constants.  The gluons of the showers are
-// split into string pieces, which lowers the count slightly.  That rise is the primary-hadron plateau of a
+// split into string pieces (soft ones joined to a neighbour first), which
+// gives fewer hadrons than a kinked string would.  That rise is the primary-hadron plateau of a
 // bare string at a = 0.3, b = 0.58 (LundStrings.RapidityPlateau); a u-ubar
 // string of 10 GeV gives 6.5 charged particles after all decays, where
 // e+e- data and JETSET with showers give about 8.  The stopping constants
@@ -117,10 +118,10 @@ struct Fit {
 
 // <n_ch> of the first validated version with showers in the W bins (nu at
 // 150 GeV, seed 2024, 100000 events per beam and target); regression values.
-const double kBaseline[4][kBins] = {{3.354, 3.905, 4.556, 5.287, 6.144},
-                                    {2.835, 3.346, 4.000, 4.750, 5.605},
-                                    {2.702, 3.256, 3.865, 4.568, 5.129},
-                                    {2.805, 3.341, 3.941, 4.599, 5.118}};
+const double kBaseline[4][kBins] = {{3.367, 3.918, 4.549, 5.326, 6.183},
+                                    {2.810, 3.405, 4.012, 4.771, 5.620},
+                                    {2.728, 3.311, 3.903, 4.579, 5.129},
+                                    {2.790, 3.349, 3.958, 4.622, 5.114}};
 
 TEST(LundPhysics, ChargedMultiplicityAgainstW2) {
   rluxgo(3, 2024, 0, 0);

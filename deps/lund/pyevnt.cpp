@@ -44,6 +44,7 @@ constexpr double kUdSpin0 = 0.75;     // spin-0 probability of a ud remnant diqu
 // final-state shower (2 pT-hat)^2, as multiples of pT-hat^2.
 constexpr double kIsrScale = 4.0;
 constexpr double kFsrScale = 4.0;
+constexpr double kJoinMass = 1.0; // a gluon this close in mass to a neighbour is joined to it (GeV)
 
 constexpr int kMaxRemnant = 5; // remnant tries with the same kinematics
 constexpr int kMaxChi = 10;    // energy-sharing tries of a two-piece remnant
@@ -645,6 +646,8 @@ bool build_remnant(const Hard& h, int kq, int kout, double w, HadSystem& hs) {
   return assemble(h, kout, w, col, acol, ncol, ipc, ktx, kty, hs);
 }
 
+double pmass(const LuV4& p) { return std::sqrt(std::max(0.0, ludot(p, p))); }
+
 // Marks the partons of the shower tree that descend from the top parton
 // (rebuilt branches leave orphans behind; daughters follow their mother).
 void mark_tree(const LuShower& sh, int* mark) {
@@ -690,33 +693,59 @@ bool write_partons(const HadSystem& hs) {
     g_fin[nf++] = {p.kf, p.col, p.acol, 2, p.p, p.m};
   }
   int nwritten = 0;
+  static FinalParton chain[kLuShowMax + kMaxPieces];
   for (int s = 0; s < nf; ++s) {
     if (g_fin[s].col == 0 || g_fin[s].acol != 0) continue;
-    int cur = s;
+    // The string in colour order.
+    int nc = 0, cur = s;
     for (int guard = 0; guard <= nf; ++guard) {
-      const FinalParton& p = g_fin[cur];
-      ++nwritten;
+      chain[nc++] = g_fin[cur];
+      if (g_fin[cur].col == 0) break;
+      int next = -1;
+      for (int q = 0; q < nf && next < 0; ++q)
+        if (g_fin[q].acol == g_fin[cur].col) next = q;
+      if (next < 0) return false;
+      cur = next;
+    }
+    nwritten += nc;
+    if (chain[nc - 1].col != 0) return false;
+    // A gluon whose pair mass with a neighbour is less than 1 GeV above
+    // their constituent masses is joined to that neighbour.
+    while (nc > 2) {
+      int best = -1;
+      double dmin = kJoinMass;
+      for (int j = 0; j + 1 < nc; ++j) {
+        if (chain[j].kf != 21 && chain[j + 1].kf != 21) continue;
+        const LuV4 sum = chain[j].p + chain[j + 1].p;
+        const double d = pmass(sum) - luconm(chain[j].kf == 21 ? 0 : chain[j].kf) -
+                         luconm(chain[j + 1].kf == 21 ? 0 : chain[j + 1].kf);
+        if (d < dmin) dmin = d, best = j;
+      }
+      if (best < 0) break;
+      // Keep the quark (or the first gluon) and drop the other.
+      const int keep = chain[best].kf != 21 ? best : (chain[best + 1].kf != 21 ? best + 1 : best);
+      const int drop = keep == best ? best + 1 : best;
+      chain[keep].p = chain[keep].p + chain[drop].p;
+      if (chain[keep].kf != 21) chain[keep].m = pmass(chain[keep].p);
+      for (int j = drop; j + 1 < nc; ++j) chain[j] = chain[j + 1];
+      --nc;
+    }
+    for (int j = 0; j < nc; ++j) {
+      const FinalParton& p = chain[j];
       if (p.kf == 21) {
         const double r = rn() * 2.3;
         const int fl = r < 1.0 ? 1 : (r < 2.0 ? 2 : 3);
         const LuV4 half = 0.5 * p.p;
-        if (!lu_append(1, -fl, p.mother, half, 0.0)) return false;
-        if (!lu_append(2, fl, p.mother, half, 0.0)) return false;
-      } else if (!lu_append(p.col != 0 ? 2 : 1, p.kf, p.mother, p.p, p.m)) {
+        const double mh = 0.5 * pmass(p.p);
+        if (!lu_append(1, -fl, p.mother, half, mh)) return false;
+        if (!lu_append(2, fl, p.mother, half, mh)) return false;
+      } else if (!lu_append(j + 1 < nc ? 2 : 1, p.kf, p.mother, p.p, p.m)) {
         return false;
       }
-      if (p.col == 0) break;
-      int next = -1;
-      for (int q = 0; q < nf && next < 0; ++q)
-        if (g_fin[q].acol == p.col) next = q;
-      if (next < 0) return false;
-      cur = next;
     }
   }
   return nwritten == nf;
 }
-
-double pmass(const LuV4& p) { return std::sqrt(std::max(0.0, ludot(p, p))); }
 
 // One attempt at a complete event from the hard kinematics H; false when
 // the event has to be built anew.
