@@ -163,3 +163,39 @@ TEST(LundShower, ForwardTransverseMomentumAgainstXF) {
 }
 
 } // namespace
+
+namespace {
+
+// A gluon initiator of the initial-state shower leaves a valence quark and
+// a diquark, both string ends; the event conserves charge and baryon
+// number.
+TEST(LundShower, GluonInitiatorRemnant) {
+  rluxgo(3, 4246, 0, 0);
+  lund_driver_settings(12, 1);
+  ASSERT_TRUE(lund_init_at_rest(14, 2212, 200.0));
+  int ngluon = 0;
+  const int n = 40000 / kLundScale;
+  for (int i = 0; i < n; ++i) {
+    ASSERT_EQ(pyevnt(), 0);
+    if (pyhard.kfinit != 21) continue;
+    ++ngluon;
+    int nq = 0, ndq = 0, chg = 0, bar = 0;
+    for (int l = 3; l <= lujets.n; ++l) {
+      const int kf = lujets.k[l - 1][1], mo = lujets.k[l - 1][2];
+      if (mo == 2 && lujets.k[l - 1][0] >= 11 && (kf == 1 || kf == 2)) ++nq;
+      if (mo == 2 && lujets.k[l - 1][0] >= 11 && lu_isdiquark(kf) && kf > 0) ++ndq;
+      if (lujets.k[l - 1][0] == 1) {
+        chg += luchge(kf);
+        bar += lubaryon3(kf);
+      }
+    }
+    EXPECT_GE(nq, 1) << i;
+    EXPECT_GE(ndq, 1) << i;
+    EXPECT_EQ(chg, 3) << i; // the proton's charge, in thirds
+    EXPECT_EQ(bar, 3) << i;
+  }
+  std::printf("gluon initiators %d of %d\n", ngluon, n);
+  EXPECT_GT(ngluon, 0);
+}
+
+} // namespace
