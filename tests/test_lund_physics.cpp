@@ -13,7 +13,7 @@
 //
 // With both showers on, over 3 < W < 15 GeV (nu at 150 GeV) the layer
 // gives 0.81-0.85 of the nu p and nu n fits, 0.80-0.84 of nubar p and
-// 0.88-0.95 of nubar n: the mean rises by 1.12 per unit ln W^2 for nu
+// 0.88-0.95 of nubar n: the mean rises by 1.13 per unit ln W^2 for nu
 // (1.42 in the fits), 0.98 for nubar p (1.28) and 0.95 for nubar n (0.95).  The
 // offset is already there at W = 3-5 GeV and at E = 20 GeV, where the
 // showers hardly act: about half of it is the counting (K_S and Lambda
@@ -118,10 +118,10 @@ struct Fit {
 
 // <n_ch> of the first validated version with showers in the W bins (nu at
 // 150 GeV, seed 2024, 100000 events per beam and target); regression values.
-const double kBaseline[4][kBins] = {{3.367, 3.918, 4.549, 5.326, 6.183},
-                                    {2.810, 3.405, 4.012, 4.771, 5.620},
-                                    {2.728, 3.311, 3.903, 4.579, 5.129},
-                                    {2.790, 3.349, 3.958, 4.622, 5.114}};
+const double kBaseline[4][kBins] = {{3.344, 3.915, 4.555, 5.340, 6.202},
+                                    {2.810, 3.376, 4.014, 4.783, 5.633},
+                                    {2.732, 3.293, 3.901, 4.576, 5.140},
+                                    {2.822, 3.383, 3.972, 4.622, 5.112}};
 
 TEST(LundPhysics, ChargedMultiplicityAgainstW2) {
   rluxgo(3, 2024, 0, 0);

@@ -314,8 +314,8 @@ int lussp_evolve(int kb, double x, double q2max, double rs, LuNucleonDensity den
       a[0] = 2.0 * kCF * std::log((1.0 - x) / (1.0 - zmax)) * bq; // q -> q g
       a[1] = kTR * (zmax - x) * bg;                               // g -> q qbar
     } else {
-      a[0] = 2.0 * kCF * std::log(zmax / x) * bq;                                  // q -> g q
-      a[1] = kCA * (std::log(zmax / x) + std::log((1.0 - x) / (1.0 - zmax))) * bg; // g -> g g
+      a[0] = 2.0 * kCF * std::log(zmax / x) * bq;                                        // q -> g q
+      a[1] = 2.0 * kCA * (std::log(zmax / x) + std::log((1.0 - x) / (1.0 - zmax))) * bg; // g -> g g
     }
     const double atot = ahat / kTwoPi * (a[0] + a[1]);
     if (!(atot > 0.0)) break;

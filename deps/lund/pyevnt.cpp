@@ -931,6 +931,8 @@ int pyinit(const char* frame, const char* beam, const char* target, double /*win
     }
     g.fn = &structm;
     g.q2min = w50513.q2min;
+    // Lambda_QCD of both showers: the density set's four-flavour value.
+    if (w50512.qcdl4 > 0.0) lushow.lambda = w50512.qcdl4;
   }
   make_channels();
   g.env = find_envelope();
