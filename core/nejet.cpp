@@ -10,6 +10,7 @@
 
 #include "core/kinematics.h"
 #include "core/nucpos.h"
+#include "core/random.h"
 #include "core/records.h"
 #include "deps/cern/fortran.h"
 #include "deps/lund/lund.h"
@@ -71,6 +72,8 @@ int setup() {
     fort_print({"nejet: Error: Invalid nucleon type, IHAD=", nework.ipne[1]});
     return 1;
   }
+  lurandom(&rlu);
+  pypars.ibodek = veskdis.nebodek;
   pysubs.ckin1 = 0.001;
   pysubs.ckin5 = 0.0001;
   pypars.parp2 = 0.001;

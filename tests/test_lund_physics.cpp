@@ -11,12 +11,17 @@
 // as themselves.  The driver keeps eta and omega undecayed for the nuclear
 // transport, which would miss about 1.8 tracks per omega.
 //
-// The layer has no parton showers and uses JETSET's default string
-// constants, which were tuned together with showers.  Over 3 < W < 15 GeV
-// (nu at 150 GeV) it gives 0.83-0.85 of the nu p and nu n fits, 0.81-0.86
-// of nubar p and 0.89-0.97 of nubar n, flat in W: the mean rises by 1.2
-// per unit ln W^2 for nu (1.42 in the fits), 1.0 for nubar p (1.28) and
-// 0.96 for nubar n (0.95).  That rise is the primary-hadron plateau of a
+// With both showers on, over 3 < W < 15 GeV (nu at 150 GeV) the layer
+// gives 0.81-0.85 of the nu p and nu n fits, 0.80-0.84 of nubar p and
+// 0.88-0.95 of nubar n: the mean rises by 1.13 per unit ln W^2 for nu
+// (1.42 in the fits), 0.98 for nubar p (1.28) and 0.95 for nubar n (0.95).  The
+// offset is already there at W = 3-5 GeV and at E = 20 GeV, where the
+// showers hardly act: about half of it is the counting (K_S and Lambda
+// decay products, which the chamber sees as tracks unless the V0 is
+// identified, add 0.3 tracks at W = 3-5 GeV), the rest the bare-string
+// plateau at JETSET's default constants.  The gluons of the showers are
+// split into string pieces (soft ones joined to a neighbour first), which
+// gives fewer hadrons than a kinked string would.  That rise is the primary-hadron plateau of a
 // bare string at a = 0.3, b = 0.58 (LundStrings.RapidityPlateau); a u-ubar
 // string of 10 GeV gives 6.5 charged particles after all decays, where
 // e+e- data and JETSET with showers give about 8.  The stopping constants
@@ -111,12 +116,12 @@ struct Fit {
   double a, b; // <n_ch> = a + b ln W^2
 };
 
-// <n_ch> of the first validated version in the W bins (nu at 150 GeV, seed
-// 2024, 100000 events per beam and target).
-const double kBaseline[4][kBins] = {{3.326, 3.926, 4.648, 5.450, 6.360},
-                                    {2.809, 3.425, 4.064, 4.920, 5.780},
-                                    {2.744, 3.323, 3.968, 4.667, 5.198},
-                                    {2.831, 3.385, 4.043, 4.698, 5.181}};
+// <n_ch> of the first validated version with showers in the W bins (nu at
+// 150 GeV, seed 2024, 100000 events per beam and target); regression values.
+const double kBaseline[4][kBins] = {{3.344, 3.915, 4.555, 5.340, 6.202},
+                                    {2.810, 3.376, 4.014, 4.783, 5.633},
+                                    {2.732, 3.293, 3.901, 4.576, 5.140},
+                                    {2.822, 3.383, 3.972, 4.622, 5.112}};
 
 TEST(LundPhysics, ChargedMultiplicityAgainstW2) {
   rluxgo(3, 2024, 0, 0);

@@ -1,6 +1,8 @@
 // Look-up of the particle table: compressed codes, charges, nominal and
 // constituent masses, decay switches.
 #include "deps/lund/ludata.h"
+#include "deps/cern/fortran.h"
+#include "deps/lund/lund.h"
 
 #include <cstdlib>
 
@@ -97,4 +99,18 @@ int lubaryon3(int kf) {
   if (lu_isdiquark(kf)) return 2 * s;
   if (a >= 1000 && a < 10000 && lucomp(kf) != 0) return 3 * s;
   return 0;
+}
+
+namespace {
+LuRandomFn g_random = nullptr;
+} // namespace
+
+void lurandom(LuRandomFn fn) { g_random = fn; }
+
+double lu_rndm() {
+  if (!g_random) {
+    fort_line("lund: no random source set (lurandom)");
+    fort_stop(1);
+  }
+  return static_cast<double>(g_random(0));
 }

@@ -6,13 +6,12 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/random.h"
 #include "deps/lund/lufrag.h"
 #include "deps/lund/luvec.h"
 
 namespace {
 
-inline double rn() { return static_cast<double>(rlu(0)); }
+inline double rn() { return lu_rndm(); }
 
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kMargin = 0.003;  // kinetic-energy margin of a decay (GeV)

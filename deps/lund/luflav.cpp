@@ -6,12 +6,11 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/random.h"
 #include "deps/lund/lufrag.h"
 
 namespace {
 
-inline double rn() { return static_cast<double>(rlu(0)); }
+inline double rn() { return lu_rndm(); }
 
 constexpr double kTwoPi = 6.283185307179586;
 

@@ -2,12 +2,14 @@
 // process from the parton densities (charged and neutral current together),
 // primordial transverse momentum and beam remnant, Lund string
 // fragmentation with the collapse of small systems, and particle decays,
-// delivered in a JETSET-style event record.  No parton showers.
+// delivered in a JETSET-style event record.  Initial-state shower on the
+// nucleon side and final-state shower of the outgoing parton.
 //
-// Use: fill lines 1 and 2 of lujets with the three-momenta (GeV/c) of the
-// neutrino and the nucleon, set pysubs/pypars/ludat3, call pyinit once for
-// these momenta, then pyevnt for each event.  All random numbers come from
-// rlu.  Nothing is printed per event.
+// Use: hand the layer its random source (lurandom), fill lines 1 and 2 of
+// lujets with the three-momenta (GeV/c) of the neutrino and the nucleon,
+// set pysubs/pypars/ludat3, call pyinit once for these momenta, then pyevnt
+// for each event.  Every random number comes from that one source.
+// Nothing is printed per event.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,16 @@
 #include "deps/lund/ludata.h"
 
 constexpr int kLuMaxLines = 4000;
+
+// Uniform random numbers in (0, 1); the argument is ignored.
+using LuRandomFn = float (*)(int);
+
+// Sets the layer's random source (the caller's generator).  Drawing
+// before it is set is a fatal error.
+void lurandom(LuRandomFn fn);
+
+// The next number of the random source, in double precision.
+double lu_rndm();
 
 // Event record.  Line i (1-based) is k[i-1], p[i-1], v[i-1]:
 // k: status, particle code, mother line, first and last daughter line
@@ -43,16 +55,22 @@ struct PysubsRecord {
 extern PysubsRecord pysubs;
 
 // Parton densities: mstp52 = 2 takes them from PDFLIB, set mstp51 =
-// 1000 * group + set; pyinit refuses a c.m. energy below parp2 (GeV).
+// 1000 * group + set; ibodek is the Bodek-Yang switch of the density
+// routines (a change selects the set again, since its minimum Q^2 depends
+// on it); pyinit refuses a c.m. energy below parp2 (GeV).  mstp61 = 1
+// switches the initial-state shower on, mstp71 = 1 the final-state shower
+// (both on by default, 0 off).
 struct PyparsRecord {
   int32_t mstp51, mstp52;
   double parp2;
+  int32_t ibodek;
+  int32_t mstp61, mstp71;
 };
 extern PyparsRecord pypars;
 
 // Restores pysubs and pypars to the library defaults (ckin1 = 2, ckin3 = 0,
 // ckin5 = 1, ckin6 = 1, ckin39 = 4, ckin40 = -1; mstp51 = 9, mstp52 = 1,
-// parp2 = 10).
+// parp2 = 10, both showers on; ibodek is kept).
 void pydefaults();
 
 // Initialises the generator for beam BEAM (names "nu_e", "nu_e~", "nu_mu",
@@ -86,10 +104,14 @@ void pydensity(LuDensityFn fn, double q2min);
 
 // What pyevnt generated for the last event: Bjorken x, Q^2 (GeV^2), the
 // lepton-side y of the hard process (Q^2 / s-hat), W (GeV), current (1 CC,
-// 0 NC), struck and outgoing parton codes, and the number of kinematic
-// redraws.  For tests and diagnostics.
+// 0 NC), struck and outgoing parton codes, the number of kinematic
+// redraws, the initiator on the nucleon side (the struck parton when the
+// initial-state shower emitted nothing; 21 gluon) and the numbers of
+// initial-state emissions, final-state gluon and quark-antiquark
+// branchings, and photons off quarks.  For tests and diagnostics.
 struct PyhardRecord {
   double x, q2, yhat, w;
   int32_t icc, kfin, kfout, nredraw;
+  int32_t kfinit, nisr, nfsr, ngamma;
 };
 extern PyhardRecord pyhard;

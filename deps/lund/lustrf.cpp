@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/random.h"
 #include "deps/lund/lufrag.h"
 #include "deps/lund/luvec.h"
 
@@ -13,7 +12,7 @@ LuframeRecord luframe = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}
 
 namespace {
 
-inline double rn() { return static_cast<double>(rlu(0)); }
+inline double rn() { return lu_rndm(); }
 
 constexpr double kTwoPi = 6.283185307179586;
 

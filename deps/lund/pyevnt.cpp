@@ -8,21 +8,20 @@
 #include <cstring>
 #include <string>
 
-#include "core/random.h"
-#include "core/records.h"
 #include "deps/cern/fortran.h"
 #include "deps/cern/pdflib.h"
 #include "deps/lund/lufrag.h"
+#include "deps/lund/lushow.h"
 #include "deps/lund/luvec.h"
 
 LujetsRecord lujets;
 PysubsRecord pysubs = {2.0, 0.0, 1.0, 1.0, 4.0, -1.0};
-PyparsRecord pypars = {9, 1, 10.0};
+PyparsRecord pypars = {9, 1, 10.0, 0, 1, 1};
 PyhardRecord pyhard;
 
 namespace {
 
-inline double rn() { return static_cast<double>(rlu(0)); }
+inline double rn() { return lu_rndm(); }
 
 constexpr double kTwoPi = 6.283185307179586;
 
@@ -40,6 +39,12 @@ constexpr double kPrimKt = 0.44;      // width of the primordial kT (GeV)
 constexpr double kPrimKtMax = 2.0;    // largest primordial kT (GeV)
 constexpr double kRemnantExtra = 1.0; // extra minimum mass of a two-piece remnant (GeV)
 constexpr double kUdSpin0 = 0.75;     // spin-0 probability of a ud remnant diquark
+
+// Showers: largest virtuality of the initial-state shower 4 mu^2 and of the
+// final-state shower (2 pT-hat)^2, as multiples of pT-hat^2.
+constexpr double kIsrScale = 4.0;
+constexpr double kFsrScale = 4.0;
+constexpr double kJoinMass = 1.0; // a gluon this close in mass to a neighbour is joined to it (GeV)
 
 constexpr int kMaxRemnant = 5; // remnant tries with the same kinematics
 constexpr int kMaxChi = 10;    // energy-sharing tries of a two-piece remnant
@@ -174,7 +179,7 @@ void make_channels() {
 
 // Momentum densities of the struck nucleon at X and scale^2 MU2, indexed by
 // parton code + 5.
-void densities(double x, double mu2, double f[11]) {
+void densities(double x, double mu2, double f[11], double* gl = nullptr) {
   double upv, dnv, usea, dsea, str, chm, bot, top, glu;
   g.fn(x, std::sqrt(std::max(g.q2min, mu2)), upv, dnv, usea, dsea, str, chm, bot, top, glu);
   auto clip = [](double v) { return v > 0.0 ? v : 0.0; };
@@ -188,6 +193,7 @@ void densities(double x, double mu2, double f[11]) {
   f[5 + 2] = u, f[5 - 2] = ub;
   f[5 + 3] = f[5 - 3] = clip(str);
   f[5 + 4] = f[5 - 4] = clip(chm);
+  if (gl) *gl = clip(glu);
 }
 
 // Density in (ln x, y) of the hard process at S, summed over channels; the
@@ -370,9 +376,10 @@ LuV4 nrf_to_lab(const Frames& f, const LuV4& v) {
   return lu_boost_from_rest(r, g.ptarg, g.mn);
 }
 
-// The remnant left by struck parton KQ: string end, optional hadron
-// (0: none); false when no hadron can be formed.
-bool remnant_flavours(int kq, int& kend, int& kfhad) {
+// The remnant left by initiator KQ: string end, optional hadron (0: none)
+// or, for a gluon, a second parton (the valence quark; 0: none); false
+// when no hadron can be formed.
+bool remnant_flavours(int kq, int& kend, int& kfhad, int& kpart) {
   int val[3] = {2, 2, 1};
   if (g.target == 2112) val[1] = 1;
   auto diquark = [](int a, int b) {
@@ -381,7 +388,14 @@ bool remnant_flavours(int kq, int& kend, int& kfhad) {
     return 1000 * hi + 100 * lo + (spin ? 3 : 1);
   };
   kfhad = 0;
+  kpart = 0;
   int dummy;
+  if (kq == 21) {
+    const int i = std::min(2, static_cast<int>(3.0 * rn()));
+    kpart = val[i];
+    kend = diquark(val[(i + 1) % 3], val[(i + 2) % 3]);
+    return true;
+  }
   if (kq > 0) {
     for (int i = 0; i < 3; ++i) {
       if (val[i] == kq) {
@@ -402,14 +416,173 @@ bool remnant_flavours(int kq, int& kend, int& kfhad) {
   return kfhad != 0;
 }
 
-// Hadronic system in the H frame: outgoing parton and remnant pieces.
-struct HadSystem {
-  int kend, kfhad;
-  LuV4 pq, pend, phad;
-  double mq, mend, mhad;
+// Nucleon-side pieces of the hadronic system (remnant end, remnant hadron
+// or valence quark, initial-state emissions): code, colours, mass, share
+// of the light-cone momentum, transverse momentum, momentum.
+struct Piece {
+  int kf, col, acol;
+  double m, xi, tx, ty;
+  LuV4 p;
 };
 
-bool build_remnant(const Hard& h, int kq, double w, HadSystem& hs) {
+constexpr int kMaxIsr = 20;
+constexpr int kMaxPieces = kMaxIsr + 2;
+
+// Hadronic system in the H frame: the outgoing parton's shower and the
+// nucleon-side pieces; ihad is the piece that is a hadron (-1: none).
+struct HadSystem {
+  int npiece, ihad, nisr, kinit;
+  Piece piece[kMaxPieces];
+  LuShower jet;
+};
+
+// Momentum densities of the target for the backward evolution.
+void isr_density(double x, double q2, double f[11], double& glu) { densities(x, q2, f, &glu); }
+
+// Light-cone fraction of a valence quark beside a diquark, P(chi) ~
+// (1-chi)^3 / sqrt(chi^2 + c^2).
+double chi_parton() {
+  const double c = 0.6 / g.rs;
+  const double amax = std::asinh(1.0 / c);
+  for (int i = 0; i < 1000; ++i) {
+    const double chi = c * std::sinh(rn() * amax);
+    const double w = (1.0 - chi) * (1.0 - chi) * (1.0 - chi);
+    if (rn() < w) return chi;
+  }
+  return 0.5;
+}
+
+// Colours of the spacelike chain, forward from the initiator: parent
+// (COL, ACOL) of code KA gives daughter KB (continuing to the hard
+// scattering) and emitted parton C.
+void chain_colours(int ka, int kb, int& col, int& acol, Piece& c, int& ncol) {
+  const int nc = ncol++;
+  c.col = c.acol = 0;
+  if (ka != 21 && kb == ka) { // q -> q g or qbar -> qbar g
+    if (ka > 0) {
+      c.col = col, c.acol = nc, col = nc;
+    } else {
+      c.acol = acol, c.col = nc, acol = nc;
+    }
+  } else if (ka == 21 && kb != 21) { // g -> q qbar
+    if (kb > 0) {
+      c.acol = acol, acol = 0;
+    } else {
+      c.col = col, col = 0;
+    }
+  } else if (ka == 21) { // g -> g g
+    if (rn() < 0.5) {
+      c.col = nc, c.acol = acol, acol = nc;
+    } else {
+      c.col = col, c.acol = nc, col = nc;
+    }
+  } else { // q -> g q, qbar -> g qbar
+    if (ka > 0) {
+      c.col = nc, acol = nc;
+    } else {
+      c.acol = nc, col = nc;
+    }
+  }
+}
+
+// Shares the light-cone momentum of a two-piece remnant, runs the
+// final-state shower of the outgoing parton KOUT (colours COL, ACOL) and
+// places the jet against the nucleon-side pieces at hadronic mass W.
+bool assemble(const Hard& h, int kout, double w, int col, int acol, int ncol, int ipc, double ktx,
+              double kty, HadSystem& hs) {
+  const double xr = hs.piece[0].xi;
+  double m2c = 0.0, tx = 0.0, ty = 0.0;
+  auto composite = [&]() {
+    double s = 0.0;
+    tx = ty = 0.0;
+    for (int j = 0; j < hs.npiece; ++j) {
+      const Piece& p = hs.piece[j];
+      tx += p.tx;
+      ty += p.ty;
+      s += (p.m * p.m + p.tx * p.tx + p.ty * p.ty) / p.xi;
+    }
+    m2c = s - tx * tx - ty * ty;
+  };
+  const double mq = ulmass(kout);
+  bool fits = false;
+  if (ipc < 0) {
+    composite();
+    fits = std::sqrt(mq * mq + tx * tx + ty * ty) + std::sqrt(m2c + tx * tx + ty * ty) < w;
+  } else {
+    const bool hadron = hs.ihad >= 0;
+    const bool baryon = hadron && lubaryon3(hs.piece[ipc].kf) != 0;
+    for (int itry = 0; itry < kMaxChi && !fits; ++itry) {
+      double prx, pry;
+      luptdi(prx, pry);
+      double chi;
+      if (hadron) {
+        const double r = rn();
+        chi = baryon ? std::sqrt(r) : 1.0 - std::sqrt(r);
+      } else {
+        chi = chi_parton();
+      }
+      if (!(chi > 0.0 && chi < 1.0)) continue;
+      Piece& p0 = hs.piece[0];
+      Piece& p1 = hs.piece[ipc];
+      p0.xi = (1.0 - chi) * xr;
+      p0.tx = -(1.0 - chi) * ktx - prx;
+      p0.ty = -(1.0 - chi) * kty - pry;
+      p1.xi = chi * xr;
+      p1.tx = -chi * ktx + prx;
+      p1.ty = -chi * kty + pry;
+      composite();
+      fits = std::sqrt(mq * mq + tx * tx + ty * ty) + std::sqrt(m2c + tx * tx + ty * ty) < w;
+    }
+  }
+  if (!fits) return false;
+  const double t2 = tx * tx + ty * ty;
+  const double mtc2 = m2c + t2, mtc = std::sqrt(mtc2);
+  // Final-state shower of the outgoing parton.
+  LuShower& sh = hs.jet;
+  const int qcol = kout > 0 ? col : 0, qacol = kout > 0 ? 0 : acol;
+  auto bare = [&]() {
+    sh.n = 1;
+    sh.q[0] = {};
+    sh.q[0].kf = kout, sh.q[0].col = qcol, sh.q[0].acol = qacol;
+    sh.q[0].t = mq * mq;
+    sh.q[0].d1 = sh.q[0].d2 = -1;
+    return mq * mq;
+  };
+  double eest = (w * w + t2 - mtc2) / (2.0 * w);
+  double tjet = bare();
+  LuV4 pjet;
+  for (int itry = 0; itry < 4; ++itry) {
+    if (pypars.mstp71 == 1 && itry < 3) {
+      const double tmax = kFsrScale * h.q2 * (1.0 - h.y);
+      tjet = lushow_tree(sh, kout, qcol, qacol, ncol, eest, tmax);
+      while (std::sqrt(tjet + t2) + mtc >= w && sh.q[0].d1 >= 0) tjet = lushow_lower(sh);
+    } else {
+      tjet = bare();
+    }
+    const double mtq2 = tjet + t2;
+    if (std::sqrt(mtq2) + mtc >= w) continue;
+    const double lam = (w * w - mtq2 - mtc2) * (w * w - mtq2 - mtc2) - 4.0 * mtq2 * mtc2;
+    const double pz = std::sqrt(std::max(lam, 0.0)) / (2.0 * w);
+    const double eq = (w * w + mtq2 - mtc2) / (2.0 * w);
+    pjet = {-tx, -ty, pz, eq};
+    if (!lushow_kinematics(sh, pjet)) {
+      eest = eq;
+      continue;
+    }
+    // Nucleon-side pieces along -z.
+    const double lc = (w - eq) + pz;
+    for (int j = 0; j < hs.npiece; ++j) {
+      Piece& p = hs.piece[j];
+      const double l = p.xi * lc;
+      const double s = (p.m * p.m + p.tx * p.tx + p.ty * p.ty) / l;
+      p.p = {p.tx, p.ty, 0.5 * (s - l), 0.5 * (l + s)};
+    }
+    return true;
+  }
+  return false;
+}
+
+bool build_remnant(const Hard& h, int kq, int kout, double w, HadSystem& hs) {
   const double kt = [] {
     for (int i = 0; i < 1000; ++i) {
       const double k = kPrimKt * std::sqrt(-std::log(rn()));
@@ -419,54 +592,160 @@ bool build_remnant(const Hard& h, int kq, double w, HadSystem& hs) {
   }();
   const double ph = kTwoPi * rn();
   const double ktx = kt * std::cos(ph), kty = kt * std::sin(ph);
-  if (!remnant_flavours(kq, hs.kend, hs.kfhad)) return false;
-  hs.mq = ulmass(h.kout);
-  hs.mend = ulmass(hs.kend);
-  hs.mhad = hs.kfhad ? lumass(hs.kfhad) : 0.0;
-  const double mmin = hs.kfhad ? hs.mend + hs.mhad + kRemnantExtra : hs.mend;
-  if (std::sqrt(mmin * mmin + kt * kt) > 0.5 * g.rs * (1.0 - h.x)) return false;
+  // Backward evolution of the struck parton.
+  LuIsrEmission em[kMaxIsr];
+  int kinit = kq;
+  double xinit = h.x;
+  int nisr = 0;
+  if (pypars.mstp61 == 1) {
+    const double q2max = kIsrScale * std::max(g.q2min, h.q2 * (1.0 - h.y));
+    nisr = lussp_evolve(kq, h.x, q2max, g.rs, &isr_density, em, kMaxIsr, kinit, xinit);
+  }
+  hs.nisr = nisr;
+  hs.kinit = kinit;
+  int kend, kfhad, kpart;
+  if (!remnant_flavours(kinit, kend, kfhad, kpart)) return false;
+  const double mend = ulmass(kend);
+  const double m2nd = kfhad ? lumass(kfhad) : (kpart ? ulmass(kpart) : 0.0);
+  const bool two = kfhad != 0 || kpart != 0;
+  const double mmin = two ? mend + m2nd + kRemnantExtra : mend;
+  if (std::sqrt(mmin * mmin + kt * kt) > 0.5 * g.rs * (1.0 - xinit)) return false;
   if (std::sqrt(h.x * g.s) + mmin > g.rs) return false;
-  const double mtq = std::sqrt(hs.mq * hs.mq + kt * kt);
-  double mr2 = hs.mend * hs.mend, chi = 0.0, prx = 0.0, pry = 0.0;
-  bool fits = false;
-  if (hs.kfhad == 0) {
-    fits = mtq + std::sqrt(mr2 + kt * kt) < w;
-  } else {
-    const bool baryon = lubaryon3(hs.kfhad) != 0;
-    for (int itry = 0; itry < kMaxChi && !fits; ++itry) {
-      luptdi(prx, pry);
-      const double r = rn();
-      chi = baryon ? std::sqrt(r) : 1.0 - std::sqrt(r);
-      if (!(chi > 0.0 && chi < 1.0)) continue;
-      const double pr2 = prx * prx + pry * pry;
-      mr2 = (hs.mend * hs.mend + pr2) / (1.0 - chi) + (hs.mhad * hs.mhad + pr2) / chi;
-      fits = mtq + std::sqrt(mr2 + kt * kt) < w;
-    }
+
+  // Colours: initiator, remnant, chain down to the struck parton.
+  int ncol = 1, col = 0, acol = 0;
+  if (kinit == 21)
+    col = ncol++, acol = ncol++;
+  else if (kinit > 0)
+    col = ncol++;
+  else
+    acol = ncol++;
+  hs.npiece = 0;
+  hs.ihad = -1;
+  const double xr = (1.0 - xinit) / (1.0 - h.x);
+  Piece& pe = hs.piece[hs.npiece++];
+  pe = {kend, 0, 0, mend, xr, -ktx, -kty, {}};
+  if (lu_isdiquark(kend))
+    pe.acol = col; // diquark facing a quark or gluon initiator
+  else
+    pe.col = acol; // valence quark facing an antiquark initiator
+  int ipc = -1;
+  if (two) {
+    ipc = hs.npiece++;
+    hs.piece[ipc] = {kfhad ? kfhad : kpart, 0, 0, m2nd, 0.0, 0.0, 0.0, {}};
+    if (kfhad) hs.ihad = ipc;
+    if (kpart) hs.piece[ipc].col = acol;
   }
-  if (!fits) return false;
-  const double mtq2 = mtq * mtq, mtr2 = mr2 + kt * kt;
-  const double lam = (w * w - mtq2 - mtr2) * (w * w - mtq2 - mtr2) - 4.0 * mtq2 * mtr2;
-  const double pz = std::sqrt(std::max(lam, 0.0)) / (2.0 * w);
-  const double eq = (w * w + mtq2 - mtr2) / (2.0 * w);
-  hs.pq = {ktx, kty, pz, eq};
-  const double er = w - eq;
-  if (hs.kfhad == 0) {
-    hs.pend = {-ktx, -kty, -pz, er};
-    return true;
+  for (int i = nisr - 1; i >= 0; --i) {
+    const int kdau = i > 0 ? em[i - 1].ka : kq;
+    Piece& c = hs.piece[hs.npiece++];
+    c = {em[i].kf,  0,         0, em[i].kf == 21 ? 0.0 : ulmass(em[i].kf), em[i].dx / (1.0 - h.x),
+         em[i].ptx, em[i].pty, {}};
+    chain_colours(em[i].ka, kdau, col, acol, c, ncol);
   }
-  // Two pieces along -z sharing the light-cone momentum E - pz.
-  const double lr = er + pz;
-  const double l1 = (1.0 - chi) * lr, l2 = chi * lr;
-  const double t1x = -(1.0 - chi) * ktx - prx, t1y = -(1.0 - chi) * kty - pry;
-  const double t2x = -chi * ktx + prx, t2y = -chi * kty + pry;
-  const double s1 = (hs.mend * hs.mend + t1x * t1x + t1y * t1y) / l1;
-  const double s2 = (hs.mhad * hs.mhad + t2x * t2x + t2y * t2y) / l2;
-  hs.pend = {t1x, t1y, 0.5 * (s1 - l1), 0.5 * (l1 + s1)};
-  hs.phad = {t2x, t2y, 0.5 * (s2 - l2), 0.5 * (l2 + s2)};
-  return true;
+  return assemble(h, kout, w, col, acol, ncol, ipc, ktx, kty, hs);
 }
 
 double pmass(const LuV4& p) { return std::sqrt(std::max(0.0, ludot(p, p))); }
+
+// Marks the partons of the shower tree that descend from the top parton
+// (rebuilt branches leave orphans behind; daughters follow their mother).
+void mark_tree(const LuShower& sh, int* mark) {
+  for (int j = 0; j < sh.n; ++j) mark[j] = 0;
+  mark[0] = 1;
+  for (int j = 0; j < sh.n; ++j)
+    if (mark[j] && sh.q[j].d1 >= 0) mark[sh.q[j].d1] = mark[sh.q[j].d2] = 1;
+}
+
+// Final partons of the hadronic system in string order.
+struct FinalParton {
+  int kf, col, acol, mother;
+  LuV4 p;
+  double m;
+};
+FinalParton g_fin[kLuShowMax + kMaxPieces];
+
+// Appends the photons of the shower, the remnant hadron and the colour
+// strings of HS to lujets.  A gluon inside a string is split into a
+// collinear antiquark-quark pair with half its momentum each (flavours as
+// at a string break), so that every string piece has two ends.
+bool write_partons(const HadSystem& hs) {
+  const LuShower& sh = hs.jet;
+  static int mark[kLuShowMax];
+  mark_tree(sh, mark);
+  int nf = 0;
+  for (int i = 0; i < sh.n; ++i) {
+    const LuShowParton& p = sh.q[i];
+    if (p.d1 >= 0 || !mark[i]) continue;
+    if (p.kf == 22) {
+      if (!lu_append(1, 22, 6, p.p, 0.0)) return false;
+      continue;
+    }
+    g_fin[nf++] = {p.kf, p.col, p.acol, 6, p.p, std::sqrt(std::max(0.0, p.t))};
+  }
+  if (hs.ihad >= 0) {
+    const Piece& p = hs.piece[hs.ihad];
+    if (!lu_append(1, p.kf, 2, p.p, p.m)) return false;
+  }
+  for (int j = 0; j < hs.npiece; ++j) {
+    if (j == hs.ihad) continue;
+    const Piece& p = hs.piece[j];
+    g_fin[nf++] = {p.kf, p.col, p.acol, 2, p.p, p.m};
+  }
+  int nwritten = 0;
+  static FinalParton chain[kLuShowMax + kMaxPieces];
+  for (int s = 0; s < nf; ++s) {
+    if (g_fin[s].col == 0 || g_fin[s].acol != 0) continue;
+    // The string in colour order.
+    int nc = 0, cur = s;
+    for (int guard = 0; guard <= nf; ++guard) {
+      chain[nc++] = g_fin[cur];
+      if (g_fin[cur].col == 0) break;
+      int next = -1;
+      for (int q = 0; q < nf && next < 0; ++q)
+        if (g_fin[q].acol == g_fin[cur].col) next = q;
+      if (next < 0) return false;
+      cur = next;
+    }
+    nwritten += nc;
+    if (chain[nc - 1].col != 0) return false;
+    // A gluon whose pair mass with a neighbour is less than 1 GeV above
+    // their constituent masses is joined to that neighbour.
+    while (nc > 2) {
+      int best = -1;
+      double dmin = kJoinMass;
+      for (int j = 0; j + 1 < nc; ++j) {
+        if (chain[j].kf != 21 && chain[j + 1].kf != 21) continue;
+        const LuV4 sum = chain[j].p + chain[j + 1].p;
+        const double d = pmass(sum) - luconm(chain[j].kf == 21 ? 0 : chain[j].kf) -
+                         luconm(chain[j + 1].kf == 21 ? 0 : chain[j + 1].kf);
+        if (d < dmin) dmin = d, best = j;
+      }
+      if (best < 0) break;
+      // Keep the quark (or the first gluon) and drop the other.
+      const int keep = chain[best].kf != 21 ? best : (chain[best + 1].kf != 21 ? best + 1 : best);
+      const int drop = keep == best ? best + 1 : best;
+      chain[keep].p = chain[keep].p + chain[drop].p;
+      if (chain[keep].kf != 21) chain[keep].m = pmass(chain[keep].p);
+      for (int j = drop; j + 1 < nc; ++j) chain[j] = chain[j + 1];
+      --nc;
+    }
+    for (int j = 0; j < nc; ++j) {
+      const FinalParton& p = chain[j];
+      if (p.kf == 21) {
+        const double r = rn() * 2.3;
+        const int fl = r < 1.0 ? 1 : (r < 2.0 ? 2 : 3);
+        const LuV4 half = 0.5 * p.p;
+        const double mh = 0.5 * pmass(p.p);
+        if (!lu_append(1, -fl, p.mother, half, mh)) return false;
+        if (!lu_append(2, fl, p.mother, half, mh)) return false;
+      } else if (!lu_append(j + 1 < nc ? 2 : 1, p.kf, p.mother, p.p, p.m)) {
+        return false;
+      }
+    }
+  }
+  return nwritten == nf;
+}
 
 // One attempt at a complete event from the hard kinematics H; false when
 // the event has to be built anew.
@@ -507,9 +786,9 @@ bool try_event(const Hard& h) {
   std::memcpy(f.zn, zn, sizeof zn);
   basis(f.zn, xhint, f.xn, f.yn);
 
-  HadSystem hs{};
+  static HadSystem hs;
   bool ok = false;
-  for (int itry = 0; itry < kMaxRemnant && !ok; ++itry) ok = build_remnant(h, c.kq, w, hs);
+  for (int itry = 0; itry < kMaxRemnant && !ok; ++itry) ok = build_remnant(h, c.kq, h.kout, w, hs);
   if (!ok) return false;
 
   // Map of the H frame to the input frame.
@@ -533,9 +812,7 @@ bool try_event(const Hard& h) {
   lu_append(21, kflep, 3, kph, ml);
   lu_append(21, h.kout, 4, pin + qh, pmass(pin + qh));
   lu_append(1, kflep, 5, kph, ml);
-  if (hs.kfhad) lu_append(1, hs.kfhad, 2, hs.phad, hs.mhad);
-  lu_append(2, h.kout, 6, hs.pq, hs.mq);
-  lu_append(1, hs.kend, 2, hs.pend, hs.mend);
+  if (!write_partons(hs)) return false;
 
   if (luexec() != 0) return false;
 
@@ -571,6 +848,19 @@ bool try_event(const Hard& h) {
   pyhard.icc = c.icc;
   pyhard.kfin = c.kq;
   pyhard.kfout = h.kout;
+  pyhard.kfinit = hs.kinit;
+  pyhard.nisr = hs.nisr;
+  pyhard.nfsr = pyhard.ngamma = 0;
+  static int mark[kLuShowMax];
+  mark_tree(hs.jet, mark);
+  for (int i = 0; i < hs.jet.n; ++i) {
+    const LuShowParton& p = hs.jet.q[i];
+    if (p.d1 < 0 || !mark[i]) continue;
+    if (hs.jet.q[p.d2].kf == 22)
+      ++pyhard.ngamma;
+    else
+      ++pyhard.nfsr;
+  }
   return true;
 }
 
@@ -584,7 +874,7 @@ void set_beam_lines() {
 
 void pydefaults() {
   pysubs = {2.0, 0.0, 1.0, 1.0, 4.0, -1.0};
-  pypars = {9, 1, 10.0};
+  pypars = {9, 1, 10.0, pypars.ibodek, 1, 1};
 }
 
 void pydensity(LuDensityFn fn, double q2min) {
@@ -632,15 +922,17 @@ int pyinit(const char* frame, const char* beam, const char* target, double /*win
     // Bodek-Yang switch; select them again when either changed.
     static int set_mode = -1, set_bodek = -1;
     if (w50511.nptype != 1 || w50511.mode != pypars.mstp51 || set_mode != pypars.mstp51 ||
-        set_bodek != veskdis.nebodek) {
+        set_bodek != pypars.ibodek) {
       set_mode = pypars.mstp51;
-      set_bodek = veskdis.nebodek;
+      set_bodek = pypars.ibodek;
       const char* parm[3] = {"NPTYPE", "MODE", "TMAS"};
       const double val[3] = {1.0, static_cast<double>(pypars.mstp51), 160.0};
       pdfset(parm, val, 3);
     }
     g.fn = &structm;
     g.q2min = w50513.q2min;
+    // Lambda_QCD of both showers: the density set's four-flavour value.
+    if (w50512.qcdl4 > 0.0) lushow.lambda = w50512.qcdl4;
   }
   make_channels();
   g.env = find_envelope();

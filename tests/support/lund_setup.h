@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "core/random.h"
 #include "core/records.h"
 #include "deps/lund/lund.h"
 
@@ -38,6 +39,8 @@ inline const char* lund_beam_name(int kf) {
 inline void lund_driver_settings(int nepdf, int nebodek, bool taustable = true) {
   veskdis.nepdf = nepdf;
   veskdis.nebodek = nebodek;
+  lurandom(&rlu);
+  pypars.ibodek = nebodek;
   pydefaults();
   ludat3_defaults();
   pydensity(nullptr, 0.0);
