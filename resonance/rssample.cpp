@@ -81,7 +81,7 @@ bool q2_range(const Setup& k, float w2, float w4, float& q2f, float& q2b) {
 
 // Cross section at (q^2, W): the pion sum over both lepton helicities, or
 // the family's single call.  DSIG0 the P33(1232) part (pion only).  A value
-// that is not a number counts as 0, so that no test accepts it.
+// that is not a number stays one, so that no test accepts it.
 float xsec(const Member& mb, const Setup& k, float q2, float w, float& dsig0) {
   float a = 0.0f, a0 = 0.0f;
   switch (mb.fam) {
@@ -104,8 +104,8 @@ float xsec(const Member& mb, const Setup& k, float q2, float w, float& dsig0) {
     rsseam.dcrsg(k.imode, k.e, q2, w, a, a0);
     break;
   }
-  dsig0 = std::isnan(a0) ? 0.0f : a0;
-  return std::isnan(a) ? 0.0f : a;
+  dsig0 = a0;
+  return a;
 }
 
 // The family's electron-flavour table at (IMODE, E), for the failure line.
@@ -175,12 +175,19 @@ bool sample_point(const Member& mb, int imode, int inlep, float e, Point& pt) {
     float big = 0.0f, dum;
     for (int i = 1; i <= 101; ++i) {
       const float q2 = q2f + float(i) * d;
-      const float sig = xsec(mb, k, q2, mb.wscan, dum);
+      float sig = xsec(mb, k, q2, mb.wscan, dum);
+      if (std::isnan(sig)) sig = 0.0f; // never the largest value
       if (sig < big) break;
       big = sig;
     }
     sigmax = mb.factor * big;
   }
+
+  // q^2 is drawn uniformly over the range at W, whose length shrinks as W
+  // grows; each trial is weighted by that length relative to the widest
+  // range (at the lowest W) so that accepted points follow dsigma/dq^2 dW.
+  float dref = 0.0f;
+  if (q2_range(k, mb.wmin * mb.wmin, 4.0f * mb.wmin * mb.wmin, q2f, q2b)) dref = q2f - q2b;
 
   const float e2m = k2M * e;
   for (long ntry = 1; ntry <= rsseam.trials; ++ntry) {
@@ -199,7 +206,9 @@ bool sample_point(const Member& mb, int imode, int inlep, float e, Point& pt) {
     if (!(std::fabs(2.0f * e * el + q2 - k.m2) / (2.0f * e * pl) <= 1.0f)) continue;
     float sig0;
     const float sig = xsec(mb, k, q2, w, sig0);
-    if (!(y <= sig)) continue;
+    float wgt = 1.0f;
+    if (dref > 0.0f && q2f - q2b < dref) wgt = (q2f - q2b) / dref;
+    if (!(y <= sig * wgt)) continue;
     pt.res33 = 0;
     if (mb.fam == Family::Pion) {
       pt.res33 = rlu() * sig < sig0 ? 1 : 0;
