@@ -313,6 +313,95 @@ TEST(ResDecay, P33DensityMatrixIsPhysical) {
   }
 }
 
+// Angles of the meson in the hadronic rest frame about the momentum
+// transfer, with y along k x k' and x = y x z.
+void decay_angles(float e, const float (&l)[3], float ml, const float (&me)[3], float mm,
+                  const float (&b)[3], float mb, double& th, double& ph) {
+  double pr[4] = {double(me[0]) + b[0], double(me[1]) + b[1], double(me[2]) + b[2],
+                  double(energy(me, mm)) + energy(b, mb)};
+  const double mr = std::sqrt(pr[3] * pr[3] - pr[0] * pr[0] - pr[1] * pr[1] - pr[2] * pr[2]);
+  auto boost = [&](double(&v)[4]) { // into the rest frame of pr
+    const double bp = (v[0] * pr[0] + v[1] * pr[1] + v[2] * pr[2]);
+    const double e2 = (pr[3] * v[3] - bp) / mr;
+    const double f = (v[3] + e2) / (pr[3] + mr);
+    for (int i = 0; i < 3; ++i) v[i] -= f * pr[i];
+    v[3] = e2;
+  };
+  double q[4] = {-double(l[0]), -double(l[1]), double(e) - l[2], double(e) - energy(l, ml)};
+  double p[4] = {me[0], me[1], me[2], energy(me, mm)};
+  boost(q);
+  boost(p);
+  const double qn = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+  const double z[3] = {q[0] / qn, q[1] / qn, q[2] / qn};
+  // k x k' with k along +z: (-e l_y, e l_x, 0).
+  double y[3] = {-double(l[1]), double(l[0]), 0.0};
+  const double yn = std::sqrt(y[0] * y[0] + y[1] * y[1]);
+  for (double& c : y) c /= yn;
+  const double x[3] = {y[1] * z[2] - y[2] * z[1], y[2] * z[0] - y[0] * z[2],
+                       y[0] * z[1] - y[1] * z[0]};
+  const double px = p[0] * x[0] + p[1] * x[1] + p[2] * x[2];
+  const double py = p[0] * y[0] + p[1] * y[1] + p[2] * y[2];
+  const double pz = p[0] * z[0] + p[1] * z[1] + p[2] * z[2];
+  th = std::atan2(std::sqrt(px * px + py * py), pz);
+  ph = std::atan2(py, px);
+}
+
+// Pion sampler through the Delta: the measured moments of Y20, Y21, Y22 in
+// the resonance frame against the per-event density matrix; the photon
+// and eta decays are isotropic.
+TEST_F(ResEvents, SampledDecayAnglesAgainstTheDensityMatrix) {
+  const int n = kEvents * 5;
+  const double s4pi = std::sqrt(4 * M_PI);
+  for (int imode : {1, 11}) {
+    g_p33 = 1.0f;
+    const float e = 1.5f, m = 0.1056f;
+    double o20 = 0, o21 = 0, o22 = 0, x20 = 0, x21 = 0, x22 = 0;
+    for (int i = 0; i < n; ++i) {
+      float l[3], me[3], b[3];
+      rsdt33(imode, imode > 10 ? -14 : 14, e, l, me, b);
+      double th, ph;
+      decay_angles(e, l, m, me, 0.14f, b, 0.94f, th, ph);
+      const float t = float(th), p = float(ph);
+      o20 += rsy20(t, p);
+      o21 += rsy21(t, p);
+      o22 += rsy22(t, p);
+      const float w = pair_mass(me, 0.14f, b, 0.94f);
+      const float q2 = -2 * e * (energy(l, m) - l[2]) + m * m;
+      float r33, r31, r3m1;
+      rsp33rho(imode, e, q2, w, r33, r31, r3m1);
+      x20 += -0.8944272 * (r33 - 0.5) / s4pi;
+      x21 += 1.264911 * r31 * 0.5 / s4pi;
+      x22 += -1.264911 * r3m1 * 0.5 / s4pi;
+    }
+    const double tol = 4.0 * 0.32 / std::sqrt(double(n));
+    SCOPED_TRACE("mode " + std::to_string(imode));
+    EXPECT_NEAR(o20 / n, x20 / n, tol);
+    EXPECT_NEAR(o21 / n, x21 / n, tol);
+    EXPECT_NEAR(o22 / n, x22 / n, tol);
+  }
+  g_p33 = 0.0f;
+  for (int fam : {1, 3}) {
+    const Family& f = kFamilies[fam];
+    const float e = 3.0f;
+    double mc = 0, mc2 = 0;
+    for (int i = 0; i < n; ++i) {
+      float l[3], me[3], b[3];
+      int ierr = 0;
+      if (fam == 1)
+        rsdt33e(1, 14, e, l, me, b, ierr);
+      else
+        rsdt33g(1, 14, e, l, me, b);
+      double th, ph;
+      decay_angles(e, l, 0.1056f, me, f.mmes, b, f.mbar, th, ph);
+      mc += std::cos(th);
+      mc2 += std::cos(th) * std::cos(th);
+    }
+    SCOPED_TRACE(f.name);
+    EXPECT_NEAR(mc / n, 0.0, 4 * 0.58 / std::sqrt(double(n)));
+    EXPECT_NEAR(mc2 / n, 1.0 / 3.0, 4 * 0.3 / std::sqrt(double(n)));
+  }
+}
+
 // ---- Samplers: failure paths and NaN ------------------------------------------
 
 TEST_F(ResEvents, ClosedRangeFailsAtOnce) {
