@@ -758,3 +758,41 @@ TEST(ResDistributions, PionWAndQ2AgainstTheCrossSection) {
 }
 
 } // namespace
+
+namespace {
+
+// The front ends with the real cross sections and tables on a bound
+// nucleon: every event complete and conserving four-momentum in the lab.
+TEST(ResDistributions, FrontEndsWithTheRealEngine) {
+  rsseam_reset();
+  nenupr.pfsurf = 0.225f;
+  nenupr.pfmax = 0.225f;
+  posinnuc.ibound = 1;
+  const float dir[3] = {0.6f, 0.0f, 0.8f}, e = 3.0f;
+  for (const FrontCase& c : kFront) {
+    for (int ev = 0; ev < 10; ++ev) {
+      nework = NeworkRecord{};
+      int ierr = -1;
+      capture_stdout([&] { c.fn(c.ipar, c.jmod, e, dir, ierr); });
+      ASSERT_EQ(ierr, 0) << c.jmod;
+      float sum[3] = {0, 0, 0};
+      for (int i = 2; i < 5; ++i)
+        for (int j = 0; j < 3; ++j) sum[j] += nework.pne[i][j];
+      for (int j = 0; j < 3; ++j) EXPECT_NEAR(sum[j], e * dir[j] + nework.pne[1][j], 1e-4f * e);
+      const float eout = energy(nework.pne[2], c.mlep) + energy(nework.pne[3], c.mbar) +
+                         energy(nework.pne[4], c.mmes);
+      EXPECT_NEAR(eout, e + energy(nework.pne[1], 0.94f), 1e-4f * e) << c.jmod;
+    }
+  }
+  // Single photon off a free proton just above the table's start: the
+  // channel stays below the floor at every pass, and the loop gives up.
+  posinnuc.ibound = 0;
+  int ierr = 0;
+  rssgvct(-14, -17, 0.4f, dir, ierr);
+  EXPECT_EQ(ierr, 1);
+  posinnuc.ibound = 1;
+  rsspivct(14, 11, 1.0f, dir, ierr);
+  EXPECT_EQ(ierr, 0);
+}
+
+} // namespace
