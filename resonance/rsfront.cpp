@@ -99,13 +99,17 @@ void boost_wrap(Fam fam, int imode, int inlep, float e, float (&pnuc)[3], float 
     pnuc[0] = pnuc[1] = pnuc[2] = 0.0f;
   }
   mcvecbst(k, 0.0f, d, gam);
-  const float es = std::sqrt(k[0] * k[0] + k[1] * k[1] + k[2] * k[2]);
+  // Angles of the boosted neutrino.  The polar sine and the azimuth come
+  // from the transverse components: 1 - cos^2 in single precision leaves
+  // only rounding near the axis, and the azimuth must stay a rotation.
+  const float kt = std::sqrt(k[0] * k[0] + k[1] * k[1]);
+  const float es = std::sqrt(kt * kt + k[2] * k[2]);
   const float ct = k[2] / es;
-  const float st = 1.0f - ct * ct > 0.0f ? std::sqrt(1.0f - ct * ct) : 0.0f;
+  const float st = kt / es;
   float cp = 1.0f, sp = 0.0f;
   if (st > 1e-5f) {
-    cp = k[0] / es / st;
-    sp = k[1] / es / st;
+    cp = k[0] / kt;
+    sp = k[1] / kt;
   }
   float l[3] = {0.0f, 0.0f, 0.0f}, me[3] = {0.0f, 0.0f, 0.0f}, b[3] = {0.0f, 0.0f, 0.0f};
   switch (fam) {
@@ -199,7 +203,8 @@ void front_end(Fam fam, const ModeRow& row, int ipar, float e, const float (&dir
 
   // Frame with the neutrino along +z.
   const float costh = dir[2];
-  const float sinth = 1.0f - dir[2] * dir[2] > 0.0f ? std::sqrt(1.0f - dir[2] * dir[2]) : 0.0f;
+  // Polar sine from the transverse components (exact near the axis).
+  const float sinth = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1]);
   float cosph, sinph;
   if (std::fabs(dir[0]) > 1e-6f) {
     const float phi = std::atan2(dir[1], dir[0]);

@@ -516,7 +516,7 @@ TEST_F(ResEvents, FrontEndRecordsAndConservation) {
     nenupr.pfsurf = 0.0f; // no Pauli block here
     for (const FrontCase& c : kFront) {
       SCOPED_TRACE("mode " + std::to_string(c.jmod) + " bound " + std::to_string(bound));
-      for (int ev = 0; ev < 20; ++ev) {
+      for (int ev = 0; ev < kEvents / 20; ++ev) {
         clear_nework();
         int ierr = -1;
         const float e = 3.0f;
