@@ -45,7 +45,7 @@ void eta_kaon(const RsAsum& asum, const RsBw& etabw, const float (&ressgn)[kRsEn
 }
 
 // Photon: c3*A3 + SIGN*c1*A1 over the seven wave pairs of SLOT, no
-// background, P33(1232) part 2/3 |am(k,1) gambw(1) ressgn(1)|^2.
+// background, P33(1232) term (2/3) |am(k,1) gambw(1) ressgn(1)|^2.
 void photon(const RsAsum& asum, const RsBwg& gambw, const float (&ressgn)[kRsEntries],
             const RsAm& am, int slot, float sign, RsTerm& asl, RsTerm& asr, RsTerm& ass) {
   constexpr float c3 = 0.8164966f, c1 = 0.57735026f, w33 = 0.6666667f;

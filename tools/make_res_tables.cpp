@@ -235,6 +235,34 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Size of the correction at the grid energies between reference values.
+  std::printf("\n| family | flavour | channel | largest table/integral - 1 off the reference "
+              "energies | at E |\n|---|---|---|---|---|\n");
+  for (int fam = 0; fam < 4; ++fam) {
+    const float* eg = res_given::kEnergies[fam == 1 || fam == 2 ? 1 : 0];
+    for (int fl = 0; fl < 3; ++fl)
+      for (int row = 0; row < 2 * kNch[fam]; ++row) {
+        const int ch = channel_of(fam, row);
+        if (fl != 1 && shared_nc(fam, ch)) continue;
+        double worst = 0.0, at = 0.0;
+        bool fill = false;
+        for (int j = 0; j < kNgrid[fam]; ++j) {
+          bool ref = false;
+          for (int k = 0; k < 6; ++k)
+            ref = ref || (given_row(fam, fl, ch) && eg[k] == grid(fam)[j]);
+          if (ref) continue;
+          const double i0 = integ[fam][fl][0][row][j], v = final_v[fam][fl][0][row][j];
+          if (i0 > 0.0) {
+            if (std::fabs(v / i0 - 1.0) > std::fabs(worst)) worst = v / i0 - 1.0, at = grid(fam)[j];
+          } else if (v > 0.0) {
+            fill = true;
+          }
+        }
+        std::printf("| %s | %s | %d | %+.4f%s | %g |\n", kFamName[fam], kFlName[fl], ch, worst,
+                    fill ? " (and filled below our threshold)" : "", at);
+      }
+  }
+
   FILE* f = std::fopen(out, "w");
   if (!f) {
     std::fprintf(stderr, "make_res_tables: cannot write %s\n", out);
