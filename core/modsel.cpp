@@ -8,6 +8,7 @@
 #include "core/coh.h"
 #include "core/qe.h"
 #include "core/random.h"
+#include "resonance/resonance.h"
 
 namespace {
 
@@ -77,9 +78,15 @@ constexpr Slot kNeub[kModeSlots] = {
     {kGamma, 14, kRatp, -39, kSplit},
 };
 
+// The resonance dispatchers take their arguments by reference.
+template <float (*F)(const float&, const int&, const int&)>
+float dispatch(float e, int ip, int itype) {
+  return F(e, ip, itype);
+}
+
 const ModselXsec kReal = {
-    fnelspau_select, fnelscrs, fnelscrn, fnelspan, cohcrsne,
-    fnapicrs,        nullptr,  nullptr,  nullptr,  nullptr,
+    fnelspau_select, fnelscrs,           fnelscrn,           fnelspan,          cohcrsne,
+    fnapicrs,        dispatch<rsspicrs>, dispatch<rssetcrs>, dispatch<rsskcrs>, dispatch<rssgcrs>,
 };
 
 const ModselXsec* g_xsec = &kReal;

@@ -12,11 +12,20 @@
 #include "core/records.h"
 #include "core/vector.h"
 #include "deps/cern/fortran.h"
+#include "resonance/resonance.h"
 
 namespace {
 
+// The resonance front ends take their arguments by reference.
+template <void (*F)(const int&, const int&, const float&, const float (&)[3], int&)>
+void front_end(int ip, int mode, float e, const float dir[3], int& ierr) {
+  const float d[3] = {dir[0], dir[1], dir[2]};
+  F(ip, mode, e, d, ierr);
+}
+
 const NeventGenerators kReal = {
-    neelsvcp, neelsvct, necohvct, nullptr, nullptr, neapivct, neelsvnp, neelsvnt, nullptr, nullptr,
+    neelsvcp, neelsvct, necohvct, front_end<rssgvct>,  front_end<rsspivct>,
+    neapivct, neelsvnp, neelsvnt, front_end<rssetvct>, front_end<rsskvct>,
 };
 const NeventGenerators* g_gen = &kReal;
 
