@@ -25,7 +25,7 @@ void transport_set_entries(const TransportEntries* t) { g_tr = t ? t : &kReal; }
 
 void nevecgen(int ip, const float pos[3], const float pmom[3], int& ierr) {
   ierr = 1;
-  fort_line("-----------------------------------------------------");
+  fort_print({"-----------------------------------------------------"});
   vcclcm();
   neclpos();
   if (std::abs(ip) != 12 && std::abs(ip) != 14) {

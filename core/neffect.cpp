@@ -24,7 +24,7 @@ const float kOutside[3] = {kPosOutside, kPosOutside, kPosOutside};
 int append(int ip, const float p[3], int iorg, const float posn[3]) {
   const int k = vcappend(ip, p, iorg);
   if (k == 0) {
-    if (!g_full_noted) fort_line("neffect: event vector full, products dropped");
+    if (!g_full_noted) fort_print({"neffect: event vector full, products dropped"});
     g_full_noted = true;
     return 0;
   }

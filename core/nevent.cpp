@@ -132,8 +132,8 @@ void nevent(int ip, const float pmom[3], int& ierr) {
       return;
     }
     fort_write(fmt, {mode, e});
-    fort_line("*** WARNING *** TOO MANY ERR AT NEVENT");
-    fort_line("Need to change the energy and direction of neutrino");
+    fort_print({"*** WARNING *** TOO MANY ERR AT NEVENT"});
+    fort_print({"Need to change the energy and direction of neutrino"});
     return;
   }
 

@@ -444,7 +444,7 @@ TEST_F(EventSteps, CapacityIsNeverExceeded) {
   EXPECT_EQ(vcwork.nvc, 100);
   EXPECT_EQ(piinth.nsec, 50);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&vcwork.ipvc[0]), 96 * sizeof(int)), keep);
-  EXPECT_EQ(out, "neffect: event vector full, products dropped\n");
+  EXPECT_EQ(out, " neffect: event vector full, products dropped\n");
   for (int i = 97; i <= 100; ++i) expect_appended(i, 111, 5, 0.0f);
 }
 
@@ -702,7 +702,7 @@ TEST_F(EventSteps, NevecgenSequence) {
   g_gen_ibound = 1;
   std::string out = capture_stdout([&] { nevecgen(14, pos, pmom, ierr); });
   EXPECT_EQ(ierr, 0);
-  EXPECT_EQ(out.rfind(std::string(53, '-') + "\n", 0), 0u) << out;
+  EXPECT_EQ(out.rfind(" " + std::string(53, '-') + "\n", 0), 0u) << out;
   EXPECT_EQ(vcwork.posvc[1], 20.0f);
   EXPECT_EQ(g_nrintr, 1);
   EXPECT_EQ(g_pion_calls.size(), 2u); // the pi+ and the pi0 at rest
@@ -725,7 +725,7 @@ TEST_F(EventSteps, NevecgenSequence) {
   int st = 0;
   out = capture_stdout([&] { nevecgen(16, pos, pmom, ierr); }, &st);
   EXPECT_EQ(st, 1);
-  EXPECT_EQ(out, std::string(53, '-') + "\n IP should be 12 or 14.\n");
+  EXPECT_EQ(out, " " + std::string(53, '-') + "\n IP should be 12 or 14.\n");
 }
 
 TEST_F(EventSteps, EventLoopGivesUpAfterTheAttemptBound) {

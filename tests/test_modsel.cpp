@@ -238,6 +238,12 @@ TEST_F(ModeSelection, ForcedMode) {
   // Mode 11: only slot 2, the split still decides.
   veskcard.nemodflg = 11;
   for (int k = 0; k < 200; ++k) ASSERT_EQ(nemodsel(14, 1.0f), 11);
+  // A forced mode that is almost never drawn gives up after the bound.
+  veskcard.crsvesk[1] = 1e-7f; // about 2e-9 of the total
+  rlu_script(nullptr, 0);
+  const std::uint64_t before = rlu_count();
+  EXPECT_EQ(nemodsel(14, 1.0f), 0);
+  EXPECT_EQ(rlu_count() - before, static_cast<std::uint64_t>(kModselMaxRedraw));
   // A forced mode without weight selects nothing, at once.
   veskcard.crsvesk[1] = 0.0f;
   const float one[1] = {0.5f};
@@ -295,7 +301,7 @@ TEST_F(ModeSelection, RealCrossSectionShares) {
     }
     EXPECT_GT(share[1], 0.05);
     std::map<int, int> seen;
-    const int n = kDraws / 2;
+    const int n = kDraws;
     capture_stdout([&] {
       for (int k = 0; k < n; ++k) ++seen[nemodsel(14, e)];
     });
