@@ -45,10 +45,11 @@ double gk15(F& f, double a, double b, double& err) {
 
 // Globally adaptive GK15 integration over the pieces of [BP[0], BP[NBP-1]]
 // (increasing break points): bisects the piece of largest error until the
-// summed error is below EPS * |integral|.
+// summed error is below EPS * |integral| or MAXPIECES pieces are in use.
 template <class F>
-double qag(F&& f, const double* bp, int nbp, double eps) {
+double qag(F&& f, const double* bp, int nbp, double eps, int maxpieces = 400) {
   constexpr int kMax = 400;
+  if (maxpieces > kMax) maxpieces = kMax;
   double lo[kMax], hi[kMax], val[kMax], er[kMax];
   int n = 0;
   for (int i = 0; i + 1 < nbp; ++i) {
@@ -66,7 +67,7 @@ double qag(F&& f, const double* bp, int nbp, double eps) {
       terr += er[i];
       if (er[i] > er[worst]) worst = i;
     }
-    if (terr <= eps * std::fabs(tot) || n >= kMax) return tot;
+    if (terr <= eps * std::fabs(tot) || n >= maxpieces) return tot;
     const double m = 0.5 * (lo[worst] + hi[worst]);
     if (!(m > lo[worst] && m < hi[worst])) return tot;
     lo[n] = m, hi[n] = hi[worst];
