@@ -246,6 +246,73 @@ TEST_F(ResEvents, SamplerDrawOrder) {
   }
 }
 
+// Every sampler's products conserve four-momentum in the nucleon rest
+// frame and lie above the meson-baryon threshold.
+TEST_F(ResEvents, SamplersConserveFourMomentum) {
+  for (float e : {1.0f, 4.0f}) {
+    for (int fam = 0; fam < 4; ++fam) {
+      const Family& f = kFamilies[fam];
+      for (int imode : {1, 2, 11}) {
+        for (int ev = 0; ev < 100; ++ev) {
+          float l[3], me[3], b[3];
+          int ierr = 0;
+          switch (fam) {
+          case 0:
+            rsdt33(imode, 14, e, l, me, b);
+            break;
+          case 1:
+            rsdt33e(imode, 14, e, l, me, b, ierr);
+            break;
+          case 2:
+            rsdt33k(imode, 14, e, l, me, b, ierr);
+            break;
+          default:
+            rsdt33g(imode, 14, e, l, me, b);
+            break;
+          }
+          if (ierr == 1) {
+            ASSERT_LT(e, 2.0f) << f.name; // closed range at 1 GeV only
+            continue;
+          }
+          const float m = imode == 2 && fam != 0 ? 0.0f : 0.1056f;
+          SCOPED_TRACE(std::string(f.name) + " mode " + std::to_string(imode));
+          EXPECT_NEAR(l[0] + me[0] + b[0], 0.0f, 1e-4f * e);
+          EXPECT_NEAR(l[1] + me[1] + b[1], 0.0f, 1e-4f * e);
+          EXPECT_NEAR(l[2] + me[2] + b[2], e, 1e-4f * e);
+          EXPECT_NEAR(energy(l, m) + energy(me, f.mmes) + energy(b, f.mbar), e + 0.94f, 1e-4f * e);
+          const float w = pair_mass(me, f.mmes, b, f.mbar);
+          EXPECT_GE(w, f.wmin - 1e-3f);
+          EXPECT_LT(w, 2.0f + 1e-3f);
+        }
+      }
+    }
+  }
+}
+
+// The P33(1232) density matrix of the real amplitudes is a density matrix:
+// rho33 in [0, 1] and the off-diagonal elements within the positivity bound.
+TEST(ResDecay, P33DensityMatrixIsPhysical) {
+  for (int imode : {1, 2, 3, 4, 11, 13, 16}) {
+    for (float e : {0.8f, 2.0f, 10.0f}) {
+      for (float w : {1.1f, 1.232f, 1.4f}) {
+        const double s = 1.88 * e + 0.8836;
+        const double q2max = 2 * 0.94 * e * (s - w * w) / s;
+        for (float f : {0.05f, 0.3f, 0.7f}) {
+          const float q2 = -float(f * q2max);
+          const float nu = (w * w - 0.8836f - q2) / 1.88f;
+          if (nu >= e) continue;
+          float r33, r31, r3m1;
+          rsp33rho(imode, e, q2, w, r33, r31, r3m1);
+          EXPECT_GE(r33, 0.0f);
+          EXPECT_LE(r33, 1.0f);
+          EXPECT_LE(std::fabs(r31), 0.5f + 1e-5f);
+          EXPECT_LE(std::fabs(r3m1), 0.5f + 1e-5f);
+        }
+      }
+    }
+  }
+}
+
 // ---- Samplers: failure paths and NaN ------------------------------------------
 
 TEST_F(ResEvents, ClosedRangeFailsAtOnce) {
