@@ -179,7 +179,13 @@ void check_events(const std::vector<Event>& ev, int* nfree) {
       b += sign * baryon(x.pid);
       for (int c = 0; c < 4; ++c) p[c] += sign * x.p[c];
     }
-    EXPECT_EQ(q, 0) << "charge, event " << k << " mode " << e.mode;
+    // A Delta that decayed inside the nucleus without a pion (code 200000)
+    // leaves the pion's charge with the nucleus.
+    bool absorbed_delta = false;
+    for (int i = 4; i < e.nprimary; ++i) absorbed_delta |= e.parts[i].pid == 200000;
+    if (!absorbed_delta) {
+      EXPECT_EQ(q, 0) << "charge, event " << k << " mode " << e.mode;
+    }
     EXPECT_EQ(b, 0) << "baryon number, event " << k << " mode " << e.mode;
     const int am = std::abs(e.mode);
     if (e.targetA == 1 && am != 16 && am != 36) {

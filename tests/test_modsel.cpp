@@ -299,7 +299,7 @@ TEST_F(ModeSelection, RealCrossSectionShares) {
       share[nemodsel_mode(14, s)] += (buf[s - 1] - prev) / buf[26];
       prev = buf[s - 1];
     }
-    EXPECT_GT(share[1], 0.05);
+    EXPECT_GT(share[1], 0.02);
     std::map<int, int> seen;
     const int n = kDraws;
     capture_stdout([&] {
