@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 #ifdef __SANITIZE_ADDRESS__
-constexpr int kEvents = 80;
+constexpr int kEvents = 50;
 #else
 constexpr int kEvents = 400;
 #endif

@@ -23,10 +23,16 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-enum Stage { kXsec, kGen, kPion, kOtherTr, kNrintr, kFill, kStages };
-const char* kNames[kStages] = {"mode-selection cross sections", "mode generators",
-                               "pion transport (eftrace)",      "eta, kaon, omega transport",
-                               "nucleon rescattering (nrintr)", "output fill and listing"};
+enum Stage { kXsec, kGenQe, kGenRes, kGenApi, kGenCoh, kPion, kOtherTr, kNrintr, kFill, kStages };
+const char* kNames[kStages] = {"mode-selection cross sections",
+                               "quasi-elastic and NC elastic",
+                               "resonance front ends",
+                               "multi-pion and deep-inelastic",
+                               "coherent pion",
+                               "pion transport (eftrace)",
+                               "eta, kaon, omega transport",
+                               "nucleon rescattering (nrintr)",
+                               "output fill and listing"};
 double g_t[kStages];
 
 struct Timer {
@@ -80,43 +86,43 @@ float t_ga(float e, int ip, int k) {
 
 NeventGenerators g_g;
 void t_elsvcp(int ip, float e, const float d[3], int& ierr) {
-  Timer t(kGen);
+  Timer t(kGenQe);
   g_g.neelsvcp(ip, e, d, ierr);
 }
 void t_elsvct(int ip, float e, const float d[3], int& ierr) {
-  Timer t(kGen);
+  Timer t(kGenQe);
   g_g.neelsvct(ip, e, d, ierr);
 }
 void t_coh(int ip, float e, int m, const float d[3], int& ierr) {
-  Timer t(kGen);
+  Timer t(kGenCoh);
   g_g.necohvct(ip, e, m, d, ierr);
 }
 void t_sg(int ip, int m, float e, const float d[3], int& ierr) {
-  Timer t(kGen);
+  Timer t(kGenRes);
   g_g.rssgvct(ip, m, e, d, ierr);
 }
 void t_sp(int ip, int m, float e, const float d[3], int& ierr) {
-  Timer t(kGen);
+  Timer t(kGenRes);
   g_g.rsspivct(ip, m, e, d, ierr);
 }
 void t_ap(int ip, int m, float e, const float d[3], int& ierr) {
-  Timer t(kGen);
+  Timer t(kGenApi);
   g_g.neapivct(ip, m, e, d, ierr);
 }
 void t_elsvnp(int ip, float e, const float d[3], int& ierr, int m) {
-  Timer t(kGen);
+  Timer t(kGenQe);
   g_g.neelsvnp(ip, e, d, ierr, m);
 }
 void t_elsvnt(int ip, float e, int m, const float d[3], int& ierr) {
-  Timer t(kGen);
+  Timer t(kGenQe);
   g_g.neelsvnt(ip, e, m, d, ierr);
 }
 void t_se(int ip, int m, float e, const float d[3], int& ierr) {
-  Timer t(kGen);
+  Timer t(kGenRes);
   g_g.rssetvct(ip, m, e, d, ierr);
 }
 void t_sk(int ip, int m, float e, const float d[3], int& ierr) {
-  Timer t(kGen);
+  Timer t(kGenRes);
   g_g.rsskvct(ip, m, e, d, ierr);
 }
 
