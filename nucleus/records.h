@@ -108,3 +108,33 @@ extern PartnucintRecord partnucint;
 extern NrstackRecord nrstack;
 extern NrdisRecord nrdis;
 extern NrpartRecord nrpart;
+
+// ---------------------------------------------------------------------------
+// Records of the fixed-nucleus tracker and its kaon step.
+
+// Radial tables of the tracker's fixed 16-nucleon nucleus, 30 bins of
+// 0.2 fm: the radius distributions by nucleon content (cdf1) and by the
+// fixed histogram (cdf2), the density at each bin's inner edge (fm^-3,
+// normalised to the mass number) and the normalisation factor.
+struct NucdisRecord {
+  float cdf1[31];
+  float cdf2[31];
+  float dens[30];
+  float fnorm;
+};
+
+// Masses (GeV) of the kaon step: words 3 proton, 4 neutron, 12 K0, 13 K+
+// (1-based); the other words are not used.
+struct MassesRecord {
+  float am[16];
+};
+
+// Kaon scatterings made by the kaon step since the kaon transport last
+// reset the count.
+struct NuckstatRecord {
+  int32_t nscat;
+};
+
+extern NucdisRecord nucdis;
+extern NuckstatRecord nuckstat;
+extern MassesRecord masses;
