@@ -56,7 +56,9 @@ void nrhis(float x, float step, int npt, int& ilo, int& ihi, float& frac);
 // Final state of channel IQQ (1 elastic, 2 N Delta, 3 Delta Delta) for a
 // moving nucleon of energy EINEQ (MeV, struck-nucleon frame) and charge
 // ICHINT: 4-momenta PNN[slot] in the nucleus frame and charges CHNN.
-void nrprd(int iqq, float eineq, int ichint, float pnn[4][4], float chnn[4]);
+// Returns 0, or 1 when the Delta-mass sampling found no point (the
+// collision is then dropped).
+int nrprd(int iqq, float eineq, int ichint, float pnn[4][4], float chnn[4]);
 
 // Two-body decay of mass AMD with 4-momentum PRES into masses AM1, AM2:
 // PDEC[0], PDEC[1] their 4-momenta in the frame of PRES.
