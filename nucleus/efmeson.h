@@ -46,10 +46,3 @@ void efkinom(int& itype, const float p[3], float pf[3][3], int fpid[3], float pn
 // Omega-nucleon cross section (mb) of channel ICH (1-6) at omega momentum P
 // (MeV/c), log-log interpolated and held at the table ends.
 float efxsctom(float p, int ich);
-
-// Relative density of the target at R (fm), in (0, 1).
-float efabrho(float r);
-
-// Local proton Fermi momentum (MeV/c) of the target at R (fm); A1 and Z1
-// are not used.
-float effrmgas(float a1, float z1, float r);
