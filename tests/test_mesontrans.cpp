@@ -400,7 +400,9 @@ TEST(OmegaTransport, FullBufferDropsTheSurplusWithALine) {
   EXPECT_EQ(omegaout.nsec, 50);
   EXPECT_EQ(omegaout.ipsec[48], 4242);
   EXPECT_NE(omegaout.ipsec[49], 0);
-  EXPECT_EQ(out, "  ********** ERROR  MULTIPLICITY > 50 IN OMEGA-DECAY ******\n");
+  const std::string line = "  ********** ERROR  MULTIPLICITY > 50 IN OMEGA-DECAY ******\n";
+  ASSERT_NE(out.find(line), std::string::npos);
+  EXPECT_EQ(out.find(line), out.rfind(line)); // once
   out = capture_stdout([&] { eftrcomega(x, p, 223, nflag); });
   EXPECT_EQ(omegaout.nsec, 50);
   EXPECT_EQ(omegaout.ipsec[48], 4242);

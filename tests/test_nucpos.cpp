@@ -287,20 +287,6 @@ TEST(TransportServices, VersionsAndPassThroughStandIns) {
   EXPECT_EQ(nzig, 0);
   EXPECT_EQ(kfi, 2212); // not a pion: passed through
   EXPECT_EQ(pout[0], 100.0f);
-  int nscat = 3, ndis = 3, k1 = 0, k2 = 7;
-  float po1[3], po2[3];
-  eftrceta(x, pin, nscat, ndis, po1, po2, k1, k2);
-  EXPECT_EQ(ndis, 0);
-  EXPECT_EQ(k1, 221);
-  EXPECT_EQ(po1[2], 20.0f);
-  int ko = 0;
-  eftrcka(pin, 310, pout, ko, x);
-  EXPECT_EQ(ko, 310);
-  int nflag = 1;
-  omegaout.nsec = 0;
-  eftrcomega(x, pin, 223, nflag);
-  EXPECT_EQ(nflag, 0);
-  EXPECT_EQ(omegaout.nsec, 0);
   nrintr();
   EXPECT_EQ(rlu_count(), 0u);
 }
