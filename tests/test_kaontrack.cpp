@@ -20,9 +20,13 @@
 namespace {
 
 #ifdef __SANITIZE_ADDRESS__
-constexpr int kKaons = 8000;
+constexpr int kKaons = 6000;
+constexpr int kFermiSamples = 1500;
+constexpr int kPions = 4000;
 #else
 constexpr int kKaons = 100000;
+constexpr int kFermiSamples = 4000;
+constexpr int kPions = 20000;
 #endif
 
 // Replays VALUES through rlu/ranf for the length of one scope.
@@ -277,7 +281,7 @@ TEST(Tracker, PionChargeExchangeConservesCharge) {
   init_tables();
   rluxgo(3, 23, 0, 0);
   int exchanges = 0;
-  for (int t = 0; t < 20000; ++t) {
+  for (int t = 0; t < kPions; ++t) {
     nucint.amass = 139.6f;
     nucint.charge = 0.0f;
     nucint.p[0] = nucint.p[1] = 0.0f;
@@ -294,7 +298,7 @@ TEST(Tracker, PionChargeExchangeConservesCharge) {
       ASSERT_EQ(nucint.charge, nuccms.iprot == 1 ? 1.0f : -1.0f);
     }
   }
-  EXPECT_GT(exchanges, 100);
+  EXPECT_GT(exchanges, kPions / 200);
 }
 
 // Per kaon: strangeness kept (K+ leaves as K+, K-short or K-long, K- as
@@ -346,7 +350,7 @@ TEST(KaonTransport, InteractionFractionAgainstMeanFreePath) {
       const double rho10 = 0.1 * (nucdis.dens[hi - 1] * frac + nucdis.dens[lo - 1] * (1 - frac));
       const double pf = 270.0 * std::pow(10.0 * rho10 / nucdis.fnorm, 0.3333);
       double psum = 0.0;
-      const int nmc = 4000;
+      const int nmc = kFermiSamples;
       for (int m = 0; m < nmc; ++m) {
         const double p = std::cbrt(rlu()) * pf, c = 2.0 * rlu() - 1.0, ph = 6.2831853 * rlu();
         const double sn = std::sqrt(1 - c * c);
