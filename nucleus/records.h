@@ -108,3 +108,57 @@ extern PartnucintRecord partnucint;
 extern NrstackRecord nrstack;
 extern NrdisRecord nrdis;
 extern NrpartRecord nrpart;
+
+// ---------------------------------------------------------------------------
+// Records of the fixed-nucleus tracker and its kaon step.
+
+// Radial tables of the tracker's fixed 16-nucleon nucleus, 30 bins of
+// 0.2 fm: the radius distributions by nucleon content (cdf1) and by the
+// fixed histogram (cdf2), the density at each bin's inner edge (fm^-3,
+// normalised to the mass number) and the normalisation factor.
+struct NucdisRecord {
+  float cdf1[31];
+  float cdf2[31];
+  float dens[30];
+  float fnorm;
+};
+
+// Masses (GeV) of the kaon step: words 3 proton, 4 neutron, 12 K0, 13 K+
+// (1-based); the other words are not used.
+struct MassesRecord {
+  float am[16];
+};
+
+// Kaon scatterings made by the kaon step since the kaon transport last
+// reset the count.
+struct NuckstatRecord {
+  int32_t nscat;
+};
+
+extern NucdisRecord nucdis;
+extern NuckstatRecord nuckstat;
+extern MassesRecord masses;
+
+// Pion cascade: partial-wave combinations and the quasi-elastic flag.
+
+// A complex amplitude as a pair of single-precision reals.
+struct EfComplex {
+  float re, im;
+};
+
+// Pion-nucleon partial-wave combinations of the latest pair (S: 1/MeV,
+// P: 1/MeV^3, D: 1/MeV); S and P medium-corrected, D free.
+struct PshiftRecord {
+  EfComplex s11, s31;   // S11, S31
+  EfComplex p1nf, p3nf; // P11 + 2 P13, P31 + 2 P33
+  EfComplex p1sf, p3sf; // P11 - P13, P31 - P33
+  EfComplex d1nf, d1sf; // 2 D13 + 3 D15, D13 - D15
+};
+
+// 1 when the latest quasi-elastic step could choose no reaction mode.
+struct EflagRecord {
+  int32_t eflag;
+};
+
+extern PshiftRecord pshift;
+extern EflagRecord eflag;

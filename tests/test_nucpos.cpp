@@ -282,25 +282,11 @@ TEST(TransportServices, VersionsAndPassThroughStandIns) {
   const float x[3] = {1, 2, 3}, pin[3] = {100, -50, 20};
   int nabs = 5, nzig = 5, kfi = 0;
   float pout[3];
-  eftrace(16, 8, 211, x, pin, nabs, nzig, kfi, pout);
+  eftrace(16, 8, 2212, x, pin, nabs, nzig, kfi, pout);
   EXPECT_EQ(nabs, -1);
   EXPECT_EQ(nzig, 0);
-  EXPECT_EQ(kfi, 211);
+  EXPECT_EQ(kfi, 2212); // not a pion: passed through
   EXPECT_EQ(pout[0], 100.0f);
-  int nscat = 3, ndis = 3, k1 = 0, k2 = 7;
-  float po1[3], po2[3];
-  eftrceta(x, pin, nscat, ndis, po1, po2, k1, k2);
-  EXPECT_EQ(ndis, 0);
-  EXPECT_EQ(k1, 221);
-  EXPECT_EQ(po1[2], 20.0f);
-  int ko = 0;
-  eftrcka(pin, 310, pout, ko, x);
-  EXPECT_EQ(ko, 310);
-  int nflag = 1;
-  omegaout.nsec = 0;
-  eftrcomega(x, pin, 223, nflag);
-  EXPECT_EQ(nflag, 0);
-  EXPECT_EQ(omegaout.nsec, 0);
   nrintr();
   EXPECT_EQ(rlu_count(), 0u);
 }
