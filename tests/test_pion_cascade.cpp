@@ -27,8 +27,8 @@ namespace {
 // Pions per case of the conservation runs; VESK_PION_CASE_N sets another
 // count (the full 1e5 per case takes about 8 CPU minutes in all).
 #ifdef __SANITIZE_ADDRESS__
-constexpr int kDefaultPionsPerCase = 100;
-constexpr int kBeamPions = 150;
+constexpr int kDefaultPionsPerCase = 400;
+constexpr int kBeamPions = 500;
 #else
 constexpr int kDefaultPionsPerCase = 2000;
 constexpr int kBeamPions = 5000;
