@@ -692,6 +692,30 @@ TEST(Target, UnsupportedNucleusStopsAfterTheWholeEcho) {
   EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
 }
 
+// A mass number that is not the nucleus's stops the run at card time,
+// after the echo; the matching ones pass.
+TEST(Target, MassNumberMustMatchTheNucleus) {
+  struct {
+    int z, a;
+    bool ok;
+  } cases[] = {{6, 12, true},  {6, 16, false}, {8, 40, false},
+               {18, 40, true}, {26, 56, true}, {26, 16, false}};
+  for (const auto& c : cases) {
+    CardDir d("cards-massnumber", "VESK-NUMBNDP " + std::to_string(c.z) + "\nVESK-NUMBNDN " +
+                                      std::to_string(c.a - c.z) + "\nVESK-NUMATOM " +
+                                      std::to_string(c.a) + "\n");
+    int st = 0;
+    const std::string out = capture_stdout([] { necard(); }, &st);
+    EXPECT_EQ(st, c.ok ? -1 : 1) << c.z << " " << c.a;
+    if (!c.ok) {
+      const std::string tail =
+          " NECARD : card file \"" + d.cards + "\" gives NUMATOM = " + std::to_string(c.a) +
+          " for NUMBNDP = " + std::to_string(c.z) + "; this nucleus needs NUMATOM = ";
+      EXPECT_NE(out.find(tail), std::string::npos) << out.substr(out.size() - 200);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Model and version records.
 
