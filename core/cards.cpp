@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/mass.h"
+#include "core/modsel.h"
 #include "core/random.h"
 #include "core/records.h"
 #include "core/target.h"
@@ -209,6 +210,13 @@ void necard() {
     fort_stop(1);
   }
 
+  // A forced mode that no slot has would be redrawn for ever.
+  if (!nemodsel_valid_forced(veskcard.nemodflg)) {
+    fort_print({"NECARD : MODE in the card was set to ", veskcard.nemodflg,
+                " but this should be 0, -1 or the code of an interaction mode."});
+    fort_stop(1);
+  }
+
   if (veskcard.nemodflg == -1) {
     fort_print(
         {"NECARD : CRS  = ",   veskcard.crsvesk[0],  veskcard.crsvesk[1],  veskcard.crsvesk[2],
@@ -247,6 +255,19 @@ void necard() {
                 b[24],
                 b[25],
                 b[26]});
+    // The factors weigh the cross sections: a negative one (or one that is
+    // no number) makes the selection meaningless.
+    for (int i = 0; i < kModeSlots; ++i) {
+      const float f[2] = {veskcard.crsvesk[i], veskcard.crsveskb[i]};
+      for (int k = 0; k < 2; ++k) {
+        if (!(f[k] >= 0.0f) || std::isinf(f[k])) {
+          fort_print({std::string(k == 0 ? "NECARD : CRS(" : "NECARD : CRSB(") +
+                          std::to_string(i + 1) + ") in the card was set to ",
+                      f[k], " but a factor must be >= 0."});
+          fort_stop(1);
+        }
+      }
+    }
   } else {
     for (int i = 0; i < kModeSlots; ++i) veskcard.crsvesk[i] = veskcard.crsveskb[i] = 1.0f;
   }
@@ -273,6 +294,21 @@ void necard() {
   fort_print({"NECARD : FEFINEL = ", neffpr.fefinel});
   fort_print({"NECARD : FEFABS  = ", neffpr.fefabs});
   fort_print({"NECARD : FEFCOH  = ", neffpr.fefcoh});
+
+  const struct {
+    const char* key;
+    int value;
+  } counts[4] = {{"NUMBNDN", vesktarget.numbndn},
+                 {"NUMBNDP", vesktarget.numbndp},
+                 {"NUMFREP", vesktarget.numfrep},
+                 {"NUMATOM", vesktarget.numatom}};
+  for (const auto& c : counts) {
+    if (c.value < 0) {
+      fort_print({std::string("NECARD : ") + c.key + " in the card was set to ", c.value,
+                  " but a nucleon count must be >= 0."});
+      fort_stop(1);
+    }
+  }
 
   nesettarg();
   nrsettarg();

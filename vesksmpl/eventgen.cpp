@@ -1,15 +1,46 @@
-// eventgen: reads the interaction and event cards, seeds the generators,
-// sets up the target and fills the model record.
+// eventgen: reads the interaction and event cards, generates the requested
+// events and writes them to the ROOT file "veskvect.root" (tree "vesktree").
 #include "core/cards.h"
+#include "core/event.h"
 #include "core/model.h"
+#include "core/records.h"
 #include "deps/cern/fortran.h"
+#include "veskclass/veskfill.h"
 
 int main(int argc, char** argv) {
   necard_set_args(argc, argv);
   necard();
   necardev();
   nefillmodel();
-  // The event loop and the output file come with the event driver.
-  fort_line("eventgen: start-up complete; event generation is not built yet.");
+
+  constexpr int kLen = 80;
+  char file[kLen], option[kLen], tree[kLen], vecbranch[kLen], vtxbranch[kLen];
+  rootpadname(file, kLen, "veskvect.root");
+  rootpadname(option, kLen, "recreate");
+  rootpadname(tree, kLen, "vesktree");
+  rootpadname(vecbranch, kLen, "vectorbranch");
+  rootpadname(vtxbranch, kLen, "vertexbranch");
+
+  if (rootopen(file, option, kLen, kLen) != 0) {
+    fort_print({"Failed to open file ", "veskvect.root", " with option", "recreate", "."});
+    fort_stop(1);
+  }
+  for (int ievent = 1; ievent <= nevccard.nevtevct; ++ievent) {
+    float pos[3];
+    nevecvtx(pos);
+    nevecone(ievent, pos);
+    if (veskfillpad(file, tree, vecbranch, vtxbranch) != 0) {
+      fort_print({"Failed in filling vector."});
+      fort_stop(1);
+    }
+  }
+  if (rootwrite(file, kLen) != 0) {
+    fort_print({"Failed to write file ", "veskvect.root"});
+    fort_stop(1);
+  }
+  if (rootclose(file, kLen) != 0) {
+    fort_print({"Failed to close file ", "veskvect.root"});
+    fort_stop(1);
+  }
   fort_stop(0);
 }

@@ -1,0 +1,207 @@
+// Differential cross section dsigma/dq^2 dW of resonant single-pion
+// production (rsdcrs), Rein-Sehgal model, one lepton helicity.
+#include "resonance/resonance.h"
+
+#include <cmath>
+
+#include "resonance/rsdcrs_common.h"
+
+RsDiag rsdiag = {0};
+
+namespace {
+
+using namespace rsdetail;
+
+// Pion-nucleon decay momentum at mass X; radicand <= 0 gives 0.01.
+inline float pion_momentum(float x) {
+  const float x2 = x * x;
+  const float t = x2 - kM2 - kMpi2;
+  float rad = (t * t - k4M2Mpi2) / (4.0f * x2);
+  if (rad <= 0.0f) rad = 1.0e-4f;
+  return std::sqrt(rad);
+}
+
+struct PoleMomenta {
+  float p[kRsEntries];
+  PoleMomenta() {
+    for (int i = 0; i < kRsEntries; ++i) p[i] = pion_momentum(rsrestab.xmrr[i]);
+  }
+};
+
+inline float nan_to_zero(float x) {
+  if (std::isnan(x)) {
+    ++rsdiag.nanterms;
+    return 0.0f;
+  }
+  return x;
+}
+
+} // namespace
+
+void rsdcrs(const int& iflag, const int& iorg, const int& lambda, const float& xmlep,
+            const float& e, const float& q2, const float& w, float& dsi, float& dsi0) {
+  static const PoleMomenta pole;
+  const int c = iflag > 10 ? iflag - 10 : iflag;
+  if (c > 7) {
+    dsi = dsi0 = -9999.999f;
+    return;
+  }
+  const float s = kM2 + kM2x * e;
+  const float w2 = w * w;
+  if (-q2 > kM2x * e * (s - w2) / s) {
+    dsi = dsi0 = -0.0f;
+    return;
+  }
+  const float nu = (w2 - kM2 - q2) / kM2x;
+  if (nu >= e) {
+    dsi = dsi0 = -0.0f;
+    return;
+  }
+
+  // Hadronic kinematics.
+  const float ep = e - nu;
+  const float qv = std::sqrt(nu * nu - q2);
+  const float qs = qv * kM / w;
+  const float nus = std::fabs(w2 - kM2 + q2) / (2.0f * w);
+  const float xlam = kSq2Om * qs;
+  const float wpm2 = (w + kM) * (w + kM) - q2;
+  const float a = wpm2 / (2.0f * w);
+  const float ng = wpm2;
+  const float u = (e + ep + qv) / (2.0f * e);
+  float v = (e + ep - qv) / (2.0f * e);
+  if (v < 0.0f) v = 0.0f;
+
+  // Lepton kinematics.
+  const float m = xmlep;
+  const float el = e + kM - (w2 + kM2 - q2) / kM2x;
+  const float ei = (kM2x * e + q2 - m * m) / (2.0f * w);
+  const float ef = (kM2x * el - q2 - m * m) / (2.0f * w);
+  const float nuw = ei - ef;
+  const float pl2 = el * el - m * m;
+  const float pl = pl2 < 0.0f ? 1.0e-6f : std::sqrt(pl2);
+  float cth = (q2 - m * m + 2.0f * e * el) / (2.0f * e * pl);
+  if (cth > 1.0f) cth = 0.999999f;
+  if (cth < -1.0f) cth = -0.999999f;
+  const float nul = e - el;
+  const float ql = std::sqrt(nul * nul - q2);
+
+  // Lepton current of helicity h.
+  const float h = static_cast<float>(lambda);
+  const float n = std::sqrt((el - h * pl) * e);
+  const float n1 = std::sqrt(1.0f - h * cth) * n;
+  const float n2 = std::sqrt(1.0f + h * cth) * n;
+  const float j1 = ((kM - el - h * pl) / w) * n1;
+  const float j2 = ((pl - h * e) / ql) * n2;
+  const float j3 = -h * n2;
+  const float j4 =
+      (((h * pl + e) * (kM - el) + (h * e + 2.0f * e * cth - pl) * pl) / (w * ql)) * n1;
+  const float sqmq2 = std::sqrt(-q2);
+  const float nl = kSqrt2 * e * sqmq2 / ql;
+  float cl = (j2 + j3) / (kSqrt2 * nl);
+  float cr = (j3 - j2) / (kSqrt2 * nl);
+  float cs = std::sqrt(std::fabs(j1 * j1 - j4 * j4)) / nl;
+  const float qsc = (j1 / nl) * sqmq2 / cs;
+  const float nusc = (j4 / nl) * sqmq2 / cs;
+  const bool massless = iorg == 1;
+  if (massless) {
+    cl = u;
+    cr = v;
+    cs = std::sqrt(2.0f * u * v);
+  }
+
+  // Form-factor parameters per oscillator level N = 0, 1, 2.
+  RsPar par[3];
+  const float kk = qsc * qs - nusc * nuw;
+  const float ll = qsc * nuw - nusc * qs;
+  for (int nn = 0; nn < 3; ++nn) {
+    float gv, ga;
+    form_factors(q2, nn, gv, ga);
+    const float fn = static_cast<float>(nn);
+    float* p = par[nn];
+    const float rv = kSqrt2 * gv * qs * (w + kM) / (2.0f * w * a);
+    const float ra = kSqrt2 * kZ * ga * (fn * kOmega / a + w + kM) / (6.0f * w);
+    const float tv = kSqOm2 * gv / (3.0f * w);
+    const float ta = kSqOm2 * kZ * ga * qs / (3.0f * w * a);
+    float ss, bb, cc;
+    if (massless) {
+      ss = (3.0f * w * kM - kM2 + q2) * gv / (-6.0f * w2) * q2 / (qs * qs);
+      bb = kZ * kSqOm2 * ga * (nus / a + 1.0f) / (3.0f * w);
+      cc = kZ * ga * (w2 - kM2 + fn * kOmega * nus / a) / (6.0f * w * qs);
+    } else {
+      ss = kk * (3.0f * w * kM + q2 - kM2) / (6.0f * kM2 * ql * ql) * gv;
+      bb = (2.0f * w * nusc * qs / ng + qsc) * kSq2xOm / (6.0f * w * qs) * kZ * ga +
+           ll / (3.0f * w * qs * (kMpi2 - q2)) * kSqOm2 * (2.0f * qs * qs * w / ng + nuw) * kZ * ga;
+      cc = (kk * (2.0f * w * nuw / ng + kThird) +
+            (2.0f * w / 3.0f + 2.0f * w * (fn * kOmega / 3.0f + q2) / ng) * nusc) /
+               (2.0f * w * qs) * kZ * ga +
+           ll / (kMpi2 - q2) * (q2 / ng + kThird + fn * kOmega / (3.0f * ng)) * kZ * ga;
+    }
+    fill_par(p, rv, ra, tv, ta, ss, bb, cc, xlam);
+  }
+
+  // Amplitudes and Breit-Wigner factors of every entry.
+  RsAm am;
+  RsBw etabw;
+  const float pw = pion_momentum(w);
+  const float cb = background_factor(w2, kWmin2Pion);
+  for (int i = 0; i < kRsEntries; ++i) {
+    RsRetf retf;
+    rsclfm(c, i, par[rsrestab.nrr[i]], retf);
+    const float sx = std::sqrt(rsrestab.xee[i]);
+    for (int k = 0; k < 6; ++k) am[i][k] = retf[k] * sx;
+    if (i >= 28) {
+      etabw[i] = {cb, 0.0f};
+    } else {
+      etabw[i] = breit_wigner(w, rsrestab.xmrr[i], rsrestab.brr[i], rsrestab.ipp[i], pw / pole.p[i],
+                              rsrestab.fbwnoo[i]);
+    }
+  }
+
+  RsAsum asum;
+  rsasum(am, etabw, rsrestab.ressgn, asum);
+  RsTerm asl, asr, ass;
+  switch (c) {
+  case 1:
+    rsifl1(asum, etabw, rsrestab.ressgn, am, asl, asr, ass);
+    break;
+  case 2:
+    rsifl2(asum, etabw, rsrestab.ressgn, am, asl, asr, ass);
+    break;
+  case 3:
+    rsifl3(asum, etabw, rsrestab.ressgn, am, asl, asr, ass);
+    break;
+  case 4:
+    rsifl4(asum, etabw, rsrestab.ressgn, am, asl, asr, ass);
+    break;
+  case 5:
+    rsifl5(asum, etabw, rsrestab.ressgn, am, asl, asr, ass);
+    break;
+  case 6:
+    rsifl6(asum, etabw, rsrestab.ressgn, am, asl, asr, ass);
+    break;
+  default:
+    rsifl7(asum, etabw, rsrestab.ressgn, am, asl, asr, ass);
+    break;
+  }
+
+  if (iflag > 10) {
+    const float t = cl;
+    cl = -cr;
+    cr = -t;
+  }
+  const float phi = -(w / kM) * ((w2 - kM2) / kM2x) * (q2 / (qv * qv)) * (kPi * w / (w2 - kM2));
+  const float wsc = -(qs * qs) / q2;
+  float x[3];
+  for (int k : {0, 2}) {
+    x[k] = nan_to_zero(cl * cl * asl[k]) + nan_to_zero(cr * cr * asr[k]) +
+           nan_to_zero(cs * cs * wsc * ass[k]);
+  }
+  float r = nan_to_zero(kNorm * phi * x[0]);
+  float r0 = nan_to_zero(kNorm * phi * x[2]);
+  if (massless) {
+    r *= 0.5f;
+    r0 *= 0.5f;
+  }
+  dsi = r;
+  dsi0 = r0;
+}

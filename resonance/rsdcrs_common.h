@@ -1,0 +1,76 @@
+// Constants and per-entry steps shared by the resonance differential cross
+// sections (internal to resonance/).
+#pragma once
+
+#include <cmath>
+#include <complex>
+
+namespace rsdetail {
+
+constexpr float kM = 0.94f, kM2 = 0.8836f, kM2x = 1.88f, k4M2 = 3.5344f;
+constexpr float kMpi2 = 0.0196f, k4M2Mpi2 = 0.06927424f;
+constexpr float kMv2 = 0.70559996f, kMa2 = 1.4641001f;
+constexpr float kOmega = 1.05f, kZ = 0.74f;
+constexpr float kSqOm2 = 0.72456884f, kSq2xOm = 1.4491377f, kSq2Om = 1.3801311f;
+constexpr float kSqrt2 = 1.4142135f;
+constexpr float kWmin2Pion = 1.1664f;
+constexpr float kPi = 3.14159f, k2Pi = 6.28318f;
+constexpr float kNorm = 1.321f;
+constexpr float kThird = 0.33333334f;
+
+// Vector and axial form factors at q^2 for oscillator level N; the
+// non-integer power in double precision.
+inline void form_factors(float q2, int n, float& gv, float& ga) {
+  const float f = static_cast<float>(
+      std::pow(static_cast<double>(1.0f - q2 / k4M2), static_cast<double>((1.0f - n) / 2.0f)));
+  const float dv = 1.0f - q2 / kMv2;
+  const float da = 1.0f - q2 / kMa2;
+  gv = f / (dv * dv);
+  ga = f / (da * da);
+}
+
+inline void fill_par(float* p, float rv, float ra, float tv, float ta, float s, float b, float c,
+                     float xlam) {
+  p[0] = rv;
+  p[1] = ra;
+  p[2] = rv;
+  p[3] = -(rv + ra);
+  p[4] = -(rv - ra);
+  p[5] = tv;
+  p[6] = ta;
+  p[7] = tv;
+  p[8] = -(tv + ta);
+  p[9] = -(tv - ta);
+  p[10] = s;
+  p[11] = b;
+  p[12] = c;
+  p[13] = xlam;
+}
+
+// Integer power X^N (N may be negative or zero).
+inline float ipow(float x, int n) {
+  float r = 1.0f;
+  const int an = n < 0 ? -n : n;
+  for (int i = 0; i < an; ++i) r *= x;
+  return n < 0 ? 1.0f / r : r;
+}
+
+// Breit-Wigner factor sqrt(Gamma/(2 pi fbw))/(W - M_R + i Gamma/2) with the
+// running width Gamma = G_R (p/p_R)^ipp; RATIO = p/p_R.
+inline std::complex<float> breit_wigner(float w, float mr, float gr, int ipp, float ratio,
+                                        float fbw) {
+  const float gam = gr * ipow(ratio, ipp);
+  const float d = w - mr;
+  const float den = d * d + 0.25f * gam * gam;
+  const float sq = std::sqrt((gam / k2Pi) / fbw);
+  return {d / den * sq, -(0.5f * gam) / den * sq};
+}
+
+// Background factor ((W^2 - Wmin^2)/(4W^2))^(1/4), 0 below Wmin.
+inline float background_factor(float w2, float wmin2) {
+  const float x = (w2 - wmin2) / (4.0f * w2);
+  if (x <= 0.0f) return 0.0f;
+  return static_cast<float>(std::pow(static_cast<double>(x), 0.25));
+}
+
+} // namespace rsdetail
