@@ -311,6 +311,15 @@ void necard() {
   }
 
   nesettarg();
+  // The densities are those of 12C, 16O, 40Ar and 56Fe; another mass number
+  // would give the pion tables and nucleon weights a nucleus that is not there.
+  const int z = vesktarget.numbndp;
+  const int a = z == 6 ? 12 : (z == 8 ? 16 : (z == 18 ? 40 : 56));
+  if (vesktarget.numatom != a)
+    card_file_error("NECARD", g_card_file,
+                    "gives NUMATOM = " + std::to_string(vesktarget.numatom) +
+                        " for NUMBNDP = " + std::to_string(z) + "; this nucleus needs NUMATOM = " +
+                        std::to_string(a));
   nrsettarg();
   nrcard();
 }

@@ -25,3 +25,28 @@ struct SecondaryBuffer {
 extern NucresRecord nucres;
 extern SecondaryBuffer piinth;   // products of pion hadron production
 extern SecondaryBuffer omegaout; // what omegas turn into
+
+// ---------------------------------------------------------------------------
+// Pion cascade: partial-wave combinations and the quasi-elastic flag.
+
+// A complex amplitude as a pair of single-precision reals.
+struct EfComplex {
+  float re, im;
+};
+
+// Pion-nucleon partial-wave combinations of the latest pair (S: 1/MeV,
+// P: 1/MeV^3, D: 1/MeV); S and P medium-corrected, D free.
+struct PshiftRecord {
+  EfComplex s11, s31;   // S11, S31
+  EfComplex p1nf, p3nf; // P11 + 2 P13, P31 + 2 P33
+  EfComplex p1sf, p3sf; // P11 - P13, P31 - P33
+  EfComplex d1nf, d1sf; // 2 D13 + 3 D15, D13 - D15
+};
+
+// 1 when the latest quasi-elastic step could choose no reaction mode.
+struct EflagRecord {
+  int32_t eflag;
+};
+
+extern PshiftRecord pshift;
+extern EflagRecord eflag;

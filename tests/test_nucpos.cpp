@@ -282,10 +282,10 @@ TEST(TransportServices, VersionsAndPassThroughStandIns) {
   const float x[3] = {1, 2, 3}, pin[3] = {100, -50, 20};
   int nabs = 5, nzig = 5, kfi = 0;
   float pout[3];
-  eftrace(16, 8, 211, x, pin, nabs, nzig, kfi, pout);
+  eftrace(16, 8, 2212, x, pin, nabs, nzig, kfi, pout);
   EXPECT_EQ(nabs, -1);
   EXPECT_EQ(nzig, 0);
-  EXPECT_EQ(kfi, 211);
+  EXPECT_EQ(kfi, 2212); // not a pion: passed through
   EXPECT_EQ(pout[0], 100.0f);
   int nscat = 3, ndis = 3, k1 = 0, k2 = 7;
   float po1[3], po2[3];

@@ -1,0 +1,280 @@
+// Quasi-elastic pion-nucleon scattering in the nucleus: the reaction mode
+// and struck-nucleon momentum, the Pauli-blocked CM angular map and the
+// scattered pion.  Single precision.
+#include <algorithm>
+#include <cmath>
+
+#include "core/kinematics.h"
+#include "core/nucpos.h"
+#include "core/random.h"
+#include "core/records.h"
+#include "deps/cern/fortran.h"
+#include "nucleus/records.h"
+#include "nucleus/transport.h"
+
+EflagRecord eflag{};
+
+namespace {
+
+constexpr float kMpi = 139.0f;
+constexpr float kMn = 939.0f;
+constexpr float kTwoPi = 6.283185f;
+// The samplers below accept a fair share of their tries; this many misses
+// in a row ends the attempt.
+constexpr long kMaxTries = 1000000;
+
+inline float norm3(const float v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+// Kinematics of a pion PPI and nucleon PF (local frame): total momentum
+// GK, boost EV and factor GM into the CM, CM nucleon momentum SK.
+void pair_kinematics(const float ppi[3], const float pf[3], float gk[3], float ev[3], float& gm,
+                     float sk[3]) {
+  for (int i = 0; i < 3; ++i) gk[i] = pf[i] + ppi[i];
+  const float epi = std::sqrt(kMpi * kMpi + (ppi[0] * ppi[0] + ppi[1] * ppi[1] + ppi[2] * ppi[2]));
+  const float en = std::sqrt(kMn * kMn + (pf[0] * pf[0] + pf[1] * pf[1] + pf[2] * pf[2]));
+  const float gkabs = norm3(gk);
+  const float beta = gkabs / (epi + en);
+  gm = 1.0f / std::sqrt(1.0f - beta * beta);
+  if (gkabs == 0.0f) {
+    ev[0] = 1.0f, ev[1] = 0.0f, ev[2] = 0.0f;
+  } else {
+    for (int i = 0; i < 3; ++i) ev[i] = -gk[i] / gkabs;
+  }
+  for (int i = 0; i < 3; ++i) sk[i] = pf[i];
+  mcvecbst(sk, kMn, ev, gm);
+}
+
+// True when the final CM nucleon momentum SKD lies inside the Fermi sphere
+// FSURF once boosted back (direction -EV, factor GM) to the local frame.
+bool blocked(const float skd[3], const float ev[3], float gm, float fsurf) {
+  float q[3] = {skd[0], skd[1], skd[2]};
+  const float mev[3] = {-ev[0], -ev[1], -ev[2]};
+  mcvecbst(q, kMn, mev, gm);
+  return norm3(q) < fsurf;
+}
+
+// Reaction modes of a pion code and their nucleon weights.
+int modes_of(int ip, int modes[4], float wts[4]) {
+  const float a = static_cast<float>(vesktarget.numatom);
+  const float za = static_cast<float>(vesktarget.numbndp) / a;
+  const float na = static_cast<float>(vesktarget.numbndn) / a;
+  if (ip == 211) {
+    modes[0] = 1, modes[1] = 2, modes[2] = 3;
+    wts[0] = za, wts[1] = na, wts[2] = na;
+    return 3;
+  }
+  if (ip == 111) {
+    modes[0] = 4, modes[1] = 5, modes[2] = 6, modes[3] = 7;
+    wts[0] = za, wts[1] = na, wts[2] = za, wts[3] = na;
+    return 4;
+  }
+  modes[0] = 8, modes[1] = 9, modes[2] = 10;
+  wts[0] = za, wts[1] = na, wts[2] = za;
+  return 3;
+}
+
+} // namespace
+
+float effrmmom(float p) {
+  constexpr float snorm = 2552000.0f;
+  constexpr float pnorm = 11620000.0f;
+  float ds, dp;
+  vcpswave(p, ds); // P^2 s(P)
+  vcppwave(p, dp); // P^2 p(P)
+  return 0.25f * ds / snorm + 0.75f * dp / pnorm;
+}
+
+void efpfcost(const float /*pf*/[3], const float /*ppi*/[3], const float sk[3],
+              const float /*gk*/[3], const float ev[3], float gm, int nmode, const int* modes,
+              float* amp, float radius) {
+  constexpr int kMesh = 10;
+  for (int k = 0; k < nmode; ++k) amp[k] = 0.0f;
+  const float fsurf = effrmgas(16.0f, 8.0f, radius);
+  for (int i = 1; i <= kMesh; ++i) {
+    const float cost = -1.0f + 0.2f * (static_cast<float>(i) - 0.5f);
+    for (int j = 1; j <= kMesh; ++j) {
+      const float phi = kTwoPi * (static_cast<float>(j) - 0.5f) / 10.0f;
+      float skd[3];
+      nechadir(cost, phi, sk, skd);
+      if (blocked(skd, ev, gm, fsurf)) continue;
+      for (int k = 0; k < nmode; ++k) amp[k] += effsquar(modes[k], sk, skd);
+    }
+  }
+}
+
+void efmakmap(const float /*pnuc*/[3], const float /*ppi*/[3], const float sk[3],
+              const float /*gk*/[3], const float ev[3], float gm, int mode, float map[11][11],
+              float radius) {
+  const float fsurf = effrmgas(16.0f, 8.0f, radius);
+  for (int i = 0; i < 11; ++i) {
+    const float cost = -1.0f + 0.2f * static_cast<float>(i);
+    for (int j = 0; j < 10; ++j) {
+      const float phi = kTwoPi * static_cast<float>(j) / 10.0f;
+      float skd[3];
+      nechadir(cost, phi, sk, skd);
+      map[i][j] = blocked(skd, ev, gm, fsurf) ? 0.0f : effsquar(mode, sk, skd);
+    }
+    map[i][10] = map[i][0];
+  }
+}
+
+void efsetpf(int ip, const float ppi[3], float pnuc[3], int& mode, float radius) {
+  int modes[4];
+  float pnrat[4];
+  const int nmode = modes_of(ip, modes, pnrat);
+  eflag.eflag = 0;
+  // xmap[s][c][k]: Fermi momentum 50 s MeV/c, cosine -1 + 0.4 (c - 1).
+  float xmap[7][7][4] = {};
+  for (int s = 1; s <= 5; ++s) {
+    const float pfm = 50.0f * static_cast<float>(s);
+    const float dens = effrmmom(pfm);
+    for (int c = 1; c <= 6; ++c) {
+      const float cost = -1.0f + 0.4f * static_cast<float>(c - 1);
+      const float sint = std::fabs(cost) == 1.0f ? 0.0f : std::sqrt(1.0f - cost * cost);
+      const float pf[3] = {pfm * cost, pfm * sint, 0.0f};
+      float gk[3], ev[3], gm, sk[3];
+      pair_kinematics(ppi, pf, gk, ev, gm, sk);
+      efcalamp(sk, gk, ppi, radius);
+      float amp[4];
+      efpfcost(pf, ppi, sk, gk, ev, gm, nmode, modes, amp, radius);
+      for (int k = 0; k < nmode; ++k) xmap[s][c][k] = dens * amp[k];
+    }
+  }
+  float summap[5] = {};
+  for (int k = 1; k <= nmode; ++k) {
+    float sum = 0.0f;
+    for (int s = 1; s <= 5; ++s)
+      for (int c = 1; c <= 6; ++c) sum += xmap[s][c][k - 1];
+    summap[k] = summap[k - 1] + pnrat[k - 1] * sum;
+  }
+  const float hit = rlu() * summap[nmode];
+  int kk = 0;
+  for (int k = 1; k <= nmode; ++k)
+    if (summap[k] > hit) {
+      kk = k;
+      break;
+    }
+  if (kk == 0) {
+    fort_write("(' ??? ERROR AT SETPF ??? HIT=',G15.7)", {hit});
+    fort_write("(' SUMMAP=',4G15.7,'  PPI=',3G15.7,'  radius=',G15.7)",
+               {summap[1], summap[2], summap[3], summap[4], ppi[0], ppi[1], ppi[2], radius});
+    eflag.eflag = 1;
+    return;
+  }
+  mode = modes[kk - 1];
+  const int k = kk - 1;
+  float xmax = 0.0f;
+  for (int s = 1; s <= 5; ++s)
+    for (int c = 1; c <= 6; ++c) xmax = std::max(xmax, xmap[s][c][k]);
+  for (long t = 0; t < kMaxTries; ++t) {
+    const float pfm = 275.0f * rlu();
+    const float cost = 2.0f * rlu() - 1.0f;
+    const float h = xmax * rlu();
+    const float fp = pfm / 50.0f;
+    const float fc = (1.0f + cost) / 0.4f;
+    int np = static_cast<int>(fp) + 1;
+    int nc = static_cast<int>(fc) + 1;
+    if (np < 1 || np > 6 || nc < 1 || nc > 5) {
+      fort_print({"*** ERROR IN SETPF ***"});
+      np = std::clamp(np, 1, 6);
+      nc = std::clamp(nc, 1, 5);
+    }
+    const float dpf = fp - static_cast<float>(np - 1);
+    const float dco = fc - static_cast<float>(nc - 1);
+    const float dat1 = (1.0f - dpf) * xmap[np - 1][nc][k] + dpf * xmap[np][nc][k];
+    const float dat2 = (1.0f - dpf) * xmap[np - 1][nc + 1][k] + dpf * xmap[np][nc + 1][k];
+    const float distri = (1.0f - dco) * dat1 + dco * dat2;
+    if (h <= distri) {
+      const float sint = std::fabs(cost) == 1.0f ? 0.0f : std::sqrt(1.0f - cost * cost);
+      pnuc[0] = pfm * cost;
+      pnuc[1] = pfm * sint;
+      pnuc[2] = 0.0f;
+      return;
+    }
+  }
+  fort_print({"efsetpf: no struck-nucleon momentum accepted in", kMaxTries, "tries"});
+  eflag.eflag = 1;
+}
+
+void efscatt(int /*ip*/, const float ppi[3], const float pnuc[3], int mode, int& ipf,
+             float pscat[3], float radius) {
+  float gk[3], ev[3], gm, sk[3];
+  pair_kinematics(ppi, pnuc, gk, ev, gm, sk);
+  efcalamp(sk, gk, ppi, radius);
+  float map[11][11];
+  efmakmap(pnuc, ppi, sk, gk, ev, gm, mode, map, radius);
+  float xmax = 0.0f;
+  for (auto& row : map)
+    for (float v : row) xmax = std::max(xmax, v);
+  float cost = 0.0f, phi = 0.0f;
+  // The last try is taken should the bound ever be reached.
+  for (long t = 0; t < kMaxTries; ++t) {
+    cost = 2.0f * rlu() - 1.0f;
+    phi = kTwoPi * rlu();
+    const float h = xmax * rlu();
+    const float fc = (1.0f + cost) / 0.2f;
+    const float fp = phi / 0.6283185f;
+    int nc = static_cast<int>(fc) + 1;
+    int np = static_cast<int>(fp) + 1;
+    if (nc < 1 || nc > 10 || np < 1 || np > 10) {
+      fort_print({"*** ERROR IN SCATT ***"});
+      nc = std::clamp(nc, 1, 10);
+      np = std::clamp(np, 1, 10);
+    }
+    const float dco = fc - static_cast<float>(nc - 1);
+    const float dph = fp - static_cast<float>(np - 1);
+    const float dat1 = (1.0f - dco) * map[nc - 1][np - 1] + dco * map[nc][np - 1];
+    const float dat2 = (1.0f - dco) * map[nc - 1][np] + dco * map[nc][np];
+    const float distri = (1.0f - dph) * dat1 + dph * dat2;
+    if (h <= distri) break;
+  }
+  float skd[3];
+  nechadir(cost, phi, sk, skd);
+  for (int i = 0; i < 3; ++i) pscat[i] = -skd[i];
+  const float mev[3] = {-ev[0], -ev[1], -ev[2]};
+  mcvecbst(pscat, kMpi, mev, gm);
+  switch (mode) {
+  case 1:
+  case 2:
+  case 6:
+    ipf = 211;
+    break;
+  case 7:
+  case 8:
+  case 9:
+    ipf = -211;
+    break;
+  default:
+    ipf = 111;
+    break;
+  }
+}
+
+void efinels(int ip, const float p[3], int& ipf, float pscat[3], float radius) {
+  const float pabs = norm3(p);
+  const float ppi[3] = {pabs, 0.0f, 0.0f};
+  // Rounding may put the cosine a hair outside [-1, 1]; a zero momentum
+  // has the polar angle 0.
+  const float ct = pabs > 0.0f ? std::clamp(p[2] / pabs, -1.0f, 1.0f) : 1.0f;
+  const float theta = std::acos(ct);
+  const float phi = (p[0] == 0.0f && p[1] == 0.0f) ? 0.0f : std::atan2(p[1], p[0]);
+  float pnuc[3];
+  int mode = 0;
+  efsetpf(ip, ppi, pnuc, mode, radius);
+  if (eflag.eflag != 0) {
+    ipf = ip;
+    for (int i = 0; i < 3; ++i) pscat[i] = p[i];
+    return;
+  }
+  float q[3];
+  efscatt(ip, ppi, pnuc, mode, ipf, q, radius);
+  const float eta = kTwoPi * rlu();
+  const float ce = std::cos(eta), se = std::sin(eta);
+  const float a[3] = {q[0], q[1] * ce - q[2] * se, q[1] * se + q[2] * ce};
+  const float st = std::sin(theta), cth = std::cos(theta);
+  const float b[3] = {a[0] * st - a[2] * cth, a[1], a[0] * cth + a[2] * st};
+  const float cp = std::cos(phi), sp = std::sin(phi);
+  pscat[0] = b[0] * cp - b[1] * sp;
+  pscat[1] = b[0] * sp + b[1] * cp;
+  pscat[2] = b[2];
+}
