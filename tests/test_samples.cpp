@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -158,24 +159,31 @@ TEST_F(Samples, HadtrackUntransportedHadronAndArguments) {
 }
 
 TEST_F(Samples, HadtrackPionShareStableUnderASeed) {
-  // A pi+ of 200 MeV/c in oxygen: the share ending absorbed (status 3) is
-  // the same in two runs from one seed.
-  std::string c = cards("EVCT-NEVT " + std::to_string(kEvents) +
-                        "\nEVCT-IDPT 14\nEVCT-MPOS 1\nEVCT-POS 0. 0. 0.\nEVCT-MDIR 1\n"
-                        "EVCT-DIR 0. 0. 1.\nEVCT-MPV 1\nEVCT-PV 200.\n");
-  std::string out1, out2;
-  ASSERT_EQ(run("hadtrack", c, "p1.nt 211", out1), 0) << out1;
-  ASSERT_EQ(run("hadtrack", c, "p2.nt 211", out2), 0) << out2;
-  auto bytes = [](const std::string& f) {
-    std::ifstream in(f, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  };
-  // Same events: the files differ only in their time stamps and UUID, so
-  // compare the console logs, which list every transport step.
-  EXPECT_EQ(out1, out2);
-  EXPECT_GT(bytes(dir + "/p1.nt").size(), 1000u);
+  std::string why = jsroot_missing();
+  if (!why.empty()) GTEST_SKIP() << why;
+  // 400 pi+ of 200 MeV/c on oxygen: the share ending absorbed (status 3)
+  // is the same in two runs from one seed.  The beam covers the disc of
+  // radius 2.5 c = 6.7 fm (1410 mb), so an absorption cross section of
+  // 100-250 mb gives a share of about 7-18 %.
+  std::string c = cards("EVCT-NEVT 400\nEVCT-IDPT 14\nEVCT-MPOS 1\nEVCT-POS 0. 0. 0.\n"
+                        "EVCT-MDIR 1\nEVCT-DIR 0. 0. 1.\nEVCT-MPV 1\nEVCT-PV 200.\n");
+  std::string out, s1, s2;
+  ASSERT_EQ(run("hadtrack", c, "p1.nt 211", out), 0) << out;
+  ASSERT_EQ(run("hadtrack", c, "p2.nt 211", out), 0) << out;
+  ASSERT_EQ(
+      run_command("node " + source_path("tests/js/absorbed_share.mjs") + " " + dir + "/p1.nt", s1),
+      0)
+      << s1;
+  ASSERT_EQ(
+      run_command("node " + source_path("tests/js/absorbed_share.mjs") + " " + dir + "/p2.nt", s2),
+      0)
+      << s2;
+  EXPECT_EQ(s1, s2);
+  int n = 0, a = 0;
+  ASSERT_EQ(std::sscanf(s1.c_str(), "entries %d absorbed %d", &n, &a), 2) << s1;
+  EXPECT_EQ(n, 400);
+  EXPECT_GE(a, 28) << s1;
+  EXPECT_LE(a, 72) << s1;
 }
 
 // ------------------------------------------------------------ genntuple

@@ -46,14 +46,15 @@ async function readBranch(tree, br) {
   const sel = new treeMod.TSelector();
   sel.addBranch(br, 'value', true);
   const rows = [];
-  sel.Process = function () {
+  sel.Process = function() {
     const v = this.tgtobj.value;
-    const flat = x => (ArrayBuffer.isView(x) || Array.isArray(x)) ? Array.from(x).flatMap(flat) : [x];
+    const flat = x =>
+        (ArrayBuffer.isView(x) || Array.isArray(x)) ? Array.from(x).flatMap(flat) : [ x ];
     rows.push((ArrayBuffer.isView(v) || Array.isArray(v)) ? flat(v) : v);
   };
   const n = Number(tree.fEntries);
   if (n === 0) return rows;
-  await treeMod.treeProcess(tree, sel, { firstentry: 0, numentries: n });
+  await treeMod.treeProcess(tree, sel, {firstentry : 0, numentries : n});
   return rows;
 }
 
@@ -71,22 +72,31 @@ try {
   fail(`no tree ${expected.tree}: ${e.message}`);
 }
 if (tree) {
-  if (tree.fTitle !== expected.title) fail(`tree title "${tree.fTitle}" instead of "${expected.title}"`);
-  if (Number(tree.fEntries) !== expected.entries) fail(`tree entries ${tree.fEntries} instead of ${expected.entries}`);
+  if (tree.fTitle !== expected.title)
+    fail(`tree title "${tree.fTitle}" instead of "${expected.title}"`);
+  if (Number(tree.fEntries) !== expected.entries)
+    fail(`tree entries ${tree.fEntries} instead of ${expected.entries}`);
   if (expected.order) {
     const names = tree.fBranches.arr.map(b => b.fName).join(',');
-    if (names !== expected.order.join(',')) fail(`branches ${names} instead of ${expected.order.join(',')}`);
+    if (names !== expected.order.join(','))
+      fail(`branches ${names} instead of ${expected.order.join(',')}`);
   }
   for (const [bname, exp] of Object.entries(expected.branches)) {
     const br = tree.fBranches.arr.find(b => b.fName === bname);
-    if (!br) { fail(`no branch ${bname}`); continue; }
+    if (!br) {
+      fail(`no branch ${bname}`);
+      continue;
+    }
     if (br._typename !== 'TBranch') fail(`${bname}: class ${br._typename}`);
-    if (exp.title !== undefined && br.fTitle !== exp.title) fail(`${bname}: title "${br.fTitle}" instead of "${exp.title}"`);
+    if (exp.title !== undefined && br.fTitle !== exp.title)
+      fail(`${bname}: title "${br.fTitle}" instead of "${exp.title}"`);
     const leaf = br.fLeaves.arr[0];
     if (br.fLeaves.arr.length !== 1) fail(`${bname}: ${br.fLeaves.arr.length} leaves`);
-    if (exp.leaf && leaf._typename !== exp.leaf) fail(`${bname}: leaf ${leaf._typename} instead of ${exp.leaf}`);
+    if (exp.leaf && leaf._typename !== exp.leaf)
+      fail(`${bname}: leaf ${leaf._typename} instead of ${exp.leaf}`);
     const count = leaf.fLeafCount ? leaf.fLeafCount.fName : null;
-    if (exp.count !== undefined && count !== exp.count) fail(`${bname}: counted by ${count} instead of ${exp.count}`);
+    if (exp.count !== undefined && count !== exp.count)
+      fail(`${bname}: counted by ${count} instead of ${exp.count}`);
     if (!exp.rows) continue;
     let rows;
     try {
@@ -95,12 +105,16 @@ if (tree) {
       fail(`${bname}: read error ${e.message}`);
       continue;
     }
-    if (rows.length !== exp.rows.length) { fail(`${bname}: ${rows.length} entries instead of ${exp.rows.length}`); continue; }
+    if (rows.length !== exp.rows.length) {
+      fail(`${bname}: ${rows.length} entries instead of ${exp.rows.length}`);
+      continue;
+    }
     exp.rows.forEach((e, i) => {
       const a = rows[i];
       if (Array.isArray(e)) {
         if (!Array.isArray(a) || a.length !== e.length) {
-          fail(`${bname}[${i}]: ${Array.isArray(a) ? a.length : 'scalar'} values instead of ${e.length}`);
+          fail(`${bname}[${i}]: ${Array.isArray(a) ? a.length : 'scalar'} values instead of ${
+              e.length}`);
           return;
         }
         e.forEach((x, k) => same(`${bname}[${i}][${k}]`, x, a[k], exp.float));

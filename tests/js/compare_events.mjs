@@ -21,15 +21,21 @@ console.log = (...a) => process.stderr.write('jsroot: ' + a.join(' ') + '\n');
 
 const [rootName, ntName] = process.argv.slice(2);
 let failures = 0, checks = 0;
-const fail = m => { if (++failures <= 50) process.stdout.write(`MISMATCH ${m}\n`); };
-const same = (w, a, b) => { ++checks; if (a !== b) fail(`${w}: ${a} vs ${b}`); };
+const fail = m => {
+  if (++failures <= 50) process.stdout.write(`MISMATCH ${m}\n`);
+};
+const same = (w, a, b) => {
+  ++checks;
+  if (a !== b) fail(`${w}: ${a} vs ${b}`);
+};
 
 function snap(v) {
   if (v === null || typeof v !== 'object') return v;
   if (ArrayBuffer.isView(v)) return Array.from(v);
   if (Array.isArray(v)) return v.map(snap);
   const o = {};
-  for (const k of Object.keys(v)) if (typeof v[k] !== 'function') o[k] = snap(v[k]);
+  for (const k of Object.keys(v))
+    if (typeof v[k] !== 'function') o[k] = snap(v[k]);
   return o;
 }
 
@@ -37,13 +43,13 @@ async function read(tree, names, direct) {
   const sel = new treeMod.TSelector();
   for (const n of names) sel.addBranch(tree.fBranches.arr.find(b => b.fName === n), n, direct);
   const rows = [];
-  sel.Process = function () {
+  sel.Process = function() {
     const r = {};
     for (const n of names) r[n] = snap(this.tgtobj[n]);
     rows.push(r);
   };
   if (Number(tree.fEntries) > 0)
-    await treeMod.treeProcess(tree, sel, { firstentry: 0, numentries: Number(tree.fEntries) });
+    await treeMod.treeProcess(tree, sel, {firstentry : 0, numentries : Number(tree.fEntries)});
   return rows;
 }
 
@@ -51,13 +57,14 @@ let ev, nt;
 try {
   const f1 = await io.openFile(path.resolve(rootName));
   const f2 = await io.openFile(path.resolve(ntName));
-  ev = await read(await f1.readObject('vesktree'), ['vectorbranch', 'vertexbranch'], false);
-  nt = await read(await f2.readObject('h10'), ['NEV', 'MODE', 'NPAR', 'IPV', 'PMOMV', 'POS'], true);
+  ev = await read(await f1.readObject('vesktree'), [ 'vectorbranch', 'vertexbranch' ], false);
+  nt = await read(await f2.readObject('h10'), [ 'NEV', 'MODE', 'NPAR', 'IPV', 'PMOMV', 'POS' ],
+                  true);
 } catch (e) {
   process.stderr.write(`compare_events: ${e.stack || e.message}\n`);
   process.exit(2);
 }
-const flat = x => Array.isArray(x) ? x.flatMap(flat) : [x];
+const flat = x => Array.isArray(x) ? x.flatMap(flat) : [ x ];
 same('events', ev.length, nt.length);
 for (let i = 0; i < Math.min(ev.length, nt.length); ++i) {
   const v = ev[i].vectorbranch, x = ev[i].vertexbranch, n = nt[i];
@@ -74,8 +81,10 @@ for (let i = 0; i < Math.min(ev.length, nt.length); ++i) {
   });
   const vtx = x.fPos?.arr?.[0];
   const pos = flat(n.POS);
-  if (!vtx) fail(`no vertex in event ${i}`);
-  else ['fX', 'fY', 'fZ'].forEach((c, k) => same(`POS[${i}][${k}]`, pos[k], Math.fround(vtx.fP[c])));
+  if (!vtx)
+    fail(`no vertex in event ${i}`);
+  else
+    ['fX', 'fY', 'fZ'].forEach((c, k) => same(`POS[${i}][${k}]`, pos[k], Math.fround(vtx.fP[c])));
 }
 process.stdout.write(`compare_events: ${checks} values compared, ${failures} mismatches\n`);
 process.stdout.write('', () => process.exit(failures ? 1 : 0));
