@@ -36,12 +36,11 @@ const out = [];
 const sel = new treeMod.TSelector();
 sel.addBranch('vectorbranch', 'v');
 let entry = 0;
-sel.Process = function() {
+sel.Process = function () {
   const v = this.tgtobj.v;
   const parts = v.fPartInfo?.arr || [];
   const parents = Array.from(v.fParentIdx?.fArray ?? v.fParentIdx ?? []);
-  out.push(
-      `E ${entry++} ${v.EventNo} ${v.Mode} ${v.TargetA} ${v.TargetZ} ${v.fNpart} ${v.fNprimary}`);
+  out.push(`E ${entry++} ${v.EventNo} ${v.Mode} ${v.TargetA} ${v.TargetZ} ${v.fNpart} ${v.fNprimary}`);
   parts.forEach((p, i) => {
     const q = p.fP;
     out.push(`P ${p.fPID} ${p.fStatus} ${p.fIsAlive ? 1 : 0} ${parents[i] ?? -1} ` +
@@ -49,6 +48,6 @@ sel.Process = function() {
   });
 };
 const n = Number(tree.fEntries);
-if (n > 0) await treeMod.treeProcess(tree, sel, {firstentry : 0, numentries : n});
+if (n > 0) await treeMod.treeProcess(tree, sel, { firstentry: 0, numentries: n });
 out.push(`N ${n}`);
 process.stdout.write(out.join('\n') + '\n', () => process.exit(0));
