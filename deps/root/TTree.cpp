@@ -338,8 +338,6 @@ void TLeafElement::Streamer(TBuffer& b) {
     else                                                                                           \
       Error(#cls "::Streamer", "leaves of this class are only read");                              \
   }
-VROOT_LEAF_IMPL(TLeafI, "Leaf with an Integer data type")
-VROOT_LEAF_IMPL(TLeafF, "Leaf with float data type")
 VROOT_LEAF_IMPL(TLeafD, "Leaf with double data type")
 VROOT_LEAF_IMPL(TLeafL, "Leaf with long64 data type")
 VROOT_LEAF_IMPL(TLeafS, "Leaf with short data type")

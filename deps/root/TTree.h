@@ -36,6 +36,7 @@ public:
   TLeaf* GetLeafCount() const { return fLeafCount; }
   TBranch* GetBranch() const { return fBranch; }
   void SetBranch(TBranch* b) { fBranch = b; }
+  void SetLeafCount(TLeaf* count) { fLeafCount = count; }
   void SetLen(Int_t n) { fLen = n; }
   void SetLenType(Int_t n) { fLenType = n; }
   void SetUnsigned(Bool_t u) { fIsUnsigned = u; }
@@ -78,8 +79,6 @@ private:
     cls() = default;                                                                               \
     ClassDef(cls, ver)                                                                             \
   };
-VROOT_LEAF_CLASS(TLeafI, 1)
-VROOT_LEAF_CLASS(TLeafF, 1)
 VROOT_LEAF_CLASS(TLeafD, 1)
 VROOT_LEAF_CLASS(TLeafL, 1)
 VROOT_LEAF_CLASS(TLeafS, 1)
@@ -265,6 +264,9 @@ public:
   // class into one branch per member.
   TBranch* Branch(const char* name, const char* classname, void* addobj, Int_t bufsize = 32000,
                   Int_t splitlevel = 99);
+  // A branch of basic values at ADDRESS described by LEAFLIST ("x/I",
+  // "v[n]/F", "p[n][3]/F"; defined with the leaf classes in TLeafList.cpp).
+  TBranch* Branch(const char* name, void* address, const char* leaflist, Int_t bufsize = 32000);
   template <class T>
   TBranch* Branch(const char* name, T** addobj, Int_t bufsize = 32000, Int_t splitlevel = 99) {
     return Branch(name, T::Class_Name(), addobj, bufsize, splitlevel);

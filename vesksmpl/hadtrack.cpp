@@ -1,0 +1,62 @@
+// hadtrack: injects one hadron per event at the upstream face of the
+// target nucleus, runs the meson transport on it and writes the event
+// vector to the ntuple file.
+//
+//   hadtrack [card file] [ntuple file] [particle code]
+#include <cctype>
+#include <cstdlib>
+#include <string>
+
+#include "core/cards.h"
+#include "core/event.h"
+#include "core/hadinject.h"
+#include "core/records.h"
+#include "core/vecntuple.h"
+#include "deps/cern/fortran.h"
+#include "deps/cern/hbook.h"
+
+namespace {
+
+// The particle code of the command line; text that is not a whole integer
+// stops the run (no argument gives 0).
+int hadron_code(int argc, char** argv) {
+  if (argc <= 3) return 0;
+  const char* s = argv[3];
+  const char* p = s;
+  while (*p == ' ') ++p;
+  const char* digits = p + (*p == '+' || *p == '-');
+  char* end = nullptr;
+  long v = std::strtol(p, &end, 10);
+  while (end && *end == ' ') ++end;
+  if (!std::isdigit(static_cast<unsigned char>(*digits)) || !end || *end != '\0' ||
+      v < -2147483647L || v > 2147483647L) {
+    fort_line(std::string("hadtrack: the particle code \"") + s + "\" is not an integer");
+    fort_stop(1);
+  }
+  return static_cast<int>(v);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  hlimit(5000000);
+  necard_set_args(argc, argv);
+  const char* fname = vcntname(argc, argv, 2);
+  const int ipart = hadron_code(argc, argv);
+  fort_print({"Trying to track ", ipart});
+  vcntopen(fname);
+  necard();
+  necardev();
+
+  const float r = hadinject_radius();
+  int nev = 1;
+  for (int ievent = 0; ievent < nevccard.nevtevct; ++ievent) {
+    hadinject(ipart, r);
+    neffect();
+
+    vcntfill(nev);
+    ++nev;
+  }
+  vcntclose();
+  fort_stop(0);
+}

@@ -1,0 +1,49 @@
+// xsectable: writes "totpau.tbl", the total cross section per target
+// nucleon (1e-38 cm^2) of muon and electron neutrinos and antineutrinos at
+// 200 energies from 0.025 to 9.975 GeV, for the target, models and factors
+// of the card file.
+//
+//   xsectable [card file]
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "core/cards.h"
+#include "core/fntotpau.h"
+#include "deps/cern/fortran.h"
+
+int main(int argc, char** argv) {
+  necard_set_args(argc, argv);
+  necard();
+  necardev();
+
+  // A new file: an existing table is never overwritten.
+  const char* name = "totpau.tbl";
+  int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL, 0644);
+  std::FILE* out = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+  if (!out) {
+    if (fd >= 0) ::close(fd);
+    fort_line("Failed to open output file totpau.tbl");
+    fort_stop(1);
+  }
+  std::string text =
+      fort_format_str("(A7,A10,A10,A10,A10)", {"Energy", "numu", "numubar", "nue", "nuebar"});
+  text += '\n';
+  const int codes[4] = {14, -14, 12, -12};
+  for (int i = 0; i < 200; ++i) {
+    const float e = static_cast<float>(i) * 0.05f + 0.025f;
+    float t[4];
+    for (int k = 0; k < 4; ++k) t[k] = fntotpau(codes[k], e);
+    text += fort_format_str("(F7.3,F10.6,F10.6,F10.6,F10.6)", {e, t[0], t[1], t[2], t[3]});
+    text += '\n';
+  }
+  bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  ok = (std::fclose(out) == 0) && ok;
+  if (!ok) {
+    fort_line("Failed to write output file totpau.tbl");
+    fort_stop(1);
+  }
+  fort_stop(0);
+}
