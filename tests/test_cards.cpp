@@ -699,7 +699,7 @@ TEST(Target, MassNumberMustMatchTheNucleus) {
     int z, a;
     bool ok;
   } cases[] = {{6, 12, true},  {6, 16, false}, {8, 40, false},
-               {18, 40, true}, {26, 56, true}, {26, 16, false}};
+               {18, 40, true}, {26, 56, true}, {26, 40, false}};
   for (const auto& c : cases) {
     CardDir d("cards-massnumber", "VESK-NUMBNDP " + std::to_string(c.z) + "\nVESK-NUMBNDN " +
                                       std::to_string(c.a - c.z) + "\nVESK-NUMATOM " +
