@@ -502,17 +502,16 @@ Long64_t TFile::AppendRecord(const char* data, Int_t n) {
   return pos;
 }
 
+bool TFile::BigKeyNext() const { return fEND > gBigFileMark; }
+
 void TFile::AddFreeSegment(Long64_t first, Long64_t last) { fFree.emplace_back(first, last); }
 
 TKey* TFile::WriteKeyed(TBuffer& b, const char* classname, const char* name, const char* title,
                         Short_t cycle, bool compress, bool listed, Long64_t seekPdir) {
-  // The payload follows the room of a small key; the header itself is big
-  // once the record starts past the mark.
-  Int_t reserved = TKey::HeaderLength(classname, name, title, false);
-  bool big = fEND > gBigFileMark;
+  bool big = BigKeyNext();
   Int_t keylen = TKey::HeaderLength(classname, name, title, big);
-  Int_t objlen = b.Length() - reserved;
-  const char* payload = b.Buffer() + reserved;
+  Int_t objlen = b.Length() - keylen;
+  const char* payload = b.Buffer() + keylen;
   Int_t stored = objlen;
   int zlen = 0;
   const char* zipped = compress && GetCompressionLevel() > 0 && objlen > 256
@@ -572,7 +571,7 @@ Int_t TFile::WriteTObject(const TObject* obj, const char* name, Int_t option, In
   } else {
     for (TKey* k : old) cycle = std::max<Short_t>(cycle, static_cast<Short_t>(k->GetCycle() + 1));
   }
-  Int_t keylen = TKey::HeaderLength(classname, oname, title, false);
+  Int_t keylen = TKey::HeaderLength(classname, oname, title, BigKeyNext());
   TBuffer b(TBuffer::kWrite, std::max(bufsize, keylen + 256));
   b.SetBufferOffset(keylen);
   b.SetClassTags(&fClassTags);
@@ -614,7 +613,7 @@ void TFile::WriteStreamerInfo() {
     cl->GetCheckSum();
     list.Add(cl->GetStreamerInfo());
   }
-  Int_t keylen = TKey::HeaderLength("TList", "StreamerInfo", "Doubly linked list", false);
+  Int_t keylen = TKey::HeaderLength("TList", "StreamerInfo", "Doubly linked list", BigKeyNext());
   TBuffer b(TBuffer::kWrite, 16384);
   b.SetBufferOffset(keylen);
   list.Streamer(b);
@@ -627,13 +626,13 @@ void TFile::WriteStreamerInfo() {
 }
 
 void TFile::WriteKeysList() {
-  Int_t keylen = TKey::HeaderLength("TFile", GetName(), GetTitle(), false);
+  Int_t keylen = TKey::HeaderLength("TFile", GetName(), GetTitle(), BigKeyNext());
   TBuffer b(TBuffer::kWrite, keylen + 4 + 64 * (fKeys->GetSize() + 1));
   b.SetBufferOffset(keylen);
   b.WriteInt(fKeys->GetSize());
   for (TObject* o : *fKeys) static_cast<TKey*>(o)->WriteHeader(b);
   // ROOT sizes the list of a big file 8 bytes longer; they stay zero.
-  if (fEND > gBigFileMark) b.WriteLong64(0);
+  if (BigKeyNext()) b.WriteLong64(0);
   TKey* key = WriteKeyed(b, "TFile", GetName(), GetTitle(), 1, false, false);
   if (key) {
     fSeekKeys = key->GetSeekKey();
@@ -643,7 +642,7 @@ void TFile::WriteKeysList() {
 }
 
 void TFile::WriteFreeSegments() {
-  Int_t keylen = TKey::HeaderLength("TFile", GetName(), GetTitle(), false);
+  Int_t keylen = TKey::HeaderLength("TFile", GetName(), GetTitle(), BigKeyNext());
   // A segment ending past the mark has 64-bit bounds (18 bytes, not 10).
   auto segBytes = [](Long64_t last) { return last > gBigFileMark ? 18 : 10; };
   Int_t listed = 0;
@@ -654,9 +653,8 @@ void TFile::WriteFreeSegments() {
     if (end <= gBigFileMark) return gBigFileMark;
     return gBigFileMark + (end - gBigFileMark + 999999999) / 1000000000 * 1000000000;
   };
-  Int_t hdr = TKey::HeaderLength("TFile", GetName(), GetTitle(), fEND > gBigFileMark);
-  Long64_t endAfter = fEND + hdr + listed + 10;
-  if (tailEnd(endAfter) > gBigFileMark) endAfter = fEND + hdr + listed + 18;
+  Long64_t endAfter = fEND + keylen + listed + 10;
+  if (tailEnd(endAfter) > gBigFileMark) endAfter = fEND + keylen + listed + 18;
   Long64_t tailLast = tailEnd(endAfter);
   TBuffer b(TBuffer::kWrite, keylen + listed + 18);
   b.SetBufferOffset(keylen);

@@ -144,10 +144,12 @@ public:
   Long64_t AppendRecord(const char* data, Int_t n);
   // Bytes of the file at POS (read mode); null when out of range.
   const char* RecordAt(Long64_t pos, Int_t n) const;
-  // Writes a record from B, which holds the room of a small key header
-  // (TKey::HeaderLength(..., false)) and then the payload (compressed here
-  // at the file's level when COMPRESS).  The key is big (64-bit seeks) when
-  // the record starts past the large-file mark.  The key is
+  // True when a record written now starts past the large-file mark: its
+  // key is then big (version 1004, 64-bit seeks).
+  bool BigKeyNext() const;
+  // Writes a record from B, which holds KEYLEN reserved bytes (the header
+  // length, big as BigKeyNext() says) and then the payload (compressed here
+  // at the file's level when COMPRESS); the key is
   // filled and added to the directory when LISTED.  Returns the key (owned
   // by the file when listed, else by the caller).
   TKey* WriteKeyed(TBuffer& b, const char* classname, const char* name, const char* title,
