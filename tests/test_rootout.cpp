@@ -351,6 +351,32 @@ size_t allocatedBytes() {
 #endif
 }
 
+bool onCI() { return std::getenv("CI") && std::string(std::getenv("CI")) == "true"; }
+
+// Why JSROOT cannot be run here, or "" when it can.
+std::string jsrootMissing() {
+  if (std::system("command -v node > /dev/null 2>&1") != 0) return "node is not installed";
+  if (!std::filesystem::exists(source_path("tests/js/node_modules/jsroot/package.json")))
+    return "jsroot is not installed in tests/js (run: cd tests/js && npm install "
+           "--ignore-scripts --no-audit --no-fund jsroot@7.11.2)";
+  return "";
+}
+
+// JSROOT reads every entry of every branch of file F as EV says.
+void expectJsrootReads(const std::string& f, const std::vector<ExpectedEvent>& ev,
+                       const std::string& dir) {
+  std::string json = dir + "/expected.json";
+  {
+    std::ofstream out(json);
+    out << expectedJson(ev);
+  }
+  int status = 0;
+  std::string out = runCommand(
+      "node " + source_path("tests/js/check_tree.mjs") + " " + f + " " + json + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find(", 0 mismatches"), std::string::npos) << out;
+}
+
 class RootOutput : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -604,16 +630,10 @@ TEST_F(RootOutput, ReadBackWithOwnReaderAndCompression) {
 }
 
 TEST_F(RootOutput, IndependentReaderJsroot) {
-  bool ci = std::getenv("CI") && std::string(std::getenv("CI")) == "true";
-  bool haveNode = std::system("command -v node > /dev/null 2>&1") == 0;
-  bool haveJsroot =
-      std::filesystem::exists(source_path("tests/js/node_modules/jsroot/package.json"));
-  if (!haveNode || !haveJsroot) {
-    std::string what = !haveNode ? "node is not installed"
-                                 : "jsroot is not installed in tests/js (run: cd tests/js && npm "
-                                   "install --ignore-scripts --no-audit --no-fund jsroot@7.11.2)";
-    if (ci) FAIL() << what;
-    GTEST_SKIP() << what;
+  std::string missing = jsrootMissing();
+  if (!missing.empty()) {
+    if (onCI()) FAIL() << missing;
+    GTEST_SKIP() << missing;
   }
   std::string f = dir + "/veskvect.root";
   std::vector<ExpectedEvent> ev = writeEvents(f, 1000, true);
@@ -624,16 +644,110 @@ TEST_F(RootOutput, IndependentReaderJsroot) {
     if (x.npart == 100) ++counts[2];
   }
   ASSERT_GT(counts[0] * counts[1] * counts[2], 0);
-  std::string json = dir + "/expected.json";
-  {
-    std::ofstream out(json);
-    out << expectedJson(ev);
+  expectJsrootReads(f, ev, dir);
+}
+
+// Big-endian fields of a file's bytes.
+long long beField(const std::vector<unsigned char>& d, size_t pos, int n) {
+  long long v = 0;
+  for (int i = 0; i < n; ++i) v = (v << 8) | d.at(pos + static_cast<size_t>(i));
+  if (n < 8 && (v >> (8 * n - 1)) & 1) v -= 1LL << (8 * n);
+  return v;
+}
+
+TEST_F(RootOutput, LargeFileLayoutPastTheMark) {
+  // The mark lowered from 2e9 bytes: at 1 byte every record is past it;
+  // at 50000 the file passes it partway, with baskets on both sides.
+  const int n = VESK_UNDER_SANITIZER ? 500 : 800;
+  std::string missing = jsrootMissing();
+  for (const long long mark : {1LL, 50000LL}) {
+    SCOPED_TRACE("mark " + std::to_string(mark));
+    std::string f = dir + "/big" + std::to_string(mark) + ".root";
+    vroot_set_big_file_threshold(mark);
+    std::vector<ExpectedEvent> ev = writeEvents(f, n, true);
+    vroot_set_big_file_threshold(0);
+    ASSERT_EQ(vroot_big_file_threshold(), TFile::kStartBigFile);
+
+    std::ifstream in(f, std::ios::binary);
+    std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(static_cast<long long>(d.size()), 2 * mark);
+    // Header: version + 1000000, 64-bit end, free and info seeks, units 8.
+    EXPECT_EQ(beField(d, 4, 4), 62406 + 1000000);
+    EXPECT_EQ(beField(d, 12, 8), static_cast<long long>(d.size()));
+    const long long seekFree = beField(d, 20, 8), nbytesFree = beField(d, 28, 4);
+    const long long nbytesName = beField(d, 36, 4);
+    EXPECT_EQ(d[40], 8);
+    const long long seekInfo = beField(d, 45, 8), nbytesInfo = beField(d, 53, 4);
+    EXPECT_EQ(seekFree + nbytesFree, static_cast<long long>(d.size()));
+
+    // Directory part of the TFile record: version 1005, 64-bit seeks.
+    const size_t dp = 100 + static_cast<size_t>(nbytesName);
+    EXPECT_EQ(beField(d, dp, 2), 1005);
+    EXPECT_EQ(beField(d, dp + 14, 4), nbytesName);
+    EXPECT_EQ(beField(d, dp + 18, 8), 100);
+    EXPECT_EQ(beField(d, dp + 26, 8), 0);
+    const long long seekKeys = beField(d, dp + 34, 8);
+    EXPECT_EQ(beField(d, dp + 42, 2), 1); // UUID version follows the seeks
+
+    // Keys past the mark are version 1004 with 64-bit seeks: the streamer
+    // information, the keys list and the tree key it lists, the free list.
+    for (long long at : {seekInfo, seekKeys, seekFree}) {
+      EXPECT_EQ(beField(d, static_cast<size_t>(at) + 4, 2), 1004) << "key at " << at;
+      EXPECT_EQ(beField(d, static_cast<size_t>(at) + 18, 8), at) << "key at " << at;
+      EXPECT_EQ(beField(d, static_cast<size_t>(at) + 26, 8), 100) << "key at " << at;
+    }
+    EXPECT_EQ(beField(d, static_cast<size_t>(seekInfo), 4), nbytesInfo);
+    const size_t kl =
+        static_cast<size_t>(seekKeys + beField(d, static_cast<size_t>(seekKeys) + 14, 2));
+    EXPECT_EQ(beField(d, kl, 4), 1);
+    EXPECT_EQ(beField(d, kl + 4 + 4, 2), 1004);
+    EXPECT_GT(beField(d, kl + 4 + 18, 8), mark);
+    // The free list ends with [end, mark + 10^9] as a 64-bit segment.
+    const size_t fl =
+        static_cast<size_t>(seekFree + beField(d, static_cast<size_t>(seekFree) + 14, 2));
+    EXPECT_EQ(beField(d, fl, 2), 1001);
+    EXPECT_EQ(beField(d, fl + 2, 8), static_cast<long long>(d.size()));
+    EXPECT_EQ(beField(d, fl + 10, 8), mark + 1000000000);
+
+    // Our reader: every entry, and baskets on both sides of the mark.
+    {
+      TFile r(f.c_str());
+      ASSERT_TRUE(r.IsOpen());
+      EXPECT_EQ(r.GetEND(), static_cast<long long>(d.size()));
+      EXPECT_EQ(r.GetSeekKeys(), seekKeys);
+      auto* t = dynamic_cast<TTree*>(r.Get("vesktree"));
+      ASSERT_NE(t, nullptr);
+      ASSERT_EQ(t->GetEntries(), n);
+      long long below = 0, above = 0;
+      std::function<void(TBranch*)> walk = [&](TBranch* b) {
+        for (Long64_t s : b->GetBasketSeek()) (s > mark ? above : below) += 1;
+        for (TObject* o : *b->GetListOfBranches()) walk(static_cast<TBranch*>(o));
+      };
+      for (TObject* o : *t->GetListOfBranches()) walk(static_cast<TBranch*>(o));
+      EXPECT_GT(above, 0);
+      if (mark > 1) {
+        EXPECT_GT(below, 0);
+      }
+      VeskVect* v = nullptr;
+      VeskVtx* x = nullptr;
+      ASSERT_EQ(t->SetBranchAddress("vectorbranch", &v), 0);
+      ASSERT_EQ(t->SetBranchAddress("vertexbranch", &x), 0);
+      for (int e = 0; e < n; ++e) {
+        ASSERT_GT(t->GetEntry(e), 0) << "entry " << e;
+        expectEvent(ev[static_cast<size_t>(e)], *v, *x);
+        if (HasFailure()) break;
+      }
+      delete v;
+      delete x;
+    }
+    if (mark > 1) {
+      if (!missing.empty()) {
+        if (onCI()) FAIL() << missing;
+        GTEST_SKIP() << missing;
+      }
+      expectJsrootReads(f, ev, dir);
+    }
   }
-  int status = 0;
-  std::string out = runCommand(
-      "node " + source_path("tests/js/check_tree.mjs") + " " + f + " " + json + " 2>&1", &status);
-  EXPECT_EQ(status, 0) << out;
-  EXPECT_NE(out.find(", 0 mismatches"), std::string::npos) << out;
 }
 
 TEST_F(RootOutput, MemoryStaysFlatOverALongRun) {

@@ -35,12 +35,22 @@ UInt_t vroot_datime_now() {
 
 namespace {
 
+Long64_t gBigFileMark = TFile::kStartBigFile;
+
 Int_t tstringLength(const char* s) {
   Int_t n = static_cast<Int_t>(std::strlen(s));
   return n < 255 ? n + 1 : n + 5;
 }
 
 } // namespace
+
+Long64_t vroot_set_big_file_threshold(Long64_t mark) {
+  Long64_t old = gBigFileMark;
+  gBigFileMark = mark > 0 ? mark : static_cast<Long64_t>(TFile::kStartBigFile);
+  return old;
+}
+
+Long64_t vroot_big_file_threshold() { return gBigFileMark; }
 
 // ------------------------------------------------------------------ TKey
 
@@ -341,7 +351,8 @@ bool TFile::ReadHeader() {
       return false;
     }
     TBuffer d(fData.data() + fBEGIN,
-              static_cast<Int_t>(fData.size() - static_cast<size_t>(fBEGIN)));
+              static_cast<Int_t>(std::min<size_t>(fData.size() - static_cast<size_t>(fBEGIN),
+                                                  static_cast<size_t>(fNbytesName) + 60)));
     TKey dirkey(this);
     dirkey.ReadHeader(d);
     fKeylenDir = dirkey.GetKeylen();
@@ -481,10 +492,6 @@ TObject* TFile::Get(const char* namecycle) {
 
 Long64_t TFile::AppendRecord(const char* data, Int_t n) {
   if (!fFd) return -1;
-  if (fEND + n >= kStartBigFile) {
-    Error("TFile::WriteBuffer", "file %s would exceed 2 GB, which is not supported", GetName());
-    return -1;
-  }
   Long64_t pos = fEND;
   if (n > 0 && std::fwrite(data, 1, static_cast<size_t>(n), fFd) != static_cast<size_t>(n)) {
     SysError("TFile::WriteBuffer", "error writing to file %s", GetName());
@@ -495,11 +502,14 @@ Long64_t TFile::AppendRecord(const char* data, Int_t n) {
   return pos;
 }
 
+bool TFile::BigKeyNext() const { return fEND > gBigFileMark; }
+
 void TFile::AddFreeSegment(Long64_t first, Long64_t last) { fFree.emplace_back(first, last); }
 
 TKey* TFile::WriteKeyed(TBuffer& b, const char* classname, const char* name, const char* title,
                         Short_t cycle, bool compress, bool listed, Long64_t seekPdir) {
-  Int_t keylen = TKey::HeaderLength(classname, name, title, false);
+  bool big = BigKeyNext();
+  Int_t keylen = TKey::HeaderLength(classname, name, title, big);
   Int_t objlen = b.Length() - keylen;
   const char* payload = b.Buffer() + keylen;
   Int_t stored = objlen;
@@ -512,11 +522,10 @@ TKey* TFile::WriteKeyed(TBuffer& b, const char* classname, const char* name, con
     stored = zlen;
   }
   auto* key = new TKey(this);
-  key->Set(classname, name, title, cycle, fEND, seekPdir, keylen, objlen, keylen + stored, false);
+  key->Set(classname, name, title, cycle, fEND, seekPdir, keylen, objlen, keylen + stored, big);
   TBuffer hb(TBuffer::kWrite, keylen);
   key->WriteHeader(hb);
-  std::memcpy(b.Buffer(), hb.Buffer(), static_cast<size_t>(keylen));
-  if (AppendRecord(b.Buffer(), keylen) < 0 || AppendRecord(payload, stored) < 0) {
+  if (AppendRecord(hb.Buffer(), keylen) < 0 || AppendRecord(payload, stored) < 0) {
     delete key;
     return nullptr;
   }
@@ -562,7 +571,7 @@ Int_t TFile::WriteTObject(const TObject* obj, const char* name, Int_t option, In
   } else {
     for (TKey* k : old) cycle = std::max<Short_t>(cycle, static_cast<Short_t>(k->GetCycle() + 1));
   }
-  Int_t keylen = TKey::HeaderLength(classname, oname, title, false);
+  Int_t keylen = TKey::HeaderLength(classname, oname, title, BigKeyNext());
   TBuffer b(TBuffer::kWrite, std::max(bufsize, keylen + 256));
   b.SetBufferOffset(keylen);
   b.SetClassTags(&fClassTags);
@@ -604,7 +613,7 @@ void TFile::WriteStreamerInfo() {
     cl->GetCheckSum();
     list.Add(cl->GetStreamerInfo());
   }
-  Int_t keylen = TKey::HeaderLength("TList", "StreamerInfo", "Doubly linked list", false);
+  Int_t keylen = TKey::HeaderLength("TList", "StreamerInfo", "Doubly linked list", BigKeyNext());
   TBuffer b(TBuffer::kWrite, 16384);
   b.SetBufferOffset(keylen);
   list.Streamer(b);
@@ -617,11 +626,13 @@ void TFile::WriteStreamerInfo() {
 }
 
 void TFile::WriteKeysList() {
-  Int_t keylen = TKey::HeaderLength("TFile", GetName(), GetTitle(), false);
+  Int_t keylen = TKey::HeaderLength("TFile", GetName(), GetTitle(), BigKeyNext());
   TBuffer b(TBuffer::kWrite, keylen + 4 + 64 * (fKeys->GetSize() + 1));
   b.SetBufferOffset(keylen);
   b.WriteInt(fKeys->GetSize());
   for (TObject* o : *fKeys) static_cast<TKey*>(o)->WriteHeader(b);
+  // ROOT sizes the list of a big file 8 bytes longer; they stay zero.
+  if (BigKeyNext()) b.WriteLong64(0);
   TKey* key = WriteKeyed(b, "TFile", GetName(), GetTitle(), 1, false, false);
   if (key) {
     fSeekKeys = key->GetSeekKey();
@@ -631,19 +642,35 @@ void TFile::WriteKeysList() {
 }
 
 void TFile::WriteFreeSegments() {
-  Int_t keylen = TKey::HeaderLength("TFile", GetName(), GetTitle(), false);
-  Int_t nseg = static_cast<Int_t>(fFree.size()) + 1;
-  Long64_t endAfter = fEND + keylen + 10 * nseg;
-  TBuffer b(TBuffer::kWrite, keylen + 10 * nseg);
+  Int_t keylen = TKey::HeaderLength("TFile", GetName(), GetTitle(), BigKeyNext());
+  // A segment ending past the mark has 64-bit bounds (18 bytes, not 10).
+  auto segBytes = [](Long64_t last) { return last > gBigFileMark ? 18 : 10; };
+  Int_t listed = 0;
+  for (const auto& seg : fFree) listed += segBytes(seg.second);
+  // The free space after the end runs to the mark, and past it to the next
+  // of the marks ROOT moves it by (10^9 bytes at a time).
+  auto tailEnd = [](Long64_t end) {
+    if (end <= gBigFileMark) return gBigFileMark;
+    return gBigFileMark + (end - gBigFileMark + 999999999) / 1000000000 * 1000000000;
+  };
+  Long64_t endAfter = fEND + keylen + listed + 10;
+  if (tailEnd(endAfter) > gBigFileMark) endAfter = fEND + keylen + listed + 18;
+  Long64_t tailLast = tailEnd(endAfter);
+  TBuffer b(TBuffer::kWrite, keylen + listed + 18);
   b.SetBufferOffset(keylen);
-  for (const auto& [first, last] : fFree) {
-    b.WriteShort(1);
-    b.WriteInt(static_cast<Int_t>(first));
-    b.WriteInt(static_cast<Int_t>(last));
-  }
-  b.WriteShort(1);
-  b.WriteInt(static_cast<Int_t>(endAfter));
-  b.WriteInt(kStartBigFile);
+  auto writeSeg = [&b, &segBytes](Long64_t first, Long64_t last) {
+    if (segBytes(last) == 18) {
+      b.WriteShort(1001);
+      b.WriteLong64(first);
+      b.WriteLong64(last);
+    } else {
+      b.WriteShort(1);
+      b.WriteInt(static_cast<Int_t>(first));
+      b.WriteInt(static_cast<Int_t>(last));
+    }
+  };
+  for (const auto& [first, last] : fFree) writeSeg(first, last);
+  writeSeg(endAfter, tailLast);
   TKey* key = WriteKeyed(b, "TFile", GetName(), GetTitle(), 1, false, false);
   if (key) {
     fSeekFree = key->GetSeekKey();
@@ -653,18 +680,29 @@ void TFile::WriteFreeSegments() {
 }
 
 void TFile::WriteHeader() {
+  // Past the mark: version + 1000000, 64-bit end, free and info seeks.
+  bool big = fEND > gBigFileMark;
+  if (big) fUnits = 8;
   TBuffer b(TBuffer::kWrite, 100);
   b.WriteBytes("root", 4);
-  b.WriteInt(fVersion);
+  b.WriteInt(big ? fVersion + 1000000 : fVersion);
   b.WriteInt(fBEGIN);
-  b.WriteInt(static_cast<Int_t>(fEND));
-  b.WriteInt(static_cast<Int_t>(fSeekFree));
+  if (big) {
+    b.WriteLong64(fEND);
+    b.WriteLong64(fSeekFree);
+  } else {
+    b.WriteInt(static_cast<Int_t>(fEND));
+    b.WriteInt(static_cast<Int_t>(fSeekFree));
+  }
   b.WriteInt(fNbytesFree);
   b.WriteInt(static_cast<Int_t>(fFree.size()) + 1);
   b.WriteInt(fNbytesName);
   b.WriteUChar(static_cast<UChar_t>(fUnits));
   b.WriteInt(fCompress);
-  b.WriteInt(static_cast<Int_t>(fSeekInfo));
+  if (big)
+    b.WriteLong64(fSeekInfo);
+  else
+    b.WriteInt(static_cast<Int_t>(fSeekInfo));
   b.WriteInt(fNbytesInfo);
   b.WriteUShort(1);
   b.WriteBytes(fUUID, 16);
@@ -700,17 +738,27 @@ void TFile::WriteDirectoryRecord() {
   key.WriteHeader(b);
   b.WriteTString(fName);
   b.WriteTString(fTitle);
-  b.WriteShort(5);
+  // Version 1005 with 64-bit seeks once one of them lies past the mark;
+  // the 12 bytes kept for that are then used.
+  bool big = fSeekDir > gBigFileMark || fSeekKeys > gBigFileMark;
+  b.WriteShort(big ? 1005 : 5);
   b.WriteUInt(fDatimeC);
   b.WriteUInt(fDatimeM);
   b.WriteInt(fNbytesKeys);
   b.WriteInt(fNbytesName);
-  b.WriteInt(static_cast<Int_t>(fSeekDir));
-  b.WriteInt(0);
-  b.WriteInt(static_cast<Int_t>(fSeekKeys));
+  if (big) {
+    b.WriteLong64(fSeekDir);
+    b.WriteLong64(0);
+    b.WriteLong64(fSeekKeys);
+  } else {
+    b.WriteInt(static_cast<Int_t>(fSeekDir));
+    b.WriteInt(0);
+    b.WriteInt(static_cast<Int_t>(fSeekKeys));
+  }
   b.WriteUShort(1);
   b.WriteBytes(fUUID, 16);
-  for (int i = 0; i < 12; ++i) b.WriteUChar(0);
+  if (!big)
+    for (int i = 0; i < 12; ++i) b.WriteUChar(0);
   WriteAt(fBEGIN, b.Buffer(), b.Length());
 }
 

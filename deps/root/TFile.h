@@ -19,6 +19,12 @@ class TStreamerInfo;
 // day<<17 | hour<<12 | minute<<6 | second.
 UInt_t vroot_datime_now();
 
+// Offset past which a file being written takes ROOT's large-file layout
+// (64-bit offsets; TFile::kStartBigFile unless lowered, for tests); a value
+// <= 0 restores the default.  Returns the previous one.
+Long64_t vroot_set_big_file_threshold(Long64_t mark);
+Long64_t vroot_big_file_threshold();
+
 // The header in front of every record of a file.
 class TKey : public TNamed {
 public:
@@ -138,8 +144,12 @@ public:
   Long64_t AppendRecord(const char* data, Int_t n);
   // Bytes of the file at POS (read mode); null when out of range.
   const char* RecordAt(Long64_t pos, Int_t n) const;
-  // Writes a record from B, which holds KEYLEN reserved bytes and then the
-  // payload (compressed here at the file's level when COMPRESS); the key is
+  // True when a record written now starts past the large-file mark: its
+  // key is then big (version 1004, 64-bit seeks).
+  bool BigKeyNext() const;
+  // Writes a record from B, which holds KEYLEN reserved bytes (the header
+  // length, big as BigKeyNext() says) and then the payload (compressed here
+  // at the file's level when COMPRESS); the key is
   // filled and added to the directory when LISTED.  Returns the key (owned
   // by the file when listed, else by the caller).
   TKey* WriteKeyed(TBuffer& b, const char* classname, const char* name, const char* title,
