@@ -86,7 +86,7 @@ void vcntclose() {
   int icycle = 0;
   hrout(kNtupleId, icycle, " ");
   hrend("CWNT");
-  if (icycle == 0) {
+  if (icycle == 0 || hbook_last_write_failed) {
     fort_line("HROUT:FAILED TO WRITE THE NTUPLE TO FILE " + g_fname);
     fort_stop(1);
   }

@@ -9,6 +9,8 @@
 #include "deps/root/TFile.h"
 #include "deps/root/TTree.h"
 
+bool hbook_last_write_failed = false;
+
 namespace {
 
 struct Ntuple {
@@ -316,8 +318,10 @@ void hrend(const char* top) {
   for (auto n = ntuples().begin(); n != ntuples().end();)
     n = n->second.top == t ? ntuples().erase(n) : std::next(n);
   it->second.file->Close();
+  const bool failed = it->second.file->GetWriteError();
   files().erase(it);
   if (gCurrentTop == t) gCurrentTop = files().empty() ? std::string() : files().begin()->first;
+  hbook_last_write_failed = failed;
 }
 
 std::vector<HbookColumn> hbook_columns(int id) {

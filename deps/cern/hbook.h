@@ -65,3 +65,6 @@ void hrend(const char* top);
 
 // Columns of ntuple ID in booking order (empty when not booked).
 std::vector<HbookColumn> hbook_columns(int id);
+
+// Set by hrend: true when the file it closed could not be written whole.
+extern bool hbook_last_write_failed;
