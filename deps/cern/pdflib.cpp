@@ -301,6 +301,14 @@ void structm(double x, double scale, double& upv, double& dnv, double& usea, dou
     break;
   }
   w50516.first = 0;
+  // The GRV94 sets carry no heavy quarks: c, b and t come from the 1992 fit
+  // of the same order (LO for set 5, MS-bar NLO for sets 6 and 7).
+  if (w50511.nset >= 5 && w50511.nset <= 7 && x > 0.0 && x < 1.0 && x <= w50513.xmax) {
+    if (w50511.nset == 5)
+      grvlo_heavy(x, scale, chm, bot, top);
+    else
+      grvho_heavy(x, scale, chm, bot, top);
+  }
   auto clip = [](double& v) {
     if (!(v > 0.0)) v = 0.0;
   };

@@ -58,7 +58,9 @@ void pdfset_system_rule(bool on);
 
 // STRUCTM: proton momentum densities of the set chosen by pdfset at X and
 // SCALE = Q (GeV): u valence, d valence, u-bar, d-bar, s (= s-bar), c, b, t,
-// gluon, each clipped at 0.  A call before pdfset is a fatal error.
+// gluon, each clipped at 0.  For sets 5-7 c, b and t are those of the GRV
+// 1992 fit (grvlo_heavy for set 5, grvho_heavy for 6 and 7) for 0 < X < 1,
+// X <= XMAX, and 0 otherwise.  A call before pdfset is a fatal error.
 void structm(double x, double scale, double& upv, double& dnv, double& usea, double& dsea,
              double& str, double& chm, double& bot, double& top, double& glu);
 
@@ -92,6 +94,18 @@ float gr94fw(float x, float s, float al, float be, float ak, float bk, float a, 
 // 0 for x <= 0.
 float gr94fws(float x, float s, float al, float be, float ak, float ag, float b, float d, float e,
               float es);
+
+// GRV 1992 heavy-quark shape (s - s_h)^al / L^a (1 + A sqrt x + B x) (1-x)^D
+// exp(-E + sqrt(E' s^be L)), L = ln(1/x); 0 for s <= s_h.
+float grvfws(float x, float s, float sh, float al, float be, float ak, float ag, float b, float d,
+             float e, float es);
+
+// GRV 1992 NLO MS-bar (GRVHO) heavy-quark momentum densities x c, x b, x t
+// (t = 0) at X and SCALE = Q (GeV), single-precision evaluation.
+void grvho_heavy(double x, double scale, double& chm, double& bot, double& top);
+
+// The same for the GRV 1992 LO fit (GRVLO).
+void grvlo_heavy(double x, double scale, double& chm, double& bot, double& top);
 
 // Linear interpolation in NARG (1..5) dimensions: ARG the point, NA the node
 // counts, ENT the node lists one after the other, TABLE the values with the
