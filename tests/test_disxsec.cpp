@@ -216,7 +216,7 @@ TEST_F(DisTest, BodekYangBranchAgainstIndependentEvaluation) {
     const double prop = std::pow(mw * mw / (mw * mw + q2), 2);
     const double want =
         gf * gf * m * e / std::acos(-1.0) * hc2 * prop * (p.ipar > 0 ? a + b : a - b);
-    EXPECT_NEAR(dndxdy(p.ipar, p.ihad, 1, p.e, p.x, p.y) / want, 1.0, 2e-4)
+    EXPECT_NEAR(dndxdy(p.ipar, p.ihad, 1, p.e, p.x, p.y) / want, 1.0, 2e-5)
         << p.ipar << " " << p.ihad << " E=" << p.e << " x=" << p.x << " y=" << p.y;
   }
 }
