@@ -21,6 +21,24 @@ void du_correction(double delta, double& upv, double& dnv) {
   upv = u;
 }
 
+// The generator's PDFSET addition: minimum Q^2 of the nucleon GRV sets
+// (group 5, NSET 5, 6, 7, 12), 0 with the Bodek-Yang correction
+// (nebodek 1), else 0.8 GeV^2 (NSET 12) or 0.4 GeV^2 (NSET 5-7) for
+// nebodek 0; other nebodek values keep the set's default.
+void pdfset_q2min_rule() {
+  const W50511Record& w = w50511;
+  if (w.nptype != 1 || w.ngroup != 5) return;
+  if (w.nset != 5 && w.nset != 6 && w.nset != 7 && w.nset != 12) return;
+  if (veskdis.nebodek == 1)
+    w50513.q2min = 0.0;
+  else if (veskdis.nebodek == 0)
+    w50513.q2min = w.nset == 12 ? 0.8 : 0.4;
+}
+
+// Installed before main: every program that links these densities (which
+// STRUCTM calls) gets the rule.
+[[maybe_unused]] const bool kPdfsetRuleInstalled = (pdfsethook.rule = pdfset_q2min_rule, true);
+
 } // namespace
 
 void grv94di(double x, double scale, double& upv, double& dnv, double& usea, double& dsea,

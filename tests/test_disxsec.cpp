@@ -152,3 +152,71 @@ TEST_F(DisTest, TotalCrossSectionsAgainstMeasurements) {
     EXPECT_NEAR(iso(-14, 100.0), 0.334, 0.03) << pdf;
   }
 }
+
+namespace {
+
+// Bodek-Yang corrected GRV94 DIS densities of the proton, built from the
+// plain set: x_w = x (Q^2 + B) / (Q^2 + A x), A = 1.735, B = 0.624 GeV^2;
+// quarks scaled by K = Q^2 / (Q^2 + C), C = 0.188 GeV^2; d/u of the valence
+// quarks raised by delta(x) = 0.0549 x - 0.0161 + 0.355 x^2 - 0.193 x^3 at
+// fixed u_v + d_v.
+struct ByDens {
+  double uv, dv, ub, db, s;
+};
+
+ByDens bodek_yang(double x, double q2) {
+  const double xw = x * (q2 + 0.624) / (q2 + 1.735 * x);
+  const double k = q2 / (q2 + 0.188);
+  const double delta = 0.0549 * x - 0.0161 + 0.355 * x * x - 0.193 * x * x * x;
+  const int saved = veskdis.nebodek;
+  veskdis.nebodek = 0;
+  double uv, dv, ub, db, s, c, b, t, g;
+  grv94di(xw, std::sqrt(q2), uv, dv, ub, db, s, c, b, t, g);
+  veskdis.nebodek = saved;
+  const double du = dv / uv + delta, sum = uv + dv;
+  const double u2 = sum / (1 + du);
+  return {k * u2, k * (sum - u2), k * ub, k * db, k * s};
+}
+
+// R = sigma_L / sigma_T of Whitlow et al. (1990), Q^2 >= 0.35 GeV^2.
+double r_whitlow(double x, double q2) {
+  const double theta = 1 + 12 * q2 / (q2 + 1) * 0.125 * 0.125 / (0.125 * 0.125 + x * x);
+  return 0.0635 / std::log(q2 / 0.04) * theta + 0.5747 / q2 - 0.3534 / (q2 * q2 + 0.09);
+}
+
+} // namespace
+
+TEST_F(DisTest, BodekYangBranchAgainstIndependentEvaluation) {
+  // Charged-current d(sigma)/dx dy with the muon mass (Albright-Jarlskog,
+  // xF5 = F2/2, F4 = 0), 2xF1 = F2 (1 + 4 M^2 x^2 / Q^2) / (1 + R),
+  // W propagator; F2 and xF3 from the Bodek-Yang densities above.
+  veskdis.nepdf = 7;
+  veskdis.nebodek = 1;
+  const double gf = 1.1663787e-5, hc2 = 0.3893794e11, mw = 80.4, ml = 0.1056584;
+  struct P {
+    int ipar, ihad;
+    double e, x, y;
+  };
+  for (const P& p :
+       {P{14, 2212, 3, 0.2, 0.5}, P{14, 2212, 10, 0.4, 0.3}, P{14, 2112, 20, 0.05, 0.7},
+        P{-14, 2212, 5, 0.3, 0.4}, P{-14, 2112, 30, 0.6, 0.2}}) {
+    const double m = p.ihad == 2212 ? 0.93827231 : 0.93956563;
+    const double q2 = 2 * m * p.e * p.x * p.y;
+    ASSERT_GE(q2, 0.35);
+    ByDens d = bodek_yang(p.x, q2);
+    if (p.ihad == 2112) d = {d.dv, d.uv, d.db, d.ub, d.s}; // isospin
+    const double u = d.uv + d.ub, dd = d.dv + d.db;
+    const double q = p.ipar > 0 ? dd + d.s : u, qb = p.ipar > 0 ? d.ub : d.db + d.s;
+    const double f2 = 2 * (q + qb), xf3 = 2 * (q - qb);
+    const double x2f1 = f2 * (1 + 4 * m * m * p.x * p.x / q2) / (1 + r_whitlow(p.x, q2));
+    const double e = p.e, x = p.x, y = p.y, l2 = ml * ml;
+    const double a = (1 - y - m * x * y / (2 * e) - l2 / (4 * e * e)) * f2 +
+                     (y * y / 2 + l2 * y / (4 * m * e * x)) * x2f1 - l2 / (2 * m * e * x) * f2;
+    const double b = y * (1 - y / 2 - l2 / (4 * m * e * x)) * xf3;
+    const double prop = std::pow(mw * mw / (mw * mw + q2), 2);
+    const double want =
+        gf * gf * m * e / std::acos(-1.0) * hc2 * prop * (p.ipar > 0 ? a + b : a - b);
+    EXPECT_NEAR(dndxdy(p.ipar, p.ihad, 1, p.e, p.x, p.y) / want, 1.0, 2e-5)
+        << p.ipar << " " << p.ihad << " E=" << p.e << " x=" << p.x << " y=" << p.y;
+  }
+}

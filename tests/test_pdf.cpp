@@ -394,3 +394,201 @@ TEST_F(PdfTest, PdfsetRuleAndStructm) {
   out = capture_stdout([&] { pdfset(bad, v8, 1); }, &st);
   EXPECT_EQ(st, 1);
 }
+
+namespace {
+
+// GRV 1992 heavy quarks: x, Q^2, then x c and x b of the NLO (MS-bar) fit
+// and x c and x b of the LO fit; exact double-precision evaluation of the
+// published form, and PDFLIB's single-precision result at the same point.
+struct HeavyRow {
+  double x, q2, exact[4], pdflib[4];
+  bool near_threshold; // within 0.003 in s of a threshold
+};
+
+const HeavyRow kHeavyRows[] = {
+    {0.1, 1, {0, 0, 0, 0}, {0, 0, 0, 0}, false},
+    {0.01, 0.3, {0, 0, 0, 0}, {0, 0, 0, 0}, false},
+    {0.01, 2.2, {0, 0, 0, 0}, {0, 0, 0, 0}, false},
+    {0.01,
+     2.3,
+     {1.658015145e-03, 0, 1.175421903e-03, 0},
+     {1.65800436e-03, 0, 1.17541733e-03, 0},
+     false},
+    {0.001,
+     2.5,
+     {1.944403676e-02, 0, 1.511546302e-02, 0},
+     {1.94439944e-02, 0, 1.51154762e-02, 0},
+     false},
+    {0.0001,
+     4,
+     {2.241724325e-01, 0, 2.066084448e-01, 0},
+     {2.24172175e-01, 0, 2.06608251e-01, 0},
+     false},
+    {0.001,
+     10,
+     {2.530117049e-01, 0, 2.317801933e-01, 0},
+     {2.53011674e-01, 0, 2.31780022e-01, 0},
+     false},
+    {0.01,
+     16,
+     {1.062066438e-01, 0, 9.603078555e-02, 0},
+     {1.06206648e-01, 0, 9.60307717e-02, 0},
+     false},
+    {0.1,
+     20,
+     {1.791509196e-02, 0, 1.853693201e-02, 0},
+     {1.79150794e-02, 0, 1.85369234e-02, 0},
+     false},
+    {0.01,
+     20.5,
+     {1.169527567e-01, 5.894812171e-04, 1.066384021e-01, 6.007461233e-04},
+     {1.16952807e-01, 5.89479750e-04, 1.06638454e-01, 6.00778032e-04},
+     true},
+    {1e-05,
+     25,
+     {2.040374870e+00, 2.061070033e-01, 2.452402399e+00, 2.646600239e-01},
+     {2.04037476e+00, 2.06106946e-01, 2.45240211e+00, 2.64659792e-01},
+     false},
+    {0.001,
+     100,
+     {5.985105121e-01, 2.440712689e-01, 5.952028595e-01, 2.687159675e-01},
+     {5.98510683e-01, 2.44071201e-01, 5.95203161e-01, 2.68715948e-01},
+     false},
+    {0.05,
+     100,
+     {5.219933608e-02, 1.895291016e-02, 5.117985007e-02, 1.909524253e-02},
+     {5.21993376e-02, 1.89529061e-02, 5.11798784e-02, 1.90952402e-02},
+     false},
+    {0.2,
+     100,
+     {7.405676990e-03, 2.357509365e-03, 8.799501533e-03, 2.767396176e-03},
+     {7.40567921e-03, 2.35750922e-03, 8.79950542e-03, 2.76739639e-03},
+     false},
+    {0.9,
+     100,
+     {2.441751630e-09, 4.743252474e-09, 3.745164190e-08, 8.965256894e-09},
+     {2.44175658e-09, 4.74325912e-09, 3.74516951e-08, 8.96527030e-09},
+     false},
+    {0.5,
+     400,
+     {1.774962774e-04, 8.816547181e-05, 3.580851191e-04, 1.292557837e-04},
+     {1.77496229e-04, 8.81654560e-05, 3.58085032e-04, 1.29255815e-04},
+     false},
+    {0.01,
+     1000,
+     {2.426634779e-01, 1.444630213e-01, 2.352502915e-01, 1.461117222e-01},
+     {2.42663458e-01, 1.44463033e-01, 2.35250220e-01, 1.46111667e-01},
+     false},
+    {0.3,
+     10000,
+     {2.457907730e-03, 1.351607512e-03, 3.177387272e-03, 1.630387644e-03},
+     {2.45790882e-03, 1.35160750e-03, 3.17738717e-03, 1.63038785e-03},
+     false},
+    {0.7,
+     10000,
+     {2.647505767e-06, 2.621042987e-06, 9.355999066e-06, 3.726573775e-06},
+     {2.64750906e-06, 2.62104413e-06, 9.35600474e-06, 3.72657587e-06},
+     false},
+    {0.0001,
+     100000,
+     {4.254020114e+00, 3.540775479e+00, 5.175924588e+00, 4.477873844e+00},
+     {4.25402069e+00, 3.54077578e+00, 5.17592430e+00, 4.47787285e+00},
+     false},
+    {0.05,
+     1e+06,
+     {8.510230224e-02, 6.203440426e-02, 8.308582092e-02, 6.002941288e-02},
+     {8.51023048e-02, 6.20344132e-02, 8.30858350e-02, 6.00294098e-02},
+     false},
+    {1e-05,
+     1e+08,
+     {1.812829402e+01, 1.793303798e+01, 2.719250616e+01, 2.632634446e+01},
+     {1.81282997e+01, 1.79330330e+01, 2.71924934e+01, 2.63263283e+01},
+     false},
+    {0.001, 2.2475, {9.235976565e-05, 0, 0, 0}, {9.23264597e-05, 0, 0, 0}, true},
+    {0.01,
+     20.25,
+     {1.164313193e-01, 0, 1.061214025e-01, 1.225661568e-05},
+     {1.16431318e-01, 0, 1.06121391e-01, 1.22834444e-05},
+     true},
+};
+
+} // namespace
+
+TEST(Grv92Heavy, ReferenceValues) {
+  // Single precision as PDFLIB: within 7e-6 of the exact form away from the
+  // thresholds, and equal to PDFLIB's own values to 1e-6; zero exactly below
+  // each threshold (HO and LO thresholds differ, rows 23 and 24).
+  for (const HeavyRow& r : kHeavyRows) {
+    double got[4], top[2];
+    grvho_heavy(r.x, std::sqrt(r.q2), got[0], got[1], top[0]);
+    grvlo_heavy(r.x, std::sqrt(r.q2), got[2], got[3], top[1]);
+    EXPECT_EQ(top[0], 0.0);
+    EXPECT_EQ(top[1], 0.0);
+    for (int k = 0; k < 4; ++k) {
+      const std::string what = "x=" + std::to_string(r.x) + " Q2=" + std::to_string(r.q2) +
+                               " column " + std::to_string(k);
+      if (r.exact[k] == 0.0) {
+        EXPECT_EQ(got[k], 0.0) << what;
+        continue;
+      }
+      ASSERT_GT(got[k], 0.0) << what;
+      if (r.near_threshold) {
+        // Rounding of s near s_h: only loosely comparable.
+        expect_rel(got[k], r.pdflib[k], 1e-3, what);
+        expect_rel(got[k], r.exact[k], 5e-3, what);
+      } else {
+        expect_rel(got[k], r.exact[k], 7e-6, what);
+        expect_rel(got[k], r.pdflib[k], 1e-6, what);
+      }
+    }
+  }
+}
+
+TEST_F(PdfTest, StructmHeavyQuarksOfTheGrv94Sets) {
+  const char* parm[] = {"NPTYPE", "NGROUP", "NSET", "XMAX"};
+  auto run = [&](int nset, double x, double q2) {
+    const double val[] = {1, 5, static_cast<double>(nset), 0.99999};
+    pdfset(parm, val, 4);
+    w50516.first = 0;
+    Dens s{};
+    structm(x, std::sqrt(q2), s.upv, s.dnv, s.usea, s.dsea, s.str, s.chm, s.bot, s.top, s.gl);
+    return s;
+  };
+  // Below XMIN there is no clamp: x = 1e-7, Q^2 = 100.
+  struct C {
+    int nset;
+    double chm, bot;
+  };
+  for (const C& c : {C{5, 2.177967716e+01, 1.228025504e+01}, C{6, 1.242162571e+01, 7.629653757},
+                     C{7, 1.242162571e+01, 7.629653757}}) {
+    const Dens s = run(c.nset, 1e-7, 100);
+    expect_rel(s.chm, c.chm, 2e-5, "set " + std::to_string(c.nset) + " c");
+    expect_rel(s.bot, c.bot, 2e-5, "set " + std::to_string(c.nset) + " b");
+    EXPECT_EQ(s.top, 0.0);
+    // Light partons unchanged by the heavy ones.
+    EXPECT_GT(s.upv, 0.0);
+  }
+  // Set 7 gets the MS-bar heavy quarks whatever the Bodek-Yang switch.
+  veskdis.nebodek = 1;
+  const Dens b7 = run(7, 0.05, 100);
+  veskdis.nebodek = 0;
+  const Dens p7 = run(7, 0.05, 100), s6 = run(6, 0.05, 100), s5 = run(5, 0.05, 100);
+  expect_rel(p7.chm, 5.219933608e-02, 7e-6, "set 7 c");
+  expect_rel(p7.bot, 1.895291016e-02, 7e-6, "set 7 b");
+  EXPECT_EQ(b7.chm, p7.chm);
+  EXPECT_EQ(b7.bot, p7.bot);
+  EXPECT_EQ(s6.chm, p7.chm);
+  EXPECT_EQ(s6.bot, p7.bot);
+  expect_rel(s5.chm, 5.117985007e-02, 7e-6, "set 5 c");
+  expect_rel(s5.bot, 1.909524253e-02, 7e-6, "set 5 b");
+  // Above XMAX, and GRV98 (set 12), no heavy quarks.
+  for (int nset : {5, 6, 7}) {
+    const Dens s = run(nset, 0.999995, 100);
+    EXPECT_EQ(s.chm, 0.0);
+    EXPECT_EQ(s.bot, 0.0);
+  }
+  const Dens s12 = run(12, 0.05, 100);
+  EXPECT_EQ(s12.chm, 0.0);
+  EXPECT_EQ(s12.bot, 0.0);
+  EXPECT_GT(s12.upv, 0.0);
+}

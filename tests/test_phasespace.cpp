@@ -1,6 +1,7 @@
 // RAMBO phase space and its unweighting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -210,3 +211,87 @@ TEST(Rambo, MessagesCountersAndSeventhErrorStops) {
 }
 
 } // namespace
+
+namespace {
+
+double kallen(double a, double b, double c) {
+  return a * a + b * b + c * c - 2 * (a * b + b * c + c * a);
+}
+
+// Three-body phase-space density in the pair mass squared s_ij of bodies
+// i, j (k the third), up to a constant: the length of the Dalitz-plot
+// strip, sqrt(lambda(s, mi^2, mj^2) lambda(M^2, s, mk^2)) / s.
+double dalitz_strip(double s, double mi, double mj, double mk, double big_m) {
+  const double a = kallen(s, mi * mi, mj * mj), b = kallen(big_m * big_m, s, mk * mk);
+  return a > 0 && b > 0 ? std::sqrt(a * b) / s : 0.0;
+}
+
+} // namespace
+
+TEST(Phsvct, MassiveThreeBodyFillsTheDalitzPlotUniformly) {
+  // N pi pi at W = 1.6 GeV: the projections of unweighted events on each
+  // pair mass squared follow the integrals of the flat Dalitz density.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kEvents = 30000;
+#else
+  constexpr int kEvents = 200000;
+#endif
+  constexpr int kBins = 20;
+  const float am[3] = {0.938f, 0.1396f, 0.135f};
+  const double w = 1.6;
+  seed_both(31, 32);
+  // Pairs (0,1), (1,2), (0,2).
+  const int pair[3][3] = {{0, 1, 2}, {1, 2, 0}, {0, 2, 1}};
+  std::vector<double> hist(3 * kBins, 0.0);
+  double lo[3], hi[3];
+  for (int q = 0; q < 3; ++q) {
+    const double mi = am[pair[q][0]], mj = am[pair[q][1]], mk = am[pair[q][2]];
+    lo[q] = (mi + mj) * (mi + mj);
+    hi[q] = (w - mk) * (w - mk);
+  }
+  float pm[3][3];
+  for (int ev = 0; ev < kEvents; ++ev) {
+    int ierr = 0;
+    vcphsvct(static_cast<float>(w), am, 3, pm, ierr);
+    ASSERT_EQ(ierr, 0);
+    for (int q = 0; q < 3; ++q) {
+      const int i = pair[q][0], j = pair[q][1];
+      double e = 0, px = 0, py = 0, pz = 0;
+      for (int b : {i, j}) {
+        const double p2 =
+            double(pm[b][0]) * pm[b][0] + double(pm[b][1]) * pm[b][1] + double(pm[b][2]) * pm[b][2];
+        e += std::sqrt(p2 + double(am[b]) * am[b]);
+        px += pm[b][0], py += pm[b][1], pz += pm[b][2];
+      }
+      const double s = e * e - px * px - py * py - pz * pz;
+      int bin = static_cast<int>((s - lo[q]) / (hi[q] - lo[q]) * kBins);
+      bin = std::min(std::max(bin, 0), kBins - 1);
+      hist[q * kBins + bin] += 1;
+    }
+  }
+  for (int q = 0; q < 3; ++q) {
+    const double mi = am[pair[q][0]], mj = am[pair[q][1]], mk = am[pair[q][2]];
+    // Expected fractions by Simpson's rule on each bin.
+    std::vector<double> want(kBins);
+    double total = 0;
+    for (int b = 0; b < kBins; ++b) {
+      const int m = 200;
+      const double a = lo[q] + (hi[q] - lo[q]) * b / kBins, h = (hi[q] - lo[q]) / kBins / m;
+      double sum = 0;
+      for (int t = 0; t <= m; ++t) {
+        const double wgt = (t == 0 || t == m) ? 1 : (t % 2 ? 4 : 2);
+        sum += wgt * dalitz_strip(a + t * h, mi, mj, mk, w);
+      }
+      want[b] = sum * h / 3;
+      total += want[b];
+    }
+    double chi2 = 0;
+    for (int b = 0; b < kBins; ++b) {
+      const double mu = kEvents * want[b] / total;
+      const double d = hist[q * kBins + b] - mu;
+      chi2 += d * d / mu;
+    }
+    // 19 degrees of freedom: 45 is exceeded with probability 7e-4.
+    EXPECT_LT(chi2, 45.0) << "pair " << q;
+  }
+}

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "core/records.h"
 #include "deps/cern/fortran.h"
 #include "deps/cern/grv94.h"
 
@@ -14,6 +13,7 @@ W50511Record w50511 = {0, 0, 0, 0, 0, 0, 0.0};
 W50512Record w50512 = {0.0, 0.0};
 W50513Record w50513 = {0.0, 0.0, 0.0, 0.0};
 W50516Record w50516 = {0};
+PdfsetHookRecord pdfsethook = {nullptr};
 
 namespace {
 
@@ -264,14 +264,8 @@ void pdfset(const char* const parm[], const double value[], int n) {
     w50512 = {0.200, nset == 5 ? 0.153 : 0.131};
     w50513 = {1.0e-5, 1.0, 0.4, 1.0e6};
   }
-  // The generator's own minimum Q^2 for the sets it uses with and without
-  // the Bodek-Yang correction.
-  if (g_system_rule) {
-    if (veskdis.nebodek == 1)
-      w50513.q2min = 0.0;
-    else if (veskdis.nebodek == 0)
-      w50513.q2min = nset == 12 ? 0.8 : 0.4;
-  }
+  // The generator's own minimum Q^2, before explicit limits replace it.
+  if (g_system_rule && pdfsethook.rule != nullptr) pdfsethook.rule();
   if (have_xmin) w50513.xmin = xmin;
   if (have_xmax) w50513.xmax = xmax;
   if (have_q2min) w50513.q2min = q2min;
@@ -301,6 +295,14 @@ void structm(double x, double scale, double& upv, double& dnv, double& usea, dou
     break;
   }
   w50516.first = 0;
+  // The GRV94 sets carry no heavy quarks: c, b and t come from the 1992 fit
+  // of the same order (LO for set 5, MS-bar NLO for sets 6 and 7).
+  if (w50511.nset >= 5 && w50511.nset <= 7 && x > 0.0 && x < 1.0 && x <= w50513.xmax) {
+    if (w50511.nset == 5)
+      grvlo_heavy(x, scale, chm, bot, top);
+    else
+      grvho_heavy(x, scale, chm, bot, top);
+  }
   auto clip = [](double& v) {
     if (!(v > 0.0)) v = 0.0;
   };

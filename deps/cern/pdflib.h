@@ -3,8 +3,8 @@
 //
 // Supported sets: particle type 1 (nucleon), group 5 (GRV), set 5 GRV94 LO,
 // 6 GRV94 NLO (MS-bar), 7 GRV94 DIS scheme (the generator's grv94di, with
-// the Bodek-Yang option of veskdis.nebodek), 12 GRV98 LO (the generator's
-// grv98_lo, same option).  All densities are momentum densities x*f(x, Q^2)
+// its Bodek-Yang option), 12 GRV98 LO (the generator's grv98_lo, same
+// option).  All densities are momentum densities x*f(x, Q^2)
 // of the proton, in double precision.
 #pragma once
 
@@ -42,23 +42,34 @@ extern W50512Record w50512;
 extern W50513Record w50513;
 extern W50516Record w50516;
 
+// The generator's addition to PDFSET: RULE, when set, runs right after the
+// chosen set's defaults are stored in w50511/w50513 and before the caller's
+// explicit limits replace them; it may change w50513.  The generator's
+// density module installs it; null leaves PDFLIB's PDFSET unchanged.
+struct PdfsetHookRecord {
+  void (*rule)();
+};
+
+extern PdfsetHookRecord pdfsethook;
+
 // PDFSET: selects the set and fills w50511, w50512, w50513 and w50516.
 // PARM[i]/VALUE[i], i < N (N <= 20; a null or blank name ends the list):
 // "NPTYPE", "NGROUP", "NSET", "MODE" (1000*group+set), "TMAS", and explicit
 // limits "XMIN", "XMAX", "Q2MIN", "Q2MAX", which override the set's
-// defaults.  With the generator's rule on (the default), a nucleon set of
-// group 5 with NSET 5, 6, 7 or 12 gets the default Q2MIN 0 when
-// veskdis.nebodek = 1, and 0.8 (NSET 12) or 0.4 (NSET 5-7) when it is 0.
+// defaults.  With the generator's rule on (the default) pdfsethook.rule runs
+// between the two.
 // An unknown name or a set without densities is a fatal error.
 void pdfset(const char* const parm[], const double value[], int n);
 
-// Turns the generator's Q2MIN rule in pdfset on (eventgen, the default) or
+// Turns the generator's rule (pdfsethook) in pdfset on (eventgen, the default) or
 // off (PDFLIB's own limits, as the sample programs have them).
 void pdfset_system_rule(bool on);
 
 // STRUCTM: proton momentum densities of the set chosen by pdfset at X and
 // SCALE = Q (GeV): u valence, d valence, u-bar, d-bar, s (= s-bar), c, b, t,
-// gluon, each clipped at 0.  A call before pdfset is a fatal error.
+// gluon, each clipped at 0.  For sets 5-7 c, b and t are those of the GRV
+// 1992 fit (grvlo_heavy for set 5, grvho_heavy for 6 and 7) for 0 < X < 1,
+// X <= XMAX, and 0 otherwise.  A call before pdfset is a fatal error.
 void structm(double x, double scale, double& upv, double& dnv, double& usea, double& dsea,
              double& str, double& chm, double& bot, double& top, double& glu);
 
@@ -92,6 +103,18 @@ float gr94fw(float x, float s, float al, float be, float ak, float bk, float a, 
 // 0 for x <= 0.
 float gr94fws(float x, float s, float al, float be, float ak, float ag, float b, float d, float e,
               float es);
+
+// GRV 1992 heavy-quark shape (s - s_h)^al / L^a (1 + A sqrt x + B x) (1-x)^D
+// exp(-E + sqrt(E' s^be L)), L = ln(1/x); 0 for s <= s_h.
+float grvfws(float x, float s, float sh, float al, float be, float ak, float ag, float b, float d,
+             float e, float es);
+
+// GRV 1992 NLO MS-bar (GRVHO) heavy-quark momentum densities x c, x b, x t
+// (t = 0) at X and SCALE = Q (GeV), single-precision evaluation.
+void grvho_heavy(double x, double scale, double& chm, double& bot, double& top);
+
+// The same for the GRV 1992 LO fit (GRVLO).
+void grvlo_heavy(double x, double scale, double& chm, double& bot, double& top);
 
 // Linear interpolation in NARG (1..5) dimensions: ARG the point, NA the node
 // counts, ENT the node lists one after the other, TABLE the values with the
