@@ -279,3 +279,7 @@ struct RsSeamRecord {
 };
 extern RsSeamRecord rsseam;
 void rsseam_reset();
+
+// Charged-lepton mass of the neutrino code INLEP's flavour, GeV (0 for
+// another code).
+float rslepmass(int inlep);

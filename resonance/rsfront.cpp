@@ -55,19 +55,6 @@ const ModeRow& find_mode(const ModeRow (&tab)[N], int ipar, int jmod, const char
   fort_stop(1);
 }
 
-float lepton_mass(int inlep) {
-  switch (inlep < 0 ? -inlep : inlep) {
-  case 12:
-    return 0.000511f;
-  case 14:
-    return 0.1056f;
-  case 16:
-    return 1.777f;
-  default:
-    return 0.0f;
-  }
-}
-
 // What the four families differ in between the frame turns.
 enum class Fam { Pion, Eta, Kaon, Photon };
 
@@ -77,7 +64,7 @@ void boost_wrap(Fam fam, int imode, int inlep, float e, float (&pnuc)[3], float 
   ierr = 0;
   const int f = imode > 10 ? imode - 10 : imode;
   const bool cc = fam == Fam::Pion ? f <= 3 : f == 1;
-  const float m = cc ? lepton_mass(inlep) : 0.0f;
+  const float m = cc ? rslepmass(inlep) : 0.0f;
   float mmes = 0.14f, mbar = 0.94f;
   if (fam == Fam::Eta) mmes = 0.55f;
   if (fam == Fam::Kaon) mmes = 0.495f, mbar = 1.116f;

@@ -23,6 +23,20 @@ void rsseam_reset() {
   rsseam.passes = kRsFermiPasses;
 }
 
+// Charged-lepton mass by the neutrino code (GeV).
+float rslepmass(int inlep) {
+  switch (inlep < 0 ? -inlep : inlep) {
+  case 12:
+    return 0.000511f;
+  case 14:
+    return 0.1056f;
+  case 16:
+    return 1.777f;
+  default:
+    return 0.0f;
+  }
+}
+
 namespace {
 
 constexpr float kM = 0.94f, kM2 = 0.8836f, k2M = 1.88f, kWmax = 2.0f;
@@ -46,20 +60,6 @@ constexpr Member kKaonM{
     Family::Kaon, 1.611f, 2.89f, 11.56f, 1.7f, 20.0f, "RSDT33K: TOO MANY TRY/STOP..."};
 constexpr Member kPhotonM{
     Family::Photon, 0.9401f, 1.5178239f, 6.0712957f, 1.232f, 10.0f, "RSDT33: TOO MANY TRY/STOP..."};
-
-// Charged-lepton mass by the neutrino code (GeV).
-float lepton_mass(int inlep) {
-  switch (inlep < 0 ? -inlep : inlep) {
-  case 12:
-    return 0.000511f;
-  case 14:
-    return 0.1056f;
-  case 16:
-    return 1.777f;
-  default:
-    return 0.0f;
-  }
-}
 
 // Kinematics of one call that every trial uses.
 struct Setup {
@@ -147,7 +147,7 @@ bool sample_point(const Member& mb, int imode, int inlep, float e, Point& pt) {
   k.imode = imode;
   k.iflag = imode > 10 ? imode - 10 : imode;
   const bool cc = mb.fam == Family::Pion ? k.iflag <= 3 : k.iflag == 1;
-  k.m = cc ? lepton_mass(inlep) : 0.0f;
+  k.m = cc ? rslepmass(inlep) : 0.0f;
   k.m2 = k.m * k.m;
   k.e = e;
   k.estar = std::sqrt(e * e * kM2 / (k2M * e + kM2));
@@ -248,7 +248,7 @@ void isotropic(float& th, float& ph) {
 
 float lepton_mass_cc(int imode, int inlep, bool pion) {
   const int f = imode > 10 ? imode - 10 : imode;
-  return (pion ? f <= 3 : f == 1) ? lepton_mass(inlep) : 0.0f;
+  return (pion ? f <= 3 : f == 1) ? rslepmass(inlep) : 0.0f;
 }
 
 } // namespace
