@@ -34,41 +34,52 @@ void set_oxygen() { vesktarget = {8, 8, 0, 16}; }
 
 struct Row {
   int entry, model, table;
-  double given, maxres; // maxres: largest residual the provenance note allows
+  const char* given; // as given, to its digits
 };
-// Reference rows and the residual bound of each (percent).  Rows beyond 1%
-// are the ones the provenance note explains.
+// Given rows of the eight tables (zeros: below threshold); the Rein-Sehgal
+// electron table also at 200, 500 and 700 GeV.
 const Row kRows[] = {
-    {51, 0, 0, 0.143291, 7.5},   {101, 0, 0, 0.354041, 1},   {111, 0, 0, 0.534674, 1},
-    {141, 0, 0, 0.834462, 2.5},  {191, 0, 0, 1.05296, 2.5},  {281, 0, 0, 1.43851, 60},
-    {371, 0, 0, 1.36364, 170},   {291, 0, 0, 1.80129, 50},   {321, 0, 0, 1.28805, 150},
-    {341, 0, 0, 2.12856, 60},    {51, 0, 1, 0.0941253, 10},  {101, 0, 1, 0.302763, 1},
-    {111, 0, 1, 0.495669, 1.5},  {141, 0, 1, 0.805989, 2.5}, {191, 0, 1, 1.04654, 1},
-    {281, 0, 1, 1.6485, 40},     {371, 0, 1, 1.82848, 100},  {141, 0, 2, 0.0015181, 16},
-    {191, 0, 2, 0.0450466, 5},   {281, 0, 2, 0.790184, 55},  {371, 0, 2, 1.28263, 115},
-    {51, 0, 3, 0.0716458, 7.5},  {101, 0, 3, 0.177081, 1},   {111, 0, 3, 0.267337, 1},
-    {141, 0, 3, 0.417198, 2.5},  {191, 0, 3, 0.534984, 1},   {281, 0, 3, 0.829062, 40},
-    {371, 0, 3, 0.914724, 100},  {51, 1, 0, 0.0063197, 4.5}, {101, 1, 0, 0.0281989, 1},
-    {111, 1, 0, 0.0971809, 8.5}, {141, 1, 0, 0.310066, 1},   {191, 1, 0, 0.518558, 1},
-    {281, 1, 0, 1.30318, 1},     {371, 1, 0, 2.11489, 1},    {101, 1, 1, 0.011965, 3},
-    {111, 1, 1, 0.069732, 10.5}, {141, 1, 1, 0.271605, 1},   {191, 1, 1, 0.475957, 1},
-    {281, 1, 1, 1.2574, 1},      {371, 1, 1, 2.07773, 1},    {281, 1, 2, 0.223574, 1},
-    {371, 1, 2, 0.93996, 1},     {51, 1, 3, 0.0034745, 4.5}, {101, 1, 3, 0.0151221, 1},
-    {111, 1, 3, 0.0516216, 8.5}, {141, 1, 3, 0.164026, 1},   {191, 1, 3, 0.274005, 1},
-    {281, 1, 3, 0.687767, 1},    {371, 1, 3, 1.11969, 1},
+    {51, 0, 0, "0.143291"},   {101, 0, 0, "0.354041"}, {111, 0, 0, "0.534674"},
+    {141, 0, 0, "0.834462"},  {191, 0, 0, "1.05296"},  {281, 0, 0, "1.43851"},
+    {371, 0, 0, "1.36364"},   {291, 0, 0, "1.80129"},  {321, 0, 0, "1.28805"},
+    {341, 0, 0, "2.12856"},   {51, 0, 1, "0.0941253"}, {101, 0, 1, "0.302763"},
+    {111, 0, 1, "0.495669"},  {141, 0, 1, "0.805989"}, {191, 0, 1, "1.04654"},
+    {281, 0, 1, "1.6485"},    {371, 0, 1, "1.82848"},  {51, 0, 2, "0"},
+    {101, 0, 2, "0"},         {111, 0, 2, "0"},        {141, 0, 2, "0.0015181"},
+    {191, 0, 2, "0.0450466"}, {281, 0, 2, "0.790184"}, {371, 0, 2, "1.28263"},
+    {51, 0, 3, "0.0716458"},  {101, 0, 3, "0.177081"}, {111, 0, 3, "0.267337"},
+    {141, 0, 3, "0.417198"},  {191, 0, 3, "0.534984"}, {281, 0, 3, "0.829062"},
+    {371, 0, 3, "0.914724"},  {51, 1, 0, "0.0063197"}, {101, 1, 0, "0.0281989"},
+    {111, 1, 0, "0.0971809"}, {141, 1, 0, "0.310066"}, {191, 1, 0, "0.518558"},
+    {281, 1, 0, "1.30318"},   {371, 1, 0, "2.11489"},  {51, 1, 1, "0"},
+    {101, 1, 1, "0.011965"},  {111, 1, 1, "0.069732"}, {141, 1, 1, "0.271605"},
+    {191, 1, 1, "0.475957"},  {281, 1, 1, "1.2574"},   {371, 1, 1, "2.07773"},
+    {51, 1, 2, "0"},          {101, 1, 2, "0"},        {111, 1, 2, "0"},
+    {141, 1, 2, "0"},         {191, 1, 2, "0"},        {281, 1, 2, "0.223574"},
+    {371, 1, 2, "0.93996"},   {51, 1, 3, "0.0034745"}, {101, 1, 3, "0.0151221"},
+    {111, 1, 3, "0.0516216"}, {141, 1, 3, "0.164026"}, {191, 1, 3, "0.274005"},
+    {281, 1, 3, "0.687767"},  {371, 1, 3, "1.11969"},
 };
 
-TEST(CohTables, ReferenceRowsWithinTheirResiduals) {
+// Half a unit in the last digit of a decimal literal.
+double half_unit(const std::string& lit) {
+  const size_t dot = lit.find('.');
+  const int decimals = dot == std::string::npos ? 0 : static_cast<int>(lit.size() - dot - 1);
+  return 0.5 * std::pow(10.0, -decimals);
+}
+
+TEST(CohTables, GivenRowsHeldToTheirDigits) {
   for (const Row& r : kRows) {
+    const double given = std::stod(r.given);
     const double got = coh_table(r.model, r.table)[r.entry - 1];
-    EXPECT_LE(std::fabs(got / r.given - 1.0) * 100.0, r.maxres)
+    if (given == 0.0) {
+      EXPECT_EQ(got, 0.0) << "model " << r.model << " table " << r.table << " entry " << r.entry;
+      continue;
+    }
+    EXPECT_LE(std::fabs(got - given), std::min(half_unit(r.given), 5e-6 * given))
         << "model " << r.model << " table " << r.table << " entry " << r.entry << ": " << got
         << " vs " << r.given;
   }
-  // Zeros given in the reference rows stay exact zeros.
-  EXPECT_EQ(coh_table(0, 2)[110], 0.0f); // RS tau at 2 GeV
-  EXPECT_EQ(coh_table(1, 1)[50], 0.0f);  // K mu at 0.5 GeV
-  EXPECT_EQ(coh_table(1, 2)[190], 0.0f); // K tau at 10 GeV
 }
 
 TEST(CohTables, ThresholdsEnergyGridAndShape) {
@@ -82,8 +93,15 @@ TEST(CohTables, ThresholdsEnergyGridAndShape) {
         ASSERT_TRUE(std::isfinite(tab[k - 1]) && tab[k - 1] > 0.0f) << m << t << k;
         // Both models rise with energy, to the precision of the integration
         // (0.3%) and of the single-precision smallest Q2 of the Kartavtsev
-        // electron limit (below 1%).
-        if (k > first[m][t]) {
+        // electron limit (below 1%).  The Rein-Sehgal electron table follows
+        // its given rows above 200 GeV, which fall to 500 GeV, rise to 700
+        // and fall to 1000 GeV: there it stays within those given values (to
+        // 1%: between them the rising integral times the monotone correction
+        // may pass the given value slightly).
+        if (m == 0 && t == 0 && k > 291) {
+          ASSERT_GE(tab[k - 1], 0.99f * 1.28805f) << k;
+          ASSERT_LE(tab[k - 1], 1.01f * 2.12856f) << k;
+        } else if (k > first[m][t]) {
           ASSERT_GE(tab[k - 1], tab[k - 2] * 0.99f) << m << t << k;
         }
       }
