@@ -20,8 +20,8 @@
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kEvents = 800;
-constexpr long kSamples = 200000;
+constexpr int kEvents = 3000;
+constexpr long kSamples = 600000;
 #else
 constexpr int kEvents = 8000;
 constexpr long kSamples = 2000000;

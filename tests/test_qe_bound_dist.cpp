@@ -27,8 +27,8 @@
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kEvents = 3000;
-constexpr long kSamples = 100000;
+constexpr int kEvents = 8000;
+constexpr long kSamples = 300000;
 #else
 constexpr int kEvents = 20000;
 constexpr long kSamples = 800000;
