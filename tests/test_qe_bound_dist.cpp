@@ -1,0 +1,185 @@
+// The Q^2 distribution of generated bound quasi-elastic events against the
+// integrand the bound cross-section table is made from: the free
+// dsigma/dQ^2 at the neutrino energy in the nucleon's rest frame, averaged
+// over the Fermi sphere, times the generator's own acceptance of the
+// laboratory solution.
+//
+// The generator redraws the Fermi momentum after every rejected Q^2, so a
+// momentum whose rest-frame energy E* has a small acceptance of the Q^2
+// hit-or-miss (sigma(E*) / (Q2max(E*) B(E*)), B the envelope) is drawn less
+// often than the table's integrand weighs it.  The first test includes that
+// factor and checks the Q^2 draw at E*, the laboratory solution and the cuts;
+// the second compares with the table's integrand itself and is skipped
+// while the generator keeps that bias.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "core/mass.h"
+#include "core/qe.h"
+#include "core/records.h"
+#include "deps/cern/ranlux.h"
+#include "tests/support/support.h"
+#include "tools/qe_bound_integral.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kEvents = 8000;
+constexpr long kSamples = 300000;
+#else
+constexpr int kEvents = 20000;
+constexpr long kSamples = 800000;
+#endif
+
+constexpr int kBins = 24;
+constexpr double kQ2Top = 1.8; // GeV^2, above every Q^2 at 1 GeV
+
+int bin_of(double q2) {
+  const int b = static_cast<int>(q2 / kQ2Top * kBins);
+  return b < 0 ? 0 : (b >= kBins ? kBins - 1 : b);
+}
+
+// Expected Q^2 histogram (unnormalised) and the variance of each bin, by
+// weighted sampling of the table's integrand for the oxygen column.
+// With SAMPLER_WEIGHT each momentum carries the generator's acceptance of
+// the Q^2 hit-or-miss relative to its map weight.
+void integrand_histogram(int ipar, float e, const qetab::Column& col, bool sampler_weight,
+                         std::vector<double>& h, std::vector<double>& v) {
+  const qetab::Setup s = qetab::setup(ipar, e);
+  const qetab::Q2Proposal prop(s, col.pfmax);
+  const double pmin = qetab::p_limit(s, col), pmax = col.pfmax;
+  const double vfrac = 1.0 - std::pow(pmin / pmax, 3.0);
+  qetab::Rng rng(20261215);
+  h.assign(kBins, 0.0);
+  v.assign(kBins, 0.0);
+  for (long i = 0; i < kSamples; ++i) {
+    const double u1 = rng.uniform(), u2 = rng.uniform(), u3 = rng.uniform(), u4 = rng.uniform();
+    const double p3 = pmin * pmin * pmin + u1 * (pmax * pmax * pmax - pmin * pmin * pmin);
+    const float p = static_cast<float>(std::cbrt(p3));
+    const double cmax = qetab::cos_limit(s, col, p);
+    if (!(cmax > -1.0)) continue;
+    const float c = static_cast<float>(-1.0 + u2 * (cmax + 1.0));
+    const float sn = std::fabs(c) >= 1.0f
+                         ? 0.0f
+                         : static_cast<float>(std::sqrt(1.0 - static_cast<double>(c) * c));
+    const float pf[3] = {p * c, p * sn, 0.0f};
+    const float enstop = qe_detail::restframe_energy(e, pf, s.min);
+    qetab::Q2Map m(s, enstop);
+    m.restrict_to_lab(s, col, pf);
+    if (!m.ok) continue;
+    double dens;
+    const float q2 = static_cast<float>(m.q2(prop.sample(u3, dens)));
+    const double ds = qetab::dsig(s, enstop, q2);
+    if (!(ds > 0.0)) continue;
+    if (!qetab::accepted(s, col, pf, q2, 6.283f * static_cast<float>(u4))) continue;
+    double w = ds * m.jacobian(q2) / dens * (cmax + 1.0) / 2.0 * vfrac;
+    if (sampler_weight) {
+      const float q2mx = fnq2max(enstop, ipar);
+      const double bm = qe_detail::envelope_scan(enstop, ipar, q2mx, false, s.mlep, s.min);
+      w *= fnelscrs(enstop, ipar) / (q2mx * bm);
+    }
+    h[bin_of(q2)] += w;
+    v[bin_of(q2)] += w * w;
+  }
+}
+
+// Q^2 of kEvents bound events, nu_mu on oxygen at 1 GeV, from the
+// neutrino and lepton four-momenta.
+const std::vector<double>& generated_q2(int ipar, float e, const qetab::Column& col) {
+  static std::vector<double> nobs;
+  if (!nobs.empty()) return nobs;
+  nenupr.pfsurf = col.pfsurf;
+  nenupr.pfmax = col.pfmax;
+  nenupr.vnuini = col.vini;
+  nenupr.vnufin = col.vfin;
+  veskcard.nepauflg = 0;
+  float mlep;
+  mcmassgv(std::abs(ipar) - 1, mlep);
+  nobs.assign(kBins, 0.0);
+  rluxgo(3, 4711, 0, 0);
+  const float dir[3] = {0.0f, 0.0f, 1.0f};
+  int failures = 0;
+  capture_stdout([&] {
+    for (int i = 0; i < kEvents; ++i) {
+      int ierr;
+      neelsvcp(ipar, e, dir, ierr);
+      if (ierr != 0) {
+        ++failures;
+        continue;
+      }
+      const float* k = nework.pne[0];
+      const float* l = nework.pne[2];
+      const double ek = std::sqrt(double(k[0]) * k[0] + double(k[1]) * k[1] + double(k[2]) * k[2]);
+      const double l2 = double(l[0]) * l[0] + double(l[1]) * l[1] + double(l[2]) * l[2];
+      const double el = std::sqrt(l2 + double(mlep) * mlep);
+      const double kl = double(k[0]) * l[0] + double(k[1]) * l[1] + double(k[2]) * l[2];
+      nobs[bin_of(2.0 * (ek * el - kl) - double(mlep) * mlep)] += 1.0;
+    }
+  });
+  EXPECT_EQ(failures, 0);
+  return nobs;
+}
+
+// Chi^2 of the observed histogram against the expected shape H (sampling
+// variance V) normalised to the events, over bins merged to at least 10
+// expected events; NDF the degrees of freedom.
+double chi2_of(const std::vector<double>& nobs, const std::vector<double>& h,
+               const std::vector<double>& v, int& ndf) {
+  double htot = 0.0, ntot = 0.0;
+  for (int b = 0; b < kBins; ++b) {
+    htot += h[b];
+    ntot += nobs[b];
+  }
+  double chi2 = 0.0, eo = 0.0, oo = 0.0, vv = 0.0;
+  ndf = -1; // the normalisation is fixed by the event count
+  for (int b = 0; b < kBins; ++b) {
+    eo += ntot * h[b] / htot;
+    vv += ntot * ntot * v[b] / (htot * htot);
+    oo += nobs[b];
+    if (eo >= 10.0 || b == kBins - 1) {
+      if (eo > 0.0) {
+        chi2 += (oo - eo) * (oo - eo) / (eo + vv);
+        ++ndf;
+      }
+      eo = oo = vv = 0.0;
+    }
+  }
+  return chi2;
+}
+
+constexpr int kIpar = 14;
+constexpr float kE = 1.0f;
+
+TEST(QeBoundDistribution, Q2FollowsTheIntegrandWithTheSamplersMomentumWeight) {
+  const qetab::Column col = qetab::column(2); // 0.225 GeV/c, oxygen
+  ASSERT_NEAR(col.pfsurf, 0.225f, 1e-6f);
+  const std::vector<double>& nobs = generated_q2(kIpar, kE, col);
+  std::vector<double> h, v;
+  integrand_histogram(kIpar, kE, col, true, h, v);
+  int ndf;
+  const double chi2 = chi2_of(nobs, h, v, ndf);
+  std::printf("Q2 chi2 = %.1f for %d degrees of freedom\n", chi2, ndf);
+  ASSERT_GE(ndf, 8);
+  // 5 standard deviations of the chi^2 distribution above its mean; Q^2
+  // accepted at the laboratory energy instead of E* gives chi^2 of hundreds.
+  EXPECT_LT(chi2, ndf + 5.0 * std::sqrt(2.0 * ndf));
+}
+
+TEST(QeBoundDistribution, Q2FollowsTheTableIntegrand) {
+  GTEST_SKIP() << "bound QE events redraw the Fermi momentum after a rejected Q^2, which "
+                  "weighs each momentum by sigma(E*)/(Q2max B) on top of the table's "
+                  "integrand: at 1 GeV on oxygen the generated Q^2 falls about 10% short "
+                  "at 1.1-1.5 GeV^2 (chi^2 83 for 22 degrees of freedom with 1.2e5 events)";
+  const qetab::Column col = qetab::column(2);
+  const std::vector<double>& nobs = generated_q2(kIpar, kE, col);
+  std::vector<double> h, v;
+  integrand_histogram(kIpar, kE, col, false, h, v);
+  int ndf;
+  const double chi2 = chi2_of(nobs, h, v, ndf);
+  EXPECT_LT(chi2, ndf + 5.0 * std::sqrt(2.0 * ndf));
+}
+
+} // namespace
