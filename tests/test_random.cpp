@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -143,6 +145,163 @@ TEST(Rm48, DeterministicUniformAndSkipConsistent) {
   double b[10];
   rm48(b, 10);
   for (int k = 0; k < 10; ++k) ASSERT_EQ(b[k], a[12345 + k]);
+}
+
+// --- RM48 against an independent integer implementation --------------------
+//
+// The reference below is written from the published RANMAR algorithm
+// (G. Marsaglia, A. Zaman and W. W. Tsang, Stat. Prob. Lett. 9 (1990) 35;
+// F. James, Comput. Phys. Commun. 60 (1990) 329, routines RMARIN and RANMAR)
+// with the 48-bit words of CERNLIB's RM48 (write-up V113): the 97 starting
+// words take 48 bits each from the 179/169 bit generator, the lagged
+// Fibonacci words are 48-bit, the arithmetic sequence keeps RANMAR's 24-bit
+// constants, and RM48IN(seed, NTOT, NTOT2) skips NTOT + NTOT2*10^9 numbers.
+// Words are integers in units of 2^-bits and every operation is exact
+// integer arithmetic.  No published RM48 output is used: the 24-bit form of
+// the same reference reproduces the published RANMAR check, and the 48-bit
+// form is compared with rm48 bit for bit.  Far skips are reached by a
+// jump-ahead (x^N modulo the characteristic polynomial of the lagged
+// recurrence) instead of stepping, so the reference shares no loop with the
+// code under test.
+struct RanmarRef {
+  int bits;
+  uint64_t mask;
+  std::vector<uint64_t> x; // x[k] is word number first + k - 96
+  uint64_t first = 0;      // number of the word x[96]; 0 for the seeds
+  uint64_t n = 0;          // numbers delivered so far
+
+  // Arithmetic sequence after N steps: (362436 - N*7654321) mod 16777213,
+  // in units of 2^-24.
+  static uint64_t seq24(uint64_t steps) {
+    const uint64_t cm = 16777213, cd = 7654321, c0 = 362436;
+    return (c0 + cm - (steps % cm) * cd % cm) % cm;
+  }
+
+  RanmarRef(int32_t ijkl, int nbits) : bits(nbits), mask((uint64_t{1} << nbits) - 1) {
+    const int32_t ij = ijkl / 30082, kl = ijkl - 30082 * ij;
+    int32_t i = (ij / 177) % 177 + 2, j = ij % 177 + 2, k = (kl / 169) % 178 + 1, l = kl % 169;
+    std::vector<uint64_t> u(97); // u[0] is RANMAR's U(1)
+    for (uint64_t& w : u) {
+      w = 0;
+      for (int b = 0; b < bits; ++b) {
+        const int32_t m = (i * j % 179) * k % 179;
+        i = j, j = k, k = m;
+        l = (53 * l + 1) % 169;
+        w = (w << 1) | (l * m % 64 >= 32 ? 1 : 0);
+      }
+    }
+    // RANMAR's first step combines U(97) and U(33), then U(96) and U(32), ...:
+    // as a sequence x(n) = x(n-97) - x(n-33) with x(-96..0) = U(97..1).
+    x.assign(u.rbegin(), u.rend());
+  }
+
+  uint64_t word(uint64_t num) const { return x[num - first + 96]; }
+
+  // Next number, in units of 2^-bits (0 stands for the smallest number).
+  uint64_t next() {
+    const uint64_t m = ++n;
+    const uint64_t v = (word(m - 97) - word(m - 33)) & mask;
+    x.push_back(v);
+    const uint64_t c = seq24(m) << (bits - 24);
+    return (v - c) & mask;
+  }
+
+  // Moves the lagged words to those after N numbers by jump-ahead.
+  void jump(uint64_t steps) {
+    using Poly = std::array<uint64_t, 97>;
+    // Product modulo z^97 = 1 - z^64, coefficients modulo 2^64 (hence 2^bits).
+    auto mul = [](const Poly& a, const Poly& b) {
+      std::array<uint64_t, 193> p{};
+      for (int i = 0; i < 97; ++i)
+        for (int j = 0; j < 97; ++j) p[i + j] += a[i] * b[j];
+      for (int d = 192; d >= 97; --d) {
+        p[d - 97] += p[d];
+        p[d - 33] -= p[d];
+      }
+      Poly r;
+      std::copy(p.begin(), p.begin() + 97, r.begin());
+      return r;
+    };
+    Poly r{}, base{};
+    r[0] = 1;
+    base[1] = 1;
+    for (uint64_t e = steps; e; e >>= 1, base = mul(base, base))
+      if (e & 1) r = mul(r, base);
+    // z^k stands for word k - 96 of the seeds; word steps - 96 + i is z^(steps + i).
+    std::vector<uint64_t> seeds(x.begin(), x.begin() + 97), win(97);
+    for (int i = 0; i < 97; ++i) {
+      uint64_t s = 0;
+      for (int j = 0; j < 97; ++j) s += r[j] * seeds[j];
+      win[i] = s & mask;
+      const uint64_t top = r[96]; // times z
+      for (int j = 96; j > 0; --j) r[j] = r[j - 1];
+      r[0] = top;
+      r[64] -= top;
+    }
+    x = win;
+    first = steps;
+    n = steps;
+  }
+};
+
+// rm48's number as an integer in units of 2^-48 (2^-49 stands for 0).
+uint64_t rm48_word(double v) { return v == 0x1p-49 ? 0 : static_cast<uint64_t>(std::ldexp(v, 48)); }
+
+TEST(Rm48Reference, TwentyFourBitFormGivesPublishedRanmarCheck) {
+  RanmarRef ref(1802 * 30082 + 9373, 24);
+  for (int n = 0; n < 20000; ++n) ref.next();
+  for (uint64_t e : {6533892, 14220222, 7275067, 6172232, 8354498, 10633180})
+    EXPECT_EQ(ref.next(), e);
+}
+
+TEST(Rm48Reference, JumpAheadEqualsStepping) {
+  RanmarRef stepped(314159265, 48), jumped(314159265, 48);
+  for (int n = 0; n < 25000; ++n) stepped.next();
+  jumped.jump(25000);
+  for (int n = 0; n < 200; ++n) ASSERT_EQ(jumped.next(), stepped.next()) << n;
+}
+
+TEST(Rm48, FirstNumbersEqualIndependentReference) {
+  // The default seed 54217137 is RANMAR's test pair 1802/9373; the others
+  // span the seed range 0 to 900000000.
+  for (int32_t seed : {54217137, 0, 1, 123456789, 900000000}) {
+    capture_stdout([&] { rm48in(seed, 0, 0); });
+    RanmarRef ref(seed, 48);
+    std::vector<double> got(3000);
+    rm48(got.data(), 1000);
+    rm48(got.data() + 1000, 2000); // a second call continues the sequence
+    for (int n = 0; n < 3000; ++n)
+      ASSERT_EQ(rm48_word(got[n]), ref.next()) << "seed " << seed << " number " << n;
+  }
+}
+
+TEST(Rm48, SkipsEqualIndependentReference) {
+  struct Case {
+    int32_t seed, ntot, ntot2;
+    const char* out;
+  };
+  const Case cases[] = {
+      {54217137, 20000, 0,
+       " RM48 INITIALIZED:  54217137       20000         0\n"
+       " RM48IN SKIPPING OVER           20000\n"},
+      {7654321, 1, 0,
+       " RM48 INITIALIZED:   7654321           1         0\n"
+       " RM48IN SKIPPING OVER               1\n"},
+      // 10^9 + 777 numbers: the only case that exercises NTOT2.
+      {271828182, 777, 1,
+       " RM48 INITIALIZED: 271828182         777         1\n"
+       " RM48IN SKIPPING OVER      1000000000\n"
+       " RM48IN SKIPPING OVER             777\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(capture_stdout([&] { rm48in(c.seed, c.ntot, c.ntot2); }), c.out);
+    RanmarRef ref(c.seed, 48);
+    ref.jump(static_cast<uint64_t>(c.ntot) + 1000000000ull * static_cast<uint64_t>(c.ntot2));
+    double got[500];
+    rm48(got, 500);
+    for (int n = 0; n < 500; ++n)
+      ASSERT_EQ(rm48_word(got[n]), ref.next()) << "seed " << c.seed << " number " << n;
+  }
 }
 
 // --- rlu, ranf and the seam ------------------------------------------------

@@ -5,9 +5,13 @@
 // in ln E, and writes core/coh_tables.cpp, data/coh-integrals.txt (the
 // uncorrected integrals) and data/README-coh.md.
 //
-// Usage: make_coh_tables [REPO_ROOT] [--stored]   (default ".")
-//   --stored: skip the integration and read the integrals from
-//             data/coh-integrals.txt (seconds instead of minutes).
+// Usage: make_coh_tables [REPO_ROOT] [--stored | --recheck STEP]   (default ".")
+//   --stored:  skip the integration and read the integrals from
+//              data/coh-integrals.txt (seconds instead of minutes).
+//   --recheck: like --stored, and first integrate again every Rein-Sehgal
+//              entry and the Kartavtsev entries 1, 1 + STEP, 1 + 2 STEP, ...
+//              at the working resolution; any that differs from the stored
+//              value (to the last bit) is listed and the program exits 1.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -566,8 +570,10 @@ float mass(int code) {
 }
 
 // Integrates all eight tables: RAW at the working resolution, CHECK at a
-// finer one on every tenth entry (equal to RAW elsewhere).
-void integrate(double (*raw)[4][kCohTableSize], double (*check)[4][kCohTableSize]) {
+// finer one on every tenth entry (equal to RAW elsewhere).  With KSTEP > 0
+// only the Kartavtsev entries 1, 1 + KSTEP, ... are integrated (the others
+// and CHECK are left alone).
+void integrate(double (*raw)[4][kCohTableSize], double (*check)[4][kCohTableSize], int kstep = 0) {
   const float mpic = mass(211), mpi0 = mass(111);
   const float mlep[3] = {mass(11), mass(13), mass(15)};
 
@@ -580,6 +586,7 @@ void integrate(double (*raw)[4][kCohTableSize], double (*check)[4][kCohTableSize
     parallel_nodes([&](int k) {
       const double e = coh_table_energy(k);
       raw[0][tb][k - 1] = e > 0.0 ? ncfac * rs_total(e, c, 16) : 0.0;
+      if (kstep > 0) return;
       check[0][tb][k - 1] =
           (k % 10 == 1 && e > 0.0) ? ncfac * rs_total(e, c, 24) : raw[0][tb][k - 1];
     });
@@ -601,8 +608,10 @@ void integrate(double (*raw)[4][kCohTableSize], double (*check)[4][kCohTableSize
     nework.ipne[4] = cc ? 211 : 111;
     const double pim = cc ? mpic : mpi0, ml = cc ? mlep[tb] : 0.0;
     parallel_nodes([&](int k) {
+      if (kstep > 0 && (k - 1) % kstep != 0) return;
       const double e = coh_table_energy(k);
-      raw[1][tb][k - 1] = check[1][tb][k - 1] = 0.0;
+      raw[1][tb][k - 1] = 0.0;
+      if (kstep == 0) check[1][tb][k - 1] = 0.0;
       if (!(e > 0.0)) return;
       const float s = ma * ma + 2.0f * ma * static_cast<float>(e);
       const float wmin = (ma + static_cast<float>(pim)) * (ma + static_cast<float>(pim));
@@ -611,6 +620,7 @@ void integrate(double (*raw)[4][kCohTableSize], double (*check)[4][kCohTableSize
       if (q2min < 0.0f || q2min > 0.2f) return;
       const KartSetup ks{e, ma, pim, ml, s, wmin, q2min, cc};
       raw[1][tb][k - 1] = kart_total(ks, 8, 160);
+      if (kstep > 0) return;
       check[1][tb][k - 1] = (k % 10 == 1) ? kart_total(ks, 12, 320) : raw[1][tb][k - 1];
     });
     std::fprintf(stderr, "%s done\n", kSpecs[1][tb].name);
@@ -622,11 +632,20 @@ void integrate(double (*raw)[4][kCohTableSize], double (*check)[4][kCohTableSize
 int main(int argc, char** argv) {
   std::string root = ".";
   bool stored = false;
+  int kstep = 0;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--stored") == 0)
+    if (std::strcmp(argv[i], "--stored") == 0) {
       stored = true;
-    else
+    } else if (std::strcmp(argv[i], "--recheck") == 0) {
+      kstep = i + 1 < argc ? std::atoi(argv[++i]) : 0;
+      if (kstep <= 0) {
+        std::fprintf(stderr, "--recheck needs a positive step\n");
+        return 1;
+      }
+      stored = true;
+    } else {
       root = argv[i];
+    }
   }
   const std::string stored_path = root + "/data/coh-integrals.txt";
   // raw[model][table][k-1]: integral in the unit of the model's differential
@@ -640,6 +659,30 @@ int main(int argc, char** argv) {
     if (!read_stored(stored_path, raw, check)) {
       std::fprintf(stderr, "cannot read %s\n", stored_path.c_str());
       return 1;
+    }
+    if (kstep > 0) {
+      static double again[2][4][kCohTableSize];
+      static double unused[2][4][kCohTableSize];
+      for (int md = 0; md < 2; ++md)
+        for (int tb = 0; tb < 4; ++tb)
+          for (int k = 1; k <= kCohTableSize; ++k) again[md][tb][k - 1] = -1.0;
+      integrate(again, unused, kstep);
+      int checked = 0, bad = 0;
+      for (int md = 0; md < 2; ++md)
+        for (int tb = 0; tb < 4; ++tb)
+          for (int k = 1; k <= kCohTableSize; ++k) {
+            if (again[md][tb][k - 1] == -1.0) continue;
+            ++checked;
+            if (again[md][tb][k - 1] != raw[md][tb][k - 1]) {
+              ++bad;
+              std::printf("%s entry %d (E = %g GeV): stored %.17g, integrated %.17g\n",
+                          kSpecs[md][tb].name, k, coh_table_energy(k), raw[md][tb][k - 1],
+                          again[md][tb][k - 1]);
+            }
+          }
+      std::printf("%d of %d stored integrals integrated again: %d differ\n", checked,
+                  8 * kCohTableSize, bad);
+      if (bad > 0) return 1;
     }
   } else {
     integrate(raw, check);
