@@ -38,7 +38,7 @@ start=$(date +%s)
 echo "$name:$cmd"
 if ! (cd "$out" && eval "$cmd" >"$out/maker.log" 2>&1); then
   tail -n 20 "$out/maker.log"
-  echo "$name: the maker failed"
+  echo "$name: the maker stopped with an error"
   exit 1
 fi
 echo "$name: made in $(($(date +%s) - start)) s"

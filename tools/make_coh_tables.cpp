@@ -330,7 +330,9 @@ mass number 12), 371 energies each (0-1 GeV in 0.01, 1-10 in 0.1, 10-100 in
 on 8 cores), which rewrites the table source, this note and
 `data/coh-integrals.txt`, the uncorrected integrals of every entry.
 `make_coh_tables <repo root> --stored` skips the integration and rebuilds the
-table source and this note from that file in a second.
+table source and this note from that file in a second; with `--recheck 10`
+instead it first integrates again every Rein-Sehgal entry and the Kartavtsev
+entries 1, 11, ..., 371 and stops if any differs from the stored value.
 
 ## How the values are made
 
