@@ -3,6 +3,7 @@
 // interpolation, and the PDFSET/STRUCTM layer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -591,4 +592,43 @@ TEST_F(PdfTest, StructmHeavyQuarksOfTheGrv94Sets) {
   EXPECT_EQ(s12.chm, 0.0);
   EXPECT_EQ(s12.bot, 0.0);
   EXPECT_GT(s12.upv, 0.0);
+}
+
+TEST_F(PdfTest, StructmZeroOutsideItsXRange) {
+  auto all_zero = [](const Dens& s) {
+    for (double v : {s.upv, s.dnv, s.usea, s.dsea, s.str, s.chm, s.bot, s.top, s.gl})
+      if (v != 0.0) return false;
+    return true;
+  };
+  const char* parm[] = {"NPTYPE", "NGROUP", "NSET", "XMAX"};
+  for (int nset : {5, 6, 7, 12}) {
+    // XMAX cuts the light partons and the gluon too (x = 0.6 has all of
+    // them well above zero below the cut).
+    for (double xmax : {0.7, 0.5}) {
+      const double val[] = {1, 5, static_cast<double>(nset), xmax};
+      pdfset(parm, val, 4);
+      w50516.first = 0;
+      Dens s{};
+      const std::string out = capture_stdout([&] {
+        structm(0.6, 10.0, s.upv, s.dnv, s.usea, s.dsea, s.str, s.chm, s.bot, s.top, s.gl);
+      });
+      EXPECT_EQ(out, "");
+      if (xmax > 0.6) {
+        EXPECT_GT(s.upv, 0.0) << nset;
+        EXPECT_GT(s.gl, 0.0) << nset;
+      } else {
+        EXPECT_TRUE(all_zero(s)) << nset;
+      }
+    }
+    // Outside 0 < x < 1: zeros and one error line naming x.
+    for (double x : {0.0, 1.0, -0.25, 1.5}) {
+      Dens s{1, 1, 1, 1, 1, 1, 1, 1, 1};
+      const std::string out = capture_stdout([&] {
+        structm(x, 10.0, s.upv, s.dnv, s.usea, s.dsea, s.str, s.chm, s.bot, s.top, s.gl);
+      });
+      EXPECT_TRUE(all_zero(s)) << nset << " x " << x;
+      EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+      EXPECT_NE(out.find("STRUCTM: X ="), std::string::npos) << out;
+    }
+  }
 }

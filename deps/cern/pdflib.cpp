@@ -280,6 +280,13 @@ void structm(double x, double scale, double& upv, double& dnv, double& usea, dou
     fort_stop(1);
   }
   upv = dnv = usea = dsea = str = chm = bot = top = glu = 0.0;
+  // Outside 0 < x < 1 every density is zero, with an error line; above the
+  // set's XMAX every density is zero without one.
+  if (!(x > 0.0 && x < 1.0)) {
+    fort_write("(' STRUCTM: X =',1PE15.6,' OUTSIDE 0 < X < 1, ALL DENSITIES SET TO 0')", {x});
+    return;
+  }
+  if (x > w50513.xmax) return;
   switch (w50511.nset) {
   case 5:
     grv94lo(x, scale, upv, dnv, usea, dsea, str, chm, bot, top, glu);
@@ -297,7 +304,7 @@ void structm(double x, double scale, double& upv, double& dnv, double& usea, dou
   w50516.first = 0;
   // The GRV94 sets carry no heavy quarks: c, b and t come from the 1992 fit
   // of the same order (LO for set 5, MS-bar NLO for sets 6 and 7).
-  if (w50511.nset >= 5 && w50511.nset <= 7 && x > 0.0 && x < 1.0 && x <= w50513.xmax) {
+  if (w50511.nset >= 5 && w50511.nset <= 7) {
     if (w50511.nset == 5)
       grvlo_heavy(x, scale, chm, bot, top);
     else

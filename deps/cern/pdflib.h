@@ -68,8 +68,9 @@ void pdfset_system_rule(bool on);
 // STRUCTM: proton momentum densities of the set chosen by pdfset at X and
 // SCALE = Q (GeV): u valence, d valence, u-bar, d-bar, s (= s-bar), c, b, t,
 // gluon, each clipped at 0.  For sets 5-7 c, b and t are those of the GRV
-// 1992 fit (grvlo_heavy for set 5, grvho_heavy for 6 and 7) for 0 < X < 1,
-// X <= XMAX, and 0 otherwise.  A call before pdfset is a fatal error.
+// 1992 fit (grvlo_heavy for set 5, grvho_heavy for 6 and 7).  Every density
+// is 0 for X > XMAX, and for X <= 0 or X >= 1 with an error line.  A call
+// before pdfset is a fatal error.
 void structm(double x, double scale, double& upv, double& dnv, double& usea, double& dsea,
              double& str, double& chm, double& bot, double& top, double& glu);
 
