@@ -49,7 +49,7 @@ TEST(LundShower, SudakovAtFixedAlphaS) {
   lund_driver_settings(12, 1);
   const LushowRecord keep = lushow;
   lushow.alpsfix = 0.2;
-  lushow.qed = false;
+  lushow.mstj41 = 1;
   const double e = 10.0, tmax = 80.0;
   const int n = 40000 / kLundScale;
   const double probes[] = {40.0, 20.0, 10.0, 4.0, 1.5};
@@ -127,18 +127,21 @@ void pt2_xf(bool shower, double out[3]) {
   for (int i = 0; i < n; ++i) {
     ASSERT_EQ(pyevnt(), 0);
     if (!pyhard.icc || pyhard.w < 10.0 || pyhard.w > 20.0) continue;
+    // Hadronic system: the stable lines after the lepton, without the
+    // photons the lepton radiated (mother line 5).
     LuV4 ph = {0, 0, 0, 0};
     for (int l = 8; l <= lujets.n; ++l)
-      if (lujets.k[l - 1][0] == 1) ph = ph + lu_p4(l);
-    const LuV4 q = lu_boost_to_rest(lu_p4(1) - lu_p4(7), ph, pyhard.w);
+      if (lujets.k[l - 1][0] == 1 && lujets.k[l - 1][2] != 5) ph = ph + lu_p4(l);
+    const double wh = std::sqrt(ludot(ph, ph));
+    const LuV4 q = lu_boost_to_rest(ph - lu_p4(2), ph, wh);
     const double qa = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
     for (int l = 8; l <= lujets.n; ++l) {
       if (lujets.k[l - 1][0] != 1 || luchge(lujets.k[l - 1][1]) == 0) continue;
       if (std::abs(lujets.k[l - 1][1]) < 100) continue;
-      const LuV4 p = lu_boost_to_rest(lu_p4(l), ph, pyhard.w);
+      const LuV4 p = lu_boost_to_rest(lu_p4(l), ph, wh);
       const double pl = (p.x * q.x + p.y * q.y + p.z * q.z) / qa;
       const double pt2 = p.x * p.x + p.y * p.y + p.z * p.z - pl * pl;
-      const double xf = 2.0 * pl / pyhard.w;
+      const double xf = 2.0 * pl / wh;
       for (int b = 0; b < 3; ++b)
         if (xf >= edge[b] && xf < edge[b + 1]) s[b] += pt2, c[b] += 1;
     }
