@@ -354,7 +354,7 @@ TEST(LundShower, FirstEmissionFollowsMatrixElement) {
   const int nb = 10;
   const double zlo = 0.20, zhi = 0.75, dz = (zhi - zlo) / nb;
   double hist[nb] = {}, me[nb] = {}, ps[nb] = {};
-  const int n = 240000 / kLundScale;
+  const int n = 240000; // cheap, the same under the sanitizers
   for (int i = 0; i < n; ++i) {
     double t, z;
     int k1, k2;
