@@ -22,13 +22,8 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kEvents = 20000;
-constexpr long kSamples = 300000;
-#else
 constexpr int kEvents = 120000;
 constexpr long kSamples = 800000;
-#endif
 
 constexpr int kBins = 24;
 constexpr double kQ2Top = 1.8; // GeV^2, above every Q^2 at 1 GeV
@@ -155,7 +150,7 @@ TEST(QeBoundDistribution, Q2FollowsTheTableIntegrand) {
   // 5 standard deviations of the chi^2 distribution above its mean.  Q^2
   // accepted at the laboratory energy instead of E* gives chi^2 of 270 with
   // 2e4 events; the acceptance without the momentum weight gives about 80
-  // with 1.2e5 events (the sanitizer build, with 2e4, catches only the first).
+  // with 1.2e5 events.
   EXPECT_LT(chi2, ndf + 5.0 * std::sqrt(2.0 * ndf));
 }
 
