@@ -3,6 +3,7 @@
 // the nucleon's rest frame, and energy conservation in the laboratory with
 // the potentials of the initial and final nucleon.  The neutrino moves
 // along +x; the initial nucleon lies in the x-y half plane y >= 0.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -15,11 +16,12 @@
 
 namespace {
 
-constexpr int kMaxTries = 1001;       // tries of one neelslpv call
-constexpr int kPasses = 5;            // passes of the energy solution
-constexpr long kMaxMapTries = 100000; // sampling tries of neelsspff
-constexpr double kBackward = -0.998f; // lowest lepton cosine to the neutrino
-constexpr double kEdiffReport = 2.0;  // MeV
+constexpr int kMaxTries = 1001;        // tries of one neelslpv call
+constexpr int kPasses = 5;             // passes of the energy solution
+constexpr long kMaxMapTries = 100000;  // sampling tries of neelsspff
+constexpr double kBackward = -0.998f;  // lowest lepton cosine to the neutrino
+constexpr double kEdiffReport = 2.0;   // MeV
+constexpr double kWeightMargin = 1.02; // of the bound of the momentum weight
 
 float fsqrt(float x) { return static_cast<float>(std::sqrt(static_cast<double>(x))); }
 
@@ -27,6 +29,12 @@ float fsqrt(float x) { return static_cast<float>(std::sqrt(static_cast<double>(x
 // -1 + 0.4 (k-1) (k = 1..6); rows 0 and 6 stay 0.
 float g_map[7][7];
 float g_mapmax = 0.0f;
+float g_density = 0.0f; // map value at the last momentum neelsspff returned
+
+// Bound of p^2 Q2max(E*) B(E*) / D(p, c) over the Fermi sphere, D the map
+// density and B the dsigma/dQ^2 envelope at the nucleon's rest-frame energy
+// E*: the normalisation of the momentum weight of the Q^2 acceptance.
+double g_weight_bound = 0.0;
 
 int g_icount = 0; // energy-balance reports of the run
 
@@ -40,6 +48,20 @@ void energy_failure(int& ierr) {
   fort_line(" ***ERROR IN NEELSLPV(NOT ENOUGH NEUTRINO ENERGY)***");
   ierr = 1;
 }
+
+// Q2max(E*) times the envelope of dsigma/dQ^2 at rest-frame energy E*, the
+// inverse density of one hit-or-miss Q^2 try (GeV^2 * 1e-38 cm^2/GeV^2);
+// 0 below threshold.  No messages.
+double q2_box(float enstop, int ipar, float mlep, float min) {
+  if (qe_detail::below_bound_threshold(enstop, ipar)) return 0.0;
+  float q2min, q2max;
+  if (!qe_detail::q2_limits(enstop, qe_detail::lepton_mass(ipar, 0.0f), q2min, q2max) ||
+      !(q2max > 0.0f))
+    return 0.0;
+  return q2max * qe_detail::envelope_scan(enstop, ipar, q2max, false, mlep, min);
+}
+
+double weight_bound(float e, int ipar, float min, float mlep, float pfmax);
 
 } // namespace
 
@@ -166,6 +188,49 @@ int lab_cuts(const LabSolution& s, float mlep, float pfsurf, bool pauli) {
 
 using namespace qe_detail;
 
+namespace {
+
+// Bound of p^2 Q2max B / D cell by cell of the map.  Inside a cell the map
+// is at least p^2 times the smallest free cross section at its corners
+// (linear interpolation of p^2 lies above p^2), and the rest-frame energy
+// reaches its extremes at the corners (E_N(p) - p c is convex in p and
+// linear in c), where Q2max B is largest.  Corners below threshold are left
+// out.  The envelope found by the scans is not exactly smooth in E*: a
+// margin of 2 % covers it (the largest weight found from 0.1 to 20 GeV was
+// 0.99 of the bound with it), and a try whose weight would exceed 1 is
+// taken with weight 1.
+double weight_bound(float e, int ipar, float min, float mlep, float pfmax) {
+  double box[7][7] = {};
+  double sig[7][7] = {};
+  box[0][1] = q2_box(e, ipar, mlep, min); // p = 0: E* = E
+  for (int r = 1; r <= 5; ++r) {
+    const float p = static_cast<float>(r) * pfmax / 5.0f;
+    for (int k = 1; k <= 6; ++k) {
+      const float c = -1.0f + 0.4f * static_cast<float>(k - 1);
+      const float s = std::fabs(c) == 1.0f ? 0.0f : fsqrt(1.0f - c * c);
+      const float pn[3] = {p * c, p * s, 0.0f};
+      box[r][k] = q2_box(restframe_energy(e, pn, min), ipar, mlep, min);
+      sig[r][k] = static_cast<double>(g_map[r][k]) / (static_cast<double>(p) * p);
+    }
+  }
+  double bound = 0.0;
+  for (int i = 0; i <= 4; ++i) {
+    for (int k = 1; k <= 5; ++k) {
+      double bx = i == 0 ? box[0][1] : 0.0, sg = 0.0;
+      for (int r = (i == 0 ? 1 : i); r <= i + 1; ++r) {
+        for (int kk = k; kk <= k + 1; ++kk) {
+          bx = std::max(bx, box[r][kk]);
+          if (sig[r][kk] > 0.0 && (sg == 0.0 || sig[r][kk] < sg)) sg = sig[r][kk];
+        }
+      }
+      if (sg > 0.0) bound = std::max(bound, bx / sg);
+    }
+  }
+  return kWeightMargin * bound;
+}
+
+} // namespace
+
 float fvfrmgev(float p) { return p <= nenupr.pfmax ? p * p : 0.0f; }
 
 float fnnpot(int inout, float /*p*/) {
@@ -200,6 +265,7 @@ void neelsspff(float e, int ipar, float pf[3], int loop, int& ierr) {
       ierr = 1;
       return;
     }
+    g_weight_bound = weight_bound(e, ipar, min, mlep, pfmax);
   }
 
   const float step = pfmax / 5.0f;
@@ -218,6 +284,7 @@ void neelsspff(float e, int ipar, float pf[3], int loop, int& ierr) {
     const float d2 = (1.0f - fa) * g_map[i][k + 1] + fa * g_map[i + 1][k + 1];
     const float d = (1.0f - fb) * d1 + fb * d2;
     if (h > d) continue;
+    g_density = d;
     pf[0] = p * c;
     pf[1] = std::fabs(c) == 1.0f ? 0.0f : p * fsqrt(1.0f - c * c);
     pf[2] = 0.0f;
@@ -245,10 +312,21 @@ void neelslpv(float e, float pf[3], int ipar, float plep[3], float pnout[3], int
     const float vi = fnnpot(1, pfa);
     const double bmax = envelope_scan(enstop, ipar, q2max, true, mlep, min);
 
+    // The momentum came from the map, about p^2 sigma(E*), and a rejected
+    // Q^2 redraws it: a momentum would get the extra weight of its
+    // hit-or-miss efficiency sigma(E*) / (Q2max B).  The acceptance carries
+    // w = p^2 Q2max B / (D W) instead (D the map value at the momentum, W the
+    // bound of the call), so that accepted events follow p^2 dsigma/dQ^2 on
+    // the Fermi sphere, the integrand of the bound cross-section table, and
+    // not the map's interpolation.  Same draws as without the weight.
+    double w = 1.0;
+    if (g_weight_bound > 0.0 && g_density > 0.0f)
+      w = std::min(1.0, static_cast<double>(pfa) * pfa * q2max * bmax /
+                            (static_cast<double>(g_density) * g_weight_bound));
     bool accepted = false;
     const float q2 = rlu() * q2max;
     const double h = rlu() * bmax;
-    if (dnelsq2(enstop, ipar, q2) > h) {
+    if (dnelsq2(enstop, ipar, q2) * w > h) {
       const float phi = 6.283f * rlu();
       const float vf = fnnpot(2, pfa);
       LabSolution s;

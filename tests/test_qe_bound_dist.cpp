@@ -2,15 +2,11 @@
 // integrand the bound cross-section table is made from: the free
 // dsigma/dQ^2 at the neutrino energy in the nucleon's rest frame, averaged
 // over the Fermi sphere, times the generator's own acceptance of the
-// laboratory solution.
-//
-// The generator redraws the Fermi momentum after every rejected Q^2, so a
-// momentum whose rest-frame energy E* has a small acceptance of the Q^2
-// hit-or-miss (sigma(E*) / (Q2max(E*) B(E*)), B the envelope) is drawn less
-// often than the table's integrand weighs it.  The first test includes that
-// factor and checks the Q^2 draw at E*, the laboratory solution and the cuts;
-// the second compares with the table's integrand itself and is skipped
-// while the generator keeps that bias.
+// laboratory solution.  This checks the Q^2 draw at E*, the momentum weight
+// of the Q^2 acceptance (without it a rejected Q^2 that redraws the Fermi
+// momentum leaves each momentum weighted by its hit-or-miss efficiency, and
+// the events fall about 10 % short at 1.1-1.5 GeV^2), the laboratory
+// solution and the cuts.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,13 +22,8 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kEvents = 8000;
-constexpr long kSamples = 300000;
-#else
-constexpr int kEvents = 20000;
+constexpr int kEvents = 120000;
 constexpr long kSamples = 800000;
-#endif
 
 constexpr int kBins = 24;
 constexpr double kQ2Top = 1.8; // GeV^2, above every Q^2 at 1 GeV
@@ -44,10 +35,8 @@ int bin_of(double q2) {
 
 // Expected Q^2 histogram (unnormalised) and the variance of each bin, by
 // weighted sampling of the table's integrand for the oxygen column.
-// With SAMPLER_WEIGHT each momentum carries the generator's acceptance of
-// the Q^2 hit-or-miss relative to its map weight.
-void integrand_histogram(int ipar, float e, const qetab::Column& col, bool sampler_weight,
-                         std::vector<double>& h, std::vector<double>& v) {
+void integrand_histogram(int ipar, float e, const qetab::Column& col, std::vector<double>& h,
+                         std::vector<double>& v) {
   const qetab::Setup s = qetab::setup(ipar, e);
   const qetab::Q2Proposal prop(s, col.pfmax);
   const double pmin = qetab::p_limit(s, col), pmax = col.pfmax;
@@ -75,12 +64,7 @@ void integrand_histogram(int ipar, float e, const qetab::Column& col, bool sampl
     const double ds = qetab::dsig(s, enstop, q2);
     if (!(ds > 0.0)) continue;
     if (!qetab::accepted(s, col, pf, q2, 6.283f * static_cast<float>(u4))) continue;
-    double w = ds * m.jacobian(q2) / dens * (cmax + 1.0) / 2.0 * vfrac;
-    if (sampler_weight) {
-      const float q2mx = fnq2max(enstop, ipar);
-      const double bm = qe_detail::envelope_scan(enstop, ipar, q2mx, false, s.mlep, s.min);
-      w *= fnelscrs(enstop, ipar) / (q2mx * bm);
-    }
+    const double w = ds * m.jacobian(q2) / dens * (cmax + 1.0) / 2.0 * vfrac;
     h[bin_of(q2)] += w;
     v[bin_of(q2)] += w * w;
   }
@@ -153,32 +137,20 @@ double chi2_of(const std::vector<double>& nobs, const std::vector<double>& h,
 constexpr int kIpar = 14;
 constexpr float kE = 1.0f;
 
-TEST(QeBoundDistribution, Q2FollowsTheIntegrandWithTheSamplersMomentumWeight) {
+TEST(QeBoundDistribution, Q2FollowsTheTableIntegrand) {
   const qetab::Column col = qetab::column(2); // 0.225 GeV/c, oxygen
   ASSERT_NEAR(col.pfsurf, 0.225f, 1e-6f);
   const std::vector<double>& nobs = generated_q2(kIpar, kE, col);
   std::vector<double> h, v;
-  integrand_histogram(kIpar, kE, col, true, h, v);
+  integrand_histogram(kIpar, kE, col, h, v);
   int ndf;
   const double chi2 = chi2_of(nobs, h, v, ndf);
   std::printf("Q2 chi2 = %.1f for %d degrees of freedom\n", chi2, ndf);
   ASSERT_GE(ndf, 8);
-  // 5 standard deviations of the chi^2 distribution above its mean; Q^2
-  // accepted at the laboratory energy instead of E* gives chi^2 of hundreds.
-  EXPECT_LT(chi2, ndf + 5.0 * std::sqrt(2.0 * ndf));
-}
-
-TEST(QeBoundDistribution, Q2FollowsTheTableIntegrand) {
-  GTEST_SKIP() << "bound QE events redraw the Fermi momentum after a rejected Q^2, which "
-                  "weighs each momentum by sigma(E*)/(Q2max B) on top of the table's "
-                  "integrand: at 1 GeV on oxygen the generated Q^2 falls about 10% short "
-                  "at 1.1-1.5 GeV^2 (chi^2 83 for 22 degrees of freedom with 1.2e5 events)";
-  const qetab::Column col = qetab::column(2);
-  const std::vector<double>& nobs = generated_q2(kIpar, kE, col);
-  std::vector<double> h, v;
-  integrand_histogram(kIpar, kE, col, false, h, v);
-  int ndf;
-  const double chi2 = chi2_of(nobs, h, v, ndf);
+  // 5 standard deviations of the chi^2 distribution above its mean.  Q^2
+  // accepted at the laboratory energy instead of E* gives chi^2 of 270 with
+  // 2e4 events; the acceptance without the momentum weight gives about 80
+  // with 1.2e5 events.
   EXPECT_LT(chi2, ndf + 5.0 * std::sqrt(2.0 * ndf));
 }
 

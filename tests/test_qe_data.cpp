@@ -1,10 +1,13 @@
 // The committed bound quasi-elastic table against the integral it was made
-// from: it loads, its errors are within bounds, a handful of points
-// recomputed with fewer samples and with nested quadrature agree with it.
+// from: it loads, its errors are within bounds, it is smooth in energy, a
+// handful of points recomputed with fewer samples and with nested
+// quadrature agree with it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -88,7 +91,8 @@ TEST_F(QeData, ErrorsAndPhysicalShape) {
       for (int j = 0; j < 9; ++j) {
         const double v = val_.v[s][k][j], er = err_.v[s][k][j];
         ASSERT_TRUE(std::isfinite(v) && v >= 0.0);
-        if (e > 0.3f) {
+        // Above 0.3 GeV, apart from the first open tau points (below 1e-5).
+        if (e > 0.3f && v >= 1e-5) {
           EXPECT_LE(er, 0.003 * v) << s << " " << e << " " << j;
         }
       }
@@ -108,6 +112,71 @@ TEST_F(QeData, ErrorsAndPhysicalShape) {
       for (int j = 0; j < 9; ++j) EXPECT_EQ(val_.v[s][k][j], 0.0);
   EXPECT_EQ(val_.v[4][0][0], 0.0);
   EXPECT_GT(val_.v[4][10][0], 0.0);
+}
+
+// Residual at the centre of a least-squares cubic in X through the seven
+// points X[0..6], Y[0..6], relative to Y[3].
+double cubic_residual(const double* x, const double* y) {
+  double a[4][5] = {};
+  for (int i = 0; i < 7; ++i) {
+    const double t = x[i] - x[3];
+    const double p[4] = {1.0, t, t * t, t * t * t};
+    for (int r = 0; r < 4; ++r) {
+      for (int c = 0; c < 4; ++c) a[r][c] += p[r] * p[c];
+      a[r][4] += p[r] * y[i];
+    }
+  }
+  for (int c = 0; c < 4; ++c) {
+    int piv = c;
+    for (int r = c + 1; r < 4; ++r)
+      if (std::fabs(a[r][c]) > std::fabs(a[piv][c])) piv = r;
+    for (int k = 0; k < 5; ++k) std::swap(a[c][k], a[piv][k]);
+    for (int r = 0; r < 4; ++r) {
+      if (r == c) continue;
+      const double f = a[r][c] / a[c][c];
+      for (int k = 0; k < 5; ++k) a[r][k] -= f * a[c][k];
+    }
+  }
+  return (y[3] - a[0][4] / a[0][0]) / y[3];
+}
+
+// Neighbouring energies share their sampling, so the table follows a smooth
+// curve: a cubic in ln E through seven neighbours misses the middle one by
+// less than 0.05 %.  Left out: electron and muon species below 0.9 GeV and
+// the tau species below 5 GeV, where Pauli blocking and the thresholds bend
+// the cross section faster than a cubic follows (independent sampling of
+// each point gave residuals of up to 0.6 %).
+TEST_F(QeData, SmoothInEnergy) {
+  double worst = 0.0;
+  int n = 0;
+  for (int s = 0; s < 6; ++s) {
+    const float elo = s < 4 ? 0.9f : 5.0f;
+    for (int k = 3; k + 3 < qe_detail::table_points(s); ++k) {
+      const float e = qe_detail::table_energy(s, k);
+      if (e < elo) continue;
+      // The seven points on one evenly spaced part of the grid.
+      bool even = true;
+      const float step = e - qe_detail::table_energy(s, k - 1);
+      for (int d = -2; d <= 3; ++d) {
+        const float h = qe_detail::table_energy(s, k + d) - qe_detail::table_energy(s, k + d - 1);
+        if (std::fabs(h - step) > 1e-4f) even = false;
+      }
+      if (!even) continue;
+      for (int j = 0; j < 9; ++j) {
+        double x[7], y[7];
+        for (int d = 0; d < 7; ++d) {
+          x[d] = std::log(static_cast<double>(qe_detail::table_energy(s, k + d - 3)));
+          y[d] = val_.v[s][k + d - 3][j];
+        }
+        const double r = cubic_residual(x, y);
+        EXPECT_LT(std::fabs(r), 5e-4) << "species " << s + 1 << " E " << e << " column " << j + 1;
+        worst = std::max(worst, std::fabs(r));
+        ++n;
+      }
+    }
+  }
+  EXPECT_GT(n, 3000);
+  std::printf("largest cubic residual %.2e over %d points\n", worst, n);
 }
 
 TEST_F(QeData, PointsRecomputedWithFewerSamplesAgree) {

@@ -2,10 +2,12 @@
 // "ccqe_xsec_ma1.2.dat" (and its statistical errors) from the generator's
 // own physics: see qe_bound_integral.h for the integral.
 //
-//   make_ccqe_xsec [--threads N] [--out FILE] [--err FILE] [--rel R] [--nmax N]
+//   make_ccqe_xsec [--threads N] [--out FILE] [--err FILE] [--samples N]
 //
-// Every point has its own random stream, so the table does not depend on
-// the number of threads.
+// Correlated sampling: every point of a species takes the same number of
+// samples from the same random stream, so that neighbouring energies (and
+// columns) share their statistical error and the table is smooth; nothing
+// depends on the number of threads.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -25,23 +27,17 @@ struct Options {
   int threads = 2;
   std::string out = "ccqe_xsec_ma1.2.dat";
   std::string err = "ccqe_xsec_ma1.2.err";
-  double rel = 0.002;    // target relative error per point
-  double abs_low = 1e-5; // or this absolute error (1e-38 cm^2) at and below 0.3 GeV
-  long nmin = 16384;
-  long nmax = 1L << 21;
-  long nmax_low = 1L << 19; // at and below 0.3 GeV, where Pauli blocking dominates
+  long samples = 1L << 17; // per point, a multiple of 4096
 };
 
 constexpr int kSpecies = 6;
 constexpr int kColumns = 9;
 
-uint64_t point_seed(int s, int k, int j) {
-  return 0x51ce0000ULL + (static_cast<uint64_t>(s) * 256 + k) * 16 + j;
-}
+uint64_t species_seed(int s) { return 0x51ce0000ULL + static_cast<uint64_t>(s) * 4096; }
 
 [[noreturn]] void usage() {
-  std::fprintf(stderr, "usage: make_ccqe_xsec [--threads N] [--out FILE] [--err FILE] [--rel R] "
-                       "[--nmax N]\n");
+  std::fprintf(stderr, "usage: make_ccqe_xsec [--threads N] [--out FILE] [--err FILE] "
+                       "[--samples N]\n");
   std::exit(1);
 }
 
@@ -78,14 +74,13 @@ int main(int argc, char** argv) {
       o.out = val();
     else if (!std::strcmp(argv[i], "--err"))
       o.err = val();
-    else if (!std::strcmp(argv[i], "--rel"))
-      o.rel = std::atof(val());
-    else if (!std::strcmp(argv[i], "--nmax"))
-      o.nmax = std::atol(val());
+    else if (!std::strcmp(argv[i], "--samples"))
+      o.samples = std::atol(val());
     else
       usage();
   }
   if (o.threads < 1) o.threads = 1;
+  if (o.samples < 4096) o.samples = 4096;
 
   struct Task {
     int s, k, j;
@@ -104,9 +99,8 @@ int main(int argc, char** argv) {
     for (std::size_t i; (i = next++) < tasks.size();) {
       const Task& t = tasks[i];
       const float e = qe_detail::table_energy(t.s, t.k);
-      est[i] = qetab::integrate_mc(qetab::species_code(t.s), e, cols[t.j],
-                                   point_seed(t.s, t.k, t.j), o.rel, e > 0.3f ? 0.0 : o.abs_low,
-                                   o.nmin, e > 0.3f ? o.nmax : std::min(o.nmax, o.nmax_low));
+      est[i] = qetab::integrate_mc(qetab::species_code(t.s), e, cols[t.j], species_seed(t.s), 0.0,
+                                   0.0, o.samples, o.samples);
     }
   };
   std::vector<std::thread> pool;
