@@ -26,7 +26,7 @@ fi
 out=$(mktemp -d "${TMPDIR:-/tmp}/vesk-regen-$name.XXXXXX") || exit 1
 trap 'rm -rf "$out"' EXIT
 
-for f in $compare; do mkdir -p "$out/$(dirname "$f")"; done
+for f in $compare; do mkdir -p "$out/$(dirname "${f%~*}")"; done
 for f in $inputs; do
   [ "$f" = - ] && continue
   mkdir -p "$out/$(dirname "$f")" && cp "$src/$f" "$out/$f" || exit 1
@@ -43,13 +43,21 @@ if ! (cd "$out" && eval "$cmd" >"$out/maker.log" 2>&1); then
 fi
 echo "$name: made in $(($(date +%s) - start)) s"
 
+# FILE~N: the maker wrote the first line and the rows numbered 1, 1 + N,
+# 1 + 2N, ... (first field) of FILE; compare with those lines.
 status=0
-for f in $compare; do
-  if cmp -s "$out/$f" "$src/$f"; then
+for spec in $compare; do
+  f=${spec%~*}
+  ref="$src/$f"
+  if [ "$f" != "$spec" ]; then
+    ref="$out/$f.expected"
+    awk -v n="${spec#*~}" 'NR == 1 || ($1 - 1) % n == 0' "$src/$f" >"$ref"
+  fi
+  if cmp -s "$out/$f" "$ref"; then
     echo "$f: equal"
   else
     echo "$f: DIFFERS from the regenerated file"
-    diff "$src/$f" "$out/$f" | head -n 20
+    diff "$ref" "$out/$f" | head -n 20
     status=1
   fi
 done

@@ -2,7 +2,10 @@
 // "ccqe_xsec_ma1.2.dat" (and its statistical errors) from the generator's
 // own physics: see qe_bound_integral.h for the integral.
 //
-//   make_ccqe_xsec [--threads N] [--out FILE] [--err FILE] [--samples N]
+//   make_ccqe_xsec [--threads N] [--out FILE] [--err FILE] [--samples N] [--every N]
+//
+// --every N writes only the rows k = 1, 1 + N, 1 + 2N, ... of each species
+// (each row the same numbers as in the full table): a quick recheck.
 //
 // Correlated sampling: every point of a species takes the same number of
 // samples from the same random stream, so that neighbouring energies (and
@@ -28,6 +31,7 @@ struct Options {
   std::string out = "ccqe_xsec_ma1.2.dat";
   std::string err = "ccqe_xsec_ma1.2.err";
   long samples = 1L << 17; // per point, a multiple of 4096
+  int every = 1;           // rows written: k % every == 0
 };
 
 constexpr int kSpecies = 6;
@@ -37,11 +41,12 @@ uint64_t species_seed(int s) { return 0x51ce0000ULL + static_cast<uint64_t>(s) *
 
 [[noreturn]] void usage() {
   std::fprintf(stderr, "usage: make_ccqe_xsec [--threads N] [--out FILE] [--err FILE] "
-                       "[--samples N]\n");
+                       "[--samples N] [--every N]\n");
   std::exit(1);
 }
 
-bool write_table(const std::string& path, const std::vector<qetab::Estimate>& est, bool errors) {
+bool write_table(const std::string& path, const std::vector<qetab::Estimate>& est, bool errors,
+                 int every) {
   std::FILE* f = std::fopen(path.c_str(), "w");
   if (!f) return false;
   std::fprintf(f, "%d %.2f", 121, 1.21);
@@ -49,7 +54,7 @@ bool write_table(const std::string& path, const std::vector<qetab::Estimate>& es
   std::fprintf(f, "\n");
   std::size_t i = 0;
   for (int s = 0; s < kSpecies; ++s) {
-    for (int k = 0; k < qe_detail::table_points(s); ++k) {
+    for (int k = 0; k < qe_detail::table_points(s); k += every) {
       std::fprintf(f, "%4d %7.3f", k + 1, qe_detail::table_energy(s, k));
       for (int j = 0; j < kColumns; ++j, ++i)
         std::fprintf(f, " %.5e", errors ? est[i].error : est[i].value);
@@ -76,18 +81,21 @@ int main(int argc, char** argv) {
       o.err = val();
     else if (!std::strcmp(argv[i], "--samples"))
       o.samples = std::atol(val());
+    else if (!std::strcmp(argv[i], "--every"))
+      o.every = std::atoi(val());
     else
       usage();
   }
   if (o.threads < 1) o.threads = 1;
   if (o.samples < 4096) o.samples = 4096;
+  if (o.every < 1) o.every = 1;
 
   struct Task {
     int s, k, j;
   };
   std::vector<Task> tasks;
   for (int s = 0; s < kSpecies; ++s)
-    for (int k = 0; k < qe_detail::table_points(s); ++k)
+    for (int k = 0; k < qe_detail::table_points(s); k += o.every)
       for (int j = 0; j < kColumns; ++j) tasks.push_back({s, k, j});
   std::vector<qetab::Estimate> est(tasks.size());
   qetab::Column cols[kColumns];
@@ -108,7 +116,7 @@ int main(int argc, char** argv) {
   for (auto& th : pool) th.join();
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
-  if (!write_table(o.out, est, false) || !write_table(o.err, est, true)) {
+  if (!write_table(o.out, est, false, o.every) || !write_table(o.err, est, true, o.every)) {
     std::fprintf(stderr, "make_ccqe_xsec: cannot write %s or %s\n", o.out.c_str(), o.err.c_str());
     return 1;
   }
