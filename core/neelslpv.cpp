@@ -63,6 +63,10 @@ double q2_box(float enstop, int ipar, float mlep, float min) {
 
 double weight_bound(float e, int ipar, float min, float mlep, float pfmax);
 
+// Nucleon rest-frame energy E* (GeV) at the map corner (r, k): momentum
+// r pfmax / 5, cosine to the neutrino -1 + 0.4 (k - 1); P returns |p|.
+float corner_energy(float e, float min, float pfmax, int r, int k, float& p);
+
 } // namespace
 
 namespace qe_detail {
@@ -190,6 +194,14 @@ using namespace qe_detail;
 
 namespace {
 
+float corner_energy(float e, float min, float pfmax, int r, int k, float& p) {
+  p = static_cast<float>(r) * pfmax / 5.0f;
+  const float c = -1.0f + 0.4f * static_cast<float>(k - 1);
+  const float s = std::fabs(c) == 1.0f ? 0.0f : fsqrt(1.0f - c * c);
+  const float pn[3] = {p * c, p * s, 0.0f};
+  return restframe_energy(e, pn, min);
+}
+
 // Bound of p^2 Q2max B / D cell by cell of the map.  Inside a cell the map
 // is at least p^2 times the smallest free cross section at its corners
 // (linear interpolation of p^2 lies above p^2), and the rest-frame energy
@@ -204,12 +216,9 @@ double weight_bound(float e, int ipar, float min, float mlep, float pfmax) {
   double sig[7][7] = {};
   box[0][1] = q2_box(e, ipar, mlep, min); // p = 0: E* = E
   for (int r = 1; r <= 5; ++r) {
-    const float p = static_cast<float>(r) * pfmax / 5.0f;
     for (int k = 1; k <= 6; ++k) {
-      const float c = -1.0f + 0.4f * static_cast<float>(k - 1);
-      const float s = std::fabs(c) == 1.0f ? 0.0f : fsqrt(1.0f - c * c);
-      const float pn[3] = {p * c, p * s, 0.0f};
-      box[r][k] = q2_box(restframe_energy(e, pn, min), ipar, mlep, min);
+      float p;
+      box[r][k] = q2_box(corner_energy(e, min, pfmax, r, k, p), ipar, mlep, min);
       sig[r][k] = static_cast<double>(g_map[r][k]) / (static_cast<double>(p) * p);
     }
   }
@@ -250,12 +259,9 @@ void neelsspff(float e, int ipar, float pf[3], int loop, int& ierr) {
     for (int k = 1; k <= 6; ++k) g_map[0][k] = g_map[6][k] = 0.0f;
     g_mapmax = 0.0f;
     for (int r = 1; r <= 5; ++r) {
-      const float p = static_cast<float>(r) * pfmax / 5.0f;
       for (int k = 1; k <= 6; ++k) {
-        const float c = -1.0f + 0.4f * static_cast<float>(k - 1);
-        const float s = std::fabs(c) == 1.0f ? 0.0f : fsqrt(1.0f - c * c);
-        const float pn[3] = {p * c, p * s, 0.0f};
-        const float estar = restframe_energy(e, pn, min);
+        float p;
+        const float estar = corner_energy(e, min, pfmax, r, k, p);
         g_map[r][k] = fnelscrs(estar, ipar) * fvfrmgev(p);
         if (g_map[r][k] > g_mapmax) g_mapmax = g_map[r][k];
       }
