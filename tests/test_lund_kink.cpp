@@ -3,6 +3,7 @@
 // q g qbar event (hadrons follow the string regions q-g and g-qbar).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -109,6 +110,127 @@ TEST(LundKink, ConservationWithGluons) {
   std::printf("strings %d, failed %d, hadrons per string %.2f\n", nstr, nfail, double(nhad) / nstr);
   EXPECT_LT(nfail, n / 200);
   EXPECT_GT(nstr, n * 9 / 10);
+}
+
+// Primary hadrons of N strings made by MAKE: mean number and rapidity
+// histogram along z (bins of width 0.5 over |y| < 5).
+struct Spectrum {
+  double mean = 0.0, var = 0.0, hist[20] = {};
+};
+
+template <class F>
+Spectrum spectrum(F make, int n) {
+  Spectrum sp;
+  double s = 0.0, s2 = 0.0;
+  for (int i = 0; i < n; ++i) {
+    const int np = make();
+    EXPECT_EQ(luexec(), 0);
+    int nh = 0;
+    for (int l = np + 2; l <= lujets.n; ++l) {
+      if (lujets.k[l - 1][0] != 1) continue;
+      ++nh;
+      const double* p = lujets.p[l - 1];
+      const double y = 0.5 * std::log((p[3] + p[2]) / (p[3] - p[2]));
+      const int b = static_cast<int>(std::floor((y + 5.0) / 0.5));
+      if (b >= 0 && b < 20) sp.hist[b] += 1.0;
+    }
+    s += nh;
+    s2 += double(nh) * nh;
+  }
+  sp.mean = s / n;
+  sp.var = s2 / n - sp.mean * sp.mean;
+  return sp;
+}
+
+// A gluon almost collinear with the quark (and one of small energy) leaves
+// the straight u-ubar string of the same total momentum: the same
+// multiplicity and rapidity distribution of primary hadrons (to a few per
+// cent per bin: the two sides of a kinked string share the gluon's vectors
+// in another order than the ends of a straight one).  A gluon at a large
+// angle gives clearly more hadrons, which the test must see too.
+TEST(LundKink, CollinearGluonGivesTheStraightString) {
+  rluxgo(3, 32, 0, 0);
+  primary_only();
+  const int n = 12000; // the same under the sanitizers: the bins need the statistics
+  const Parton ends[2] = {{2, 20.0, 0.0, 0.0}, {-2, 30.0, M_PI, 0.0}};
+  auto kinked = [&](double e, double th) {
+    return [=]() {
+      const Parton q[3] = {ends[0], {21, e, th, 0.7}, ends[1]};
+      make_string(q, 3);
+      return 3;
+    };
+  };
+  // Straight string: the quark takes the gluon's momentum.
+  auto straight = [&](double e, double th) {
+    return [=]() {
+      const Parton q[3] = {ends[0], {21, e, th, 0.7}, ends[1]};
+      make_string(q, 3);
+      for (int j = 0; j < 4; ++j) lujets.p[0][j] += lujets.p[1][j];
+      const double* p = lujets.p[0];
+      lujets.p[0][4] = std::sqrt(p[3] * p[3] - p[0] * p[0] - p[1] * p[1] - p[2] * p[2]);
+      for (int j = 0; j < 5; ++j) lujets.p[1][j] = lujets.p[2][j];
+      lujets.k[1][1] = -2;
+      lujets.k[1][0] = 1;
+      lujets.n = 2;
+      return 2;
+    };
+  };
+  struct Case {
+    double e, th;
+    bool same;
+  } cases[] = {{10.0, 0.02, true}, {0.3, 0.5, true}, {10.0, 1.2, false}};
+  for (const Case& c : cases) {
+    const Spectrum k = spectrum(kinked(c.e, c.th), n);
+    const Spectrum r = spectrum(straight(c.e, c.th), n);
+    const double err = std::sqrt((k.var + r.var) / n);
+    // Largest relative difference of the well-filled rapidity bins.
+    double dmax = 0.0;
+    for (int b = 0; b < 20; ++b)
+      if (r.hist[b] > 2000.0) dmax = std::max(dmax, std::fabs(k.hist[b] / r.hist[b] - 1.0));
+    std::printf("gluon %.1f GeV at %.2f rad: <n> kinked %.3f straight %.3f +- %.3f, "
+                "largest rapidity-bin difference %.3f\n",
+                c.e, c.th, k.mean, r.mean, err, dmax);
+    if (c.same) {
+      EXPECT_NEAR(k.mean, r.mean, 4.0 * err + 0.01 * r.mean) << c.e << " " << c.th;
+      EXPECT_LT(dmax, 0.10) << c.e << " " << c.th;
+    } else {
+      EXPECT_GT(k.mean, 1.2 * r.mean) << c.e << " " << c.th;
+      EXPECT_GT(dmax, 0.5) << c.e << " " << c.th;
+    }
+  }
+}
+
+// The string effect: in a symmetric q g qbar event (three 10 GeV partons at
+// 120 degrees in a plane) the string runs q-g-qbar, so the sector between
+// q and qbar, which no string crosses, holds far fewer hadrons than the
+// sectors q-g and g-qbar (JADE, Phys. Lett. B101 (1981) 129; the string
+// model gives a depletion by a factor of about 2-3 of the q-qbar sector).
+TEST(LundKink, StringEffectInQuarkGluonAntiquark) {
+  rluxgo(3, 33, 0, 0);
+  primary_only();
+  const int n = 10000 / kLundScale;
+  double sector[3] = {0, 0, 0}; // central 60 degrees of q-g, g-qbar, qbar-q
+  const double deg = M_PI / 180.0;
+  for (int i = 0; i < n; ++i) {
+    const Parton q[3] = {{2, 10.0, M_PI / 2, 0.0},
+                         {21, 10.0, M_PI / 2, 120.0 * deg},
+                         {-2, 10.0, M_PI / 2, 240.0 * deg}};
+    make_string(q, 3);
+    ASSERT_EQ(luexec(), 0);
+    for (int l = 5; l <= lujets.n; ++l) {
+      if (lujets.k[l - 1][0] != 1) continue;
+      double phi = std::atan2(lujets.p[l - 1][1], lujets.p[l - 1][0]) / deg;
+      if (phi < 0.0) phi += 360.0;
+      for (int k = 0; k < 3; ++k)
+        if (std::fabs(phi - (60.0 + 120.0 * k)) < 30.0) sector[k] += 1.0;
+    }
+  }
+  std::printf("hadrons per event in q-g %.3f, g-qbar %.3f, qbar-q %.3f\n", sector[0] / n,
+              sector[1] / n, sector[2] / n);
+  // q-g and g-qbar alike by symmetry; q-qbar depleted.
+  EXPECT_NEAR(sector[0] / sector[1], 1.0, 4.0 * std::sqrt(1.0 / sector[0] + 1.0 / sector[1]));
+  EXPECT_LT(sector[2] / sector[0], 0.5);
+  EXPECT_GT(sector[2], 0.0);
 }
 
 } // namespace
