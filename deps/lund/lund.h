@@ -58,19 +58,23 @@ extern PysubsRecord pysubs;
 // 1000 * group + set; ibodek is the Bodek-Yang switch of the density
 // routines (a change selects the set again, since its minimum Q^2 depends
 // on it); pyinit refuses a c.m. energy below parp2 (GeV).  mstp61 = 1
-// switches the initial-state shower on, mstp71 = 1 the final-state shower
-// (both on by default, 0 off).
+// switches the initial-state shower on, mstp71 = 1 the final-state showers
+// (of the outgoing parton, photons off the charged lepton, and of the
+// partons emitted by the initial-state shower; both on by default, 0
+// off).  mstp63: time-like showers of the initial-state emissions, 0 none,
+// 1 up to the virtuality their energy allows, 2 (default) also at most the
+// space-like virtuality of the step that emitted them.
 struct PyparsRecord {
   int32_t mstp51, mstp52;
   double parp2;
   int32_t ibodek;
-  int32_t mstp61, mstp71;
+  int32_t mstp61, mstp71, mstp63;
 };
 extern PyparsRecord pypars;
 
 // Restores pysubs and pypars to the library defaults (ckin1 = 2, ckin3 = 0,
 // ckin5 = 1, ckin6 = 1, ckin39 = 4, ckin40 = -1; mstp51 = 9, mstp52 = 1,
-// parp2 = 10, both showers on; ibodek is kept).
+// parp2 = 10, both showers on, mstp63 = 2; ibodek is kept).
 void pydefaults();
 
 // Initialises the generator for beam BEAM (names "nu_e", "nu_e~", "nu_mu",
@@ -108,10 +112,14 @@ void pydensity(LuDensityFn fn, double q2min);
 // redraws, the initiator on the nucleon side (the struck parton when the
 // initial-state shower emitted nothing; 21 gluon) and the numbers of
 // initial-state emissions, final-state gluon and quark-antiquark
-// branchings, and photons off quarks.  For tests and diagnostics.
+// branchings, and photons off quarks; photons off the charged lepton and
+// branchings in the showers of the initial-state emissions.  W is the
+// mass of lepton-side q plus nucleon, photons off the lepton included.
+// For tests and diagnostics.
 struct PyhardRecord {
   double x, q2, yhat, w;
   int32_t icc, kfin, kfout, nredraw;
   int32_t kfinit, nisr, nfsr, ngamma;
+  int32_t nglep, nisrfsr;
 };
 extern PyhardRecord pyhard;

@@ -9,7 +9,7 @@
 
 #include "deps/lund/lufrag.h"
 
-LushowRecord lushow = {1.0, 1.0, 0.2, 0.0, true, true};
+LushowRecord lushow = {1.0, 1.0, 0.2, 0.0, 2, true, 3, 3};
 
 namespace {
 
@@ -23,8 +23,14 @@ constexpr int kMaxFlavourSplit = 5; // g -> q qbar up to b
 constexpr double kIsrQ0 = 1.0;      // lower cut-off of the backward evolution (GeV)
 constexpr double kIsrEmin = 2.0;    // least c.m. energy of an emitted parton (GeV)
 constexpr int kMaxTrials = 100000;
+constexpr double kMeOver = 2.0; // bound of matrix element over shower density, first emission
+constexpr int kMaxAzimuth = 200;
 
 bool is_quark(int kf) { return kf != 0 && std::abs(kf) <= 6; }
+bool is_lepton(int kf) {
+  const int a = std::abs(kf);
+  return a == 11 || a == 13 || a == 15;
+}
 
 // Effective mass of a parton at the cut-off: current mass plus half Q0.
 double meff(int kf, double q0) {
@@ -65,12 +71,41 @@ double lu_alphas(double pt2) {
   return 12.0 * kPi / ((33.0 - 2.0 * nf) * lg);
 }
 
-bool lushow_evolve(int kf, double e, double tmax, double thmax, double& t, double& z, int& kd1,
-                   int& kd2) {
+namespace {
+
+// Time-like evolution of one parton; SHAT > 0 corrects a quark's gluon
+// emission to the first-order matrix element of its pair.
+bool evolve(int kf, double e, double tmax, double thmax, double shat, double& t, double& z,
+            int& kd1, int& kd2) {
   const double q0 = lushow.q0;
   const double ahat = alphas_hat();
   const bool gluon = kf == 21;
+  const bool qed = lushow.mstj41 >= 2;
+  if (is_lepton(kf)) {
+    // l -> l gamma only.
+    const double ml = ulmass(kf);
+    const double g1 = (ml + 0.5 * lushow.q0gamma) / e, g2 = 0.5 * lushow.q0gamma / e;
+    if (!qed || g1 + g2 >= 1.0) return false;
+    const double a = kAlphaEm / kTwoPi * 2.0 * std::log((1.0 - g1) / g2);
+    const double tmin = (ml + lushow.q0gamma) * (ml + lushow.q0gamma);
+    t = std::min(tmax, e * e);
+    for (int itry = 0; itry < kMaxTrials; ++itry) {
+      t *= std::pow(rn(), 1.0 / a);
+      if (t < tmin) return false;
+      z = 1.0 - g2 * std::pow((1.0 - g1) / g2, rn());
+      kd1 = kf;
+      kd2 = 22;
+      double zlo, zhi;
+      if (!zrange(t, e, ml + 0.5 * lushow.q0gamma, 0.5 * lushow.q0gamma, zlo, zhi) || z < zlo ||
+          z > zhi)
+        continue;
+      if (z * (1.0 - z) * t < 0.25 * lushow.q0gamma * lushow.q0gamma) continue;
+      if (rn() < 0.5 * (1.0 + z * z)) return true;
+    }
+    return false;
+  }
   if (!gluon && !is_quark(kf)) return false;
+  const bool mecorr = !gluon && shat > 0.0 && lushow.mstj47 != 0;
   // Overestimated kernels on fixed z ranges: 0 q -> q g, 1 q -> q gamma,
   // 2 g -> g g, 3 g -> q qbar.
   double a[4] = {0, 0, 0, 0}, elo[4] = {0, 0, 0, 0}, ehi[4] = {0, 0, 0, 0};
@@ -81,10 +116,11 @@ bool lushow_evolve(int kf, double e, double tmax, double thmax, double& t, doubl
     if (e1 + e2 < 1.0) {
       elo[0] = e1, ehi[0] = e2;
       a[0] = ahat / kTwoPi * 2.0 * kCF * std::log((1.0 - e1) / e2);
+      if (mecorr) a[0] *= kMeOver;
     }
     const double eq = luchge(kf) / 3.0;
     const double g1 = (mq + 0.5 * lushow.q0gamma) / e, g2 = 0.5 * lushow.q0gamma / e;
-    if (lushow.qed && g1 + g2 < 1.0) {
+    if (qed && g1 + g2 < 1.0) {
       elo[1] = g1, ehi[1] = g2;
       a[1] = kAlphaEm * eq * eq / kTwoPi * 2.0 * std::log((1.0 - g1) / g2);
     }
@@ -149,9 +185,48 @@ bool lushow_evolve(int kf, double e, double tmax, double thmax, double& t, doubl
       const double th = std::sqrt(t / (z * (1.0 - z))) / e;
       if (th > thmax) continue;
     }
+    if (k == 0 && mecorr) {
+      // Three-parton energy fractions of the quark (x1) and of its
+      // partner (x2).  Where the gluon is closer to the quark (x1 < x2)
+      // the ratio of matrix element to shower density stays below
+      // kMeOver and the emission follows the matrix element; on the
+      // partner's side, whose collinear pole belongs to a q qbar source
+      // rather than to a lepton, the ratio is capped at kMeOver.
+      const double tau = t / shat;
+      const double x1 = z * (1.0 + tau), x2 = 1.0 - tau;
+      if (!(tau < 1.0) || !(x1 < 1.0)) continue;
+      const double r = (x1 * x1 + x2 * x2) * (1.0 - z) * (1.0 + tau) / ((1.0 - x1) * (1.0 + z * z));
+      w *= std::min(r, kMeOver) / kMeOver;
+    }
     if (rn() < w) return true;
   }
   return false;
+}
+
+} // namespace
+
+bool lushow_evolve(int kf, double e, double tmax, double thmax, double& t, double& z, int& kd1,
+                   int& kd2) {
+  return evolve(kf, e, tmax, thmax, 0.0, t, z, kd1, kd2);
+}
+
+bool lushow_evolve_me(int kf, double e, double tmax, double thmax, double shat, double& t,
+                      double& z, int& kd1, int& kd2) {
+  return evolve(kf, e, tmax, thmax, shat, t, z, kd1, kd2);
+}
+
+double lushow_polasym(int kprod, double xprod, int kd1, double z) {
+  const double x = xprod;
+  double d;
+  if (kprod == 21) {
+    const double r = (1.0 - x) / (1.0 - x + x * x);
+    d = r * r;
+  } else {
+    d = 2.0 * (1.0 - x) / (1.0 + (1.0 - x) * (1.0 - x));
+  }
+  const double u = z * (1.0 - z);
+  const double a = kd1 == 21 ? u * u / ((1.0 - u) * (1.0 - u)) : -2.0 * u / (1.0 - 2.0 * u);
+  return d * a;
 }
 
 namespace {
@@ -163,7 +238,8 @@ void build(LuShower& sh, int i) {
   double t, z;
   int k1, k2;
   p.d1 = p.d2 = -1;
-  if (sh.n + 2 > kLuShowMax || !lushow_evolve(p.kf, p.e, p.tmax, p.thmax, t, z, k1, k2)) {
+  if (sh.n + 2 > kLuShowMax ||
+      !evolve(p.kf, p.e, p.tmax, p.thmax, i == 0 ? sh.shat : 0.0, t, z, k1, k2)) {
     p.t = onshell2(p.kf);
     return;
   }
@@ -176,6 +252,7 @@ void build(LuShower& sh, int i) {
   LuShowParton& b = sh.q[i2];
   a = {}, b = {};
   a.kf = k1, b.kf = k2;
+  a.mo = b.mo = i;
   // Colour flow of the branching.
   const int nc = sh.ncol++;
   if (k2 == 22) {
@@ -231,6 +308,7 @@ double lushow_tree(LuShower& sh, int kf, int col, int acol, int ncol, double e, 
   LuShowParton& p = sh.q[0];
   p = {};
   p.kf = kf, p.col = col, p.acol = acol, p.e = e, p.tmax = tmax, p.thmax = kPi;
+  p.mo = -1;
   build(sh, 0);
   return sh.q[0].t;
 }
@@ -243,6 +321,62 @@ double lushow_lower(LuShower& sh) {
   build(sh, 0);
   return sh.q[0].t;
 }
+
+namespace {
+
+double dot3(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// Azimuth of the branching of parton I about its direction N (angle of
+// the first daughter C1 = cos, S1 = sin, of the second C2, S2), measured
+// from the reference vector U (perpendicular to N); RJ: cos and sin of the
+// reference's angle to N (HASREF false: no reference).
+double branching_azimuth(const LuShower& sh, int i, bool hasref, double cj, double sj, double c1,
+                         double s1, double c2, double s2) {
+  const LuShowParton& p = sh.q[i];
+  const LuShowParton& a = sh.q[p.d1];
+  const LuShowParton& b = sh.q[p.d2];
+  // Gluon polarisation: asymmetry about the plane of the gluon's production.
+  double apol = 0.0;
+  if ((lushow.mstj46 & 1) && hasref && p.kf == 21 && p.mo >= 0) {
+    const LuShowParton& m = sh.q[p.mo];
+    const bool gluon_emission = sh.q[m.d2].kf == 21;
+    if (gluon_emission) {
+      const double x = m.d1 == i ? m.z : 1.0 - m.z;
+      apol = lushow_polasym(m.kf == 21 ? 21 : m.kf, x, a.kf, p.z);
+    }
+  }
+  // Coherence: a soft gluon is drawn towards the colour partner, with the
+  // interference term of the dipole j-i at fixed emission angle.
+  bool coh = false;
+  double ck = 0.0, sk = 0.0, sgn = 1.0, wmax = 1.0, dc = 0.0;
+  if ((lushow.mstj46 & 2) && hasref && b.kf == 21 && (a.kf == 21 || is_quark(a.kf))) {
+    const bool second = a.kf != 21 || b.e <= a.e;
+    ck = second ? c2 : c1;
+    sk = second ? s2 : s1;
+    sgn = second ? -1.0 : 1.0; // the second daughter lies at phi + pi
+    dc = ck - cj;
+    const double den = 1.0 - (cj * ck + sj * sk);
+    if (dc > 0.0 && den > 1e-12) {
+      coh = true;
+      wmax = 0.5 * (1.0 + dc / den);
+    }
+  }
+  if (apol == 0.0 && !coh) return kTwoPi * rn();
+  const double pmax = 1.0 + std::fabs(apol);
+  double phi = 0.0;
+  for (int itry = 0; itry < kMaxAzimuth; ++itry) {
+    phi = kTwoPi * rn();
+    double w = (1.0 + apol * std::cos(2.0 * phi)) / pmax;
+    if (coh) {
+      const double cjk = cj * ck + sj * sk * sgn * std::cos(phi);
+      w *= 0.5 * (1.0 + dc / (1.0 - cjk)) / wmax;
+    }
+    if (rn() < w) break;
+  }
+  return phi;
+}
+
+} // namespace
 
 bool lushow_kinematics(LuShower& sh, const LuV4& pjet) {
   sh.q[0].p = pjet;
@@ -260,18 +394,45 @@ bool lushow_kinematics(LuShower& sh, const LuV4& pjet) {
     const double c1 = (pa * pa + k1 * k1 - k2 * k2) / (2.0 * pa * k1);
     if (!(std::fabs(c1) <= 1.0)) return false;
     const double s1 = std::sqrt(std::max(0.0, 1.0 - c1 * c1));
+    const double c2 = std::clamp((pa - k1 * c1) / k2, -1.0, 1.0);
+    const double s2 = k1 * s1 / k2;
     const double n[3] = {p.p.x / pa, p.p.y / pa, p.p.z / pa};
-    // Unit vectors u, v perpendicular to n.
+    // Reference of the azimuth: the sister's momentum, or the colour
+    // partner's for the top parton.
+    double r[3] = {0.0, 0.0, 0.0};
+    if (p.mo >= 0) {
+      const LuShowParton& m = sh.q[p.mo];
+      const LuV4& ps = sh.q[m.d1 == i ? m.d2 : m.d1].p;
+      r[0] = ps.x, r[1] = ps.y, r[2] = ps.z;
+    } else {
+      r[0] = sh.partner.x, r[1] = sh.partner.y, r[2] = sh.partner.z;
+    }
+    const double ra = std::sqrt(dot3(r, r));
     double u[3];
-    if (std::fabs(n[0]) < 0.6)
-      u[0] = 0.0, u[1] = n[2], u[2] = -n[1];
-    else
-      u[0] = -n[2], u[1] = 0.0, u[2] = n[0];
-    const double un = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
-    for (double& c : u) c /= un;
+    bool hasref = false;
+    double cj = 0.0, sj = 0.0;
+    if (ra > 0.0) {
+      cj = dot3(r, n) / ra;
+      for (int j = 0; j < 3; ++j) u[j] = r[j] / ra - cj * n[j];
+      const double ua = std::sqrt(dot3(u, u));
+      if (ua > 1e-9) {
+        for (double& c : u) c /= ua;
+        hasref = true;
+        sj = ua;
+      }
+    }
+    if (!hasref) {
+      // Unit vector u perpendicular to n.
+      if (std::fabs(n[0]) < 0.6)
+        u[0] = 0.0, u[1] = n[2], u[2] = -n[1];
+      else
+        u[0] = -n[2], u[1] = 0.0, u[2] = n[0];
+      const double un = std::sqrt(dot3(u, u));
+      for (double& c : u) c /= un;
+    }
     const double v[3] = {n[1] * u[2] - n[2] * u[1], n[2] * u[0] - n[0] * u[2],
                          n[0] * u[1] - n[1] * u[0]};
-    const double phi = kTwoPi * rn();
+    const double phi = branching_azimuth(sh, i, hasref, cj, sj, c1, s1, c2, s2);
     const double cp = std::cos(phi), sp = std::sin(phi);
     double d[3];
     for (int j = 0; j < 3; ++j) d[j] = k1 * (c1 * n[j] + s1 * (cp * u[j] + sp * v[j]));
@@ -386,7 +547,7 @@ int lussp_evolve(int kb, double x, double q2max, double rs, LuNucleonDensity den
       kc = k == 0 ? ka : 21;
     const double phi = kTwoPi * rn();
     const double pt = std::sqrt(pt2);
-    em[nem++] = {kc, ka, xa - x, pt * std::cos(phi), pt * std::sin(phi)};
+    em[nem++] = {kc, ka, xa - x, pt * std::cos(phi), pt * std::sin(phi), q2};
     thprev = th;
     kb = ka;
     x = xa;

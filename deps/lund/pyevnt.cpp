@@ -16,7 +16,7 @@
 
 LujetsRecord lujets;
 PysubsRecord pysubs = {2.0, 0.0, 1.0, 1.0, 4.0, -1.0};
-PyparsRecord pypars = {9, 1, 10.0, 0, 1, 1};
+PyparsRecord pypars = {9, 1, 10.0, 0, 1, 1, 2};
 PyhardRecord pyhard;
 
 namespace {
@@ -44,6 +44,7 @@ constexpr double kUdSpin0 = 0.75;     // spin-0 probability of a ud remnant diqu
 // final-state shower (2 pT-hat)^2, as multiples of pT-hat^2.
 constexpr double kIsrScale = 4.0;
 constexpr double kFsrScale = 4.0;
+constexpr int kMaxLepPhotons = 8; // photons kept from the lepton's shower
 constexpr double kJoinMass = 1.0; // a gluon this close in mass to a neighbour is joined to it (GeV)
 
 constexpr int kMaxRemnant = 5; // remnant tries with the same kinematics
@@ -427,13 +428,18 @@ struct Piece {
 
 constexpr int kMaxIsr = 20;
 constexpr int kMaxPieces = kMaxIsr + 2;
+constexpr int kMaxIsrShower = 6; // initial-state emissions given a time-like shower
 
 // Hadronic system in the H frame: the outgoing parton's shower and the
 // nucleon-side pieces; ihad is the piece that is a hadron (-1: none).
+// The first nisrsh initial-state emissions are pieces isrpiece[] with the
+// time-like showers isr[].
 struct HadSystem {
-  int npiece, ihad, nisr, kinit;
+  int npiece, ihad, nisr, kinit, nisrsh;
   Piece piece[kMaxPieces];
+  int isrpiece[kMaxIsrShower];
   LuShower jet;
+  LuShower isr[kMaxIsrShower];
 };
 
 // Momentum densities of the target for the backward evolution.
@@ -539,6 +545,10 @@ bool assemble(const Hard& h, int kout, double w, int col, int acol, int ncol, in
   const double mtc2 = m2c + t2, mtc = std::sqrt(mtc2);
   // Final-state shower of the outgoing parton.
   LuShower& sh = hs.jet;
+  // The jet's pair (lepton and parton) for the first-branching correction;
+  // its colour partner on the nucleon side, along -z.
+  sh.shat = h.q2 / h.y;
+  sh.partner = {0.0, 0.0, -1.0, 1.0};
   const int qcol = kout > 0 ? col : 0, qacol = kout > 0 ? 0 : acol;
   auto bare = [&]() {
     sh.n = 1;
@@ -577,6 +587,8 @@ bool assemble(const Hard& h, int kout, double w, int col, int acol, int ncol, in
       const double s = (p.m * p.m + p.tx * p.tx + p.ty * p.ty) / l;
       p.p = {p.tx, p.ty, 0.5 * (s - l), 0.5 * (l + s)};
     }
+    for (int k = 0; k < hs.nisrsh; ++k)
+      if (!lushow_kinematics(hs.isr[k], hs.piece[hs.isrpiece[k]].p)) return false;
     return true;
   }
   return false;
@@ -643,6 +655,25 @@ bool build_remnant(const Hard& h, int kq, int kout, double w, HadSystem& hs) {
          em[i].ptx, em[i].pty, {}};
     chain_colours(em[i].ka, kdau, col, acol, c, ncol);
   }
+  // Time-like showers of the initial-state emissions, each from the
+  // space-like virtuality of its step (or less, if its energy is lower).
+  hs.nisrsh = 0;
+  if (pypars.mstp71 == 1 && pypars.mstp63 != 0) {
+    for (int i = 0; i < nisr && hs.nisrsh < kMaxIsrShower; ++i) {
+      const int j = hs.npiece - 1 - i; // piece of emission i
+      Piece& c = hs.piece[j];
+      const double e = 0.5 * c.xi * w;
+      const double tmax = pypars.mstp63 == 1 ? e * e : std::min(em[i].q2, e * e);
+      LuShower& sh = hs.isr[hs.nisrsh];
+      sh.shat = 0.0;
+      sh.partner = {0.0, 0.0, 0.0, 0.0};
+      const double t = lushow_tree(sh, c.kf, c.col, c.acol, ncol, e, tmax);
+      ncol = sh.ncol;
+      if (sh.q[0].d1 < 0) continue;
+      c.m = std::sqrt(t);
+      hs.isrpiece[hs.nisrsh++] = j;
+    }
+  }
   return assemble(h, kout, w, col, acol, ncol, ipc, ktx, kty, hs);
 }
 
@@ -663,7 +694,7 @@ struct FinalParton {
   LuV4 p;
   double m;
 };
-FinalParton g_fin[kLuShowMax + kMaxPieces];
+FinalParton g_fin[(kMaxIsrShower + 1) * kLuShowMax + kMaxPieces];
 
 // Appends the photons of the shower, the remnant hadron and the colour
 // strings of HS to lujets, each string in colour order from its quark end
@@ -688,11 +719,28 @@ bool write_partons(const HadSystem& hs) {
   }
   for (int j = 0; j < hs.npiece; ++j) {
     if (j == hs.ihad) continue;
+    int ks = -1;
+    for (int k = 0; k < hs.nisrsh; ++k)
+      if (hs.isrpiece[k] == j) ks = k;
+    if (ks >= 0) {
+      const LuShower& si = hs.isr[ks];
+      mark_tree(si, mark);
+      for (int i = 0; i < si.n; ++i) {
+        const LuShowParton& p = si.q[i];
+        if (p.d1 >= 0 || !mark[i]) continue;
+        if (p.kf == 22) {
+          if (!lu_append(1, 22, 2, p.p, 0.0)) return false;
+          continue;
+        }
+        g_fin[nf++] = {p.kf, p.col, p.acol, 2, p.p, std::sqrt(std::max(0.0, p.t))};
+      }
+      continue;
+    }
     const Piece& p = hs.piece[j];
     g_fin[nf++] = {p.kf, p.col, p.acol, 2, p.p, p.m};
   }
   int nwritten = 0;
-  static FinalParton chain[kLuShowMax + kMaxPieces];
+  static FinalParton chain[(kMaxIsrShower + 1) * kLuShowMax + kMaxPieces];
   for (int s = 0; s < nf; ++s) {
     if (g_fin[s].col == 0 || g_fin[s].acol != 0) continue;
     // The string in colour order.
@@ -738,6 +786,66 @@ bool write_partons(const HadSystem& hs) {
   return nwritten == nf;
 }
 
+// Photons radiated by the outgoing lepton KFLEP (momentum KP in
+// the NRF) in the c.m. frame of its pair PAIR with the struck parton, from
+// the largest virtuality TMAX: the shower's final lepton is carried onto KP
+// by a rotation and a boost along KP, which takes the photons along.
+// Returns their number; the photons (NRF) go to GAM.
+int lepton_photons(const LuV4& pair, const LuV4& kp, int kflep, double tmax, LuV4* gam) {
+  static LuShower sh;
+  const double rs = pmass(pair);
+  if (!(rs > 0.0)) return 0;
+  const LuV4 ks = lu_boost_to_rest(kp, pair, rs);
+  sh.shat = 0.0;
+  sh.partner = {0.0, 0.0, 0.0, 0.0};
+  const double t = lushow_tree(sh, kflep, 0, 0, 1, ks.e, tmax);
+  if (sh.q[0].d1 < 0) return 0;
+  const double ka = std::sqrt(ks.x * ks.x + ks.y * ks.y + ks.z * ks.z);
+  if (!(ks.e * ks.e > t) || !(ka > 0.0)) return 0;
+  const double pj = std::sqrt(ks.e * ks.e - t);
+  const double n2[3] = {ks.x / ka, ks.y / ka, ks.z / ka};
+  if (!lushow_kinematics(sh, {pj * n2[0], pj * n2[1], pj * n2[2], ks.e})) return 0;
+  static int mark[kLuShowMax];
+  mark_tree(sh, mark);
+  LuV4 lf = {0, 0, 0, 0};
+  int ng = 0;
+  for (int i = 0; i < sh.n; ++i) {
+    const LuShowParton& p = sh.q[i];
+    if (p.d1 >= 0 || !mark[i]) continue;
+    if (p.kf == 22) {
+      if (ng < kMaxLepPhotons) gam[ng++] = p.p;
+    } else {
+      lf = p.p;
+    }
+  }
+  // Rotation of the final lepton's direction onto KP's (Rodrigues), then the
+  // boost along KP by the rapidity difference.
+  const double la = std::sqrt(lf.x * lf.x + lf.y * lf.y + lf.z * lf.z);
+  if (!(la > 0.0) || ng == 0) return 0;
+  const double n1[3] = {lf.x / la, lf.y / la, lf.z / la};
+  double ax[3] = {n1[1] * n2[2] - n1[2] * n2[1], n1[2] * n2[0] - n1[0] * n2[2],
+                  n1[0] * n2[1] - n1[1] * n2[0]};
+  const double sn = std::sqrt(ax[0] * ax[0] + ax[1] * ax[1] + ax[2] * ax[2]);
+  const double cs = n1[0] * n2[0] + n1[1] * n2[1] + n1[2] * n2[2];
+  if (sn > 0.0)
+    for (double& v : ax) v /= sn;
+  const double dy = std::log((ks.e + ka) / (lf.e + la));
+  const double bt = std::tanh(dy);
+  for (int j = 0; j < ng; ++j) {
+    const LuV4 v = gam[j];
+    const double r[3] = {v.x, v.y, v.z};
+    const double ad = ax[0] * r[0] + ax[1] * r[1] + ax[2] * r[2];
+    const double cr[3] = {ax[1] * r[2] - ax[2] * r[1], ax[2] * r[0] - ax[0] * r[2],
+                          ax[0] * r[1] - ax[1] * r[0]};
+    double o[3];
+    for (int i = 0; i < 3; ++i) o[i] = r[i] * cs + cr[i] * sn + ax[i] * ad * (1.0 - cs);
+    const LuV4 rot = {o[0], o[1], o[2], v.e};
+    const LuV4 b = lu_boost(rot, bt * n2[0], bt * n2[1], bt * n2[2]);
+    gam[j] = lu_boost_from_rest(b, pair, rs);
+  }
+  return ng;
+}
+
 // One attempt at a complete event from the hard kinematics H; false when
 // the event has to be built anew.
 bool try_event(const Hard& h) {
@@ -756,19 +864,43 @@ bool try_event(const Hard& h) {
   const LuV4 kp = {pp * sth * std::cos(h.phi), pp * sth * std::sin(h.phi), pp * cth, ep};
   const LuV4 q = k - kp;
   const LuV4 pn = {0.0, 0.0, 0.0, m};
-  const LuV4 ph = pn + q;
-  const double w2 = ludot(ph, ph);
-  if (!(w2 > 0.0)) return false;
-  const double w = std::sqrt(w2);
+  const int kflep = g.kflep[c.icc];
 
+  // Photons off the charged lepton; the lepton stays at the generated x
+  // and Q^2 and the hadronic side gives up the photons' momentum.  When
+  // the hadronic system cannot be built with them, the event is tried
+  // once more without.
+  const bool lepshower = pypars.mstp71 == 1 && c.icc == 1 && lushow.mstj41 >= 2;
+  static LuV4 gam[kMaxLepPhotons];
+  int ngam = 0;
+  static HadSystem hs;
   Frames f;
-  const double qa = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
-  const double zq[3] = {q.x / qa, q.y / qa, q.z / qa};
-  const double zhint[3] = {0.0, 0.0, 1.0};
-  std::memcpy(f.zh, zq, sizeof zq);
-  basis(f.zh, zhint, f.xh, f.yh);
-  f.beta = qa / ph.e;
-  f.gamma = ph.e / w;
+  bool ok = false;
+  double w = 0.0;
+  for (int ilep = 0; ilep < 2 && !ok; ++ilep) {
+    if (ilep == 1 && ngam == 0) break;
+    ngam = 0;
+    if (ilep == 0 && lepshower) {
+      const LuV4 pair = k + h.x * pn;
+      ngam = lepton_photons(pair, kp, kflep, kFsrScale * h.q2 * (1.0 - h.y), gam);
+    }
+    LuV4 qe = q;
+    for (int j = 0; j < ngam; ++j) qe = qe - gam[j];
+    const LuV4 ph = pn + qe;
+    const double w2 = ludot(ph, ph);
+    if (!(w2 > 0.0)) continue;
+    w = std::sqrt(w2);
+    const double qa = std::sqrt(qe.x * qe.x + qe.y * qe.y + qe.z * qe.z);
+    const double zq[3] = {qe.x / qa, qe.y / qa, qe.z / qa};
+    const double zhint[3] = {0.0, 0.0, 1.0};
+    std::memcpy(f.zh, zq, sizeof zq);
+    basis(f.zh, zhint, f.xh, f.yh);
+    f.beta = qa / ph.e;
+    f.gamma = ph.e / w;
+    for (int itry = 0; itry < kMaxRemnant && !ok; ++itry)
+      ok = build_remnant(h, c.kq, h.kout, w, hs);
+  }
+  if (!ok) return false;
   // Nucleon rest frame: neutrino direction gives the NRF z axis.
   const LuV4 krest = lu_boost_to_rest(g.pbeam, g.ptarg, m);
   const double ka = std::sqrt(krest.x * krest.x + krest.y * krest.y + krest.z * krest.z);
@@ -776,11 +908,6 @@ bool try_event(const Hard& h) {
   const double xhint[3] = {1.0, 0.0, 0.0};
   std::memcpy(f.zn, zn, sizeof zn);
   basis(f.zn, xhint, f.xn, f.yn);
-
-  static HadSystem hs;
-  bool ok = false;
-  for (int itry = 0; itry < kMaxRemnant && !ok; ++itry) ok = build_remnant(h, c.kq, h.kout, w, hs);
-  if (!ok) return false;
 
   // Map of the H frame to the input frame.
   for (int j = 0; j < 4; ++j) {
@@ -797,12 +924,12 @@ bool try_event(const Hard& h) {
   const LuV4 kh = nrf_to_h(f, k), kph = nrf_to_h(f, kp), pnh = nrf_to_h(f, pn);
   const LuV4 qh = kh - kph;
   const LuV4 pin = h.x * pnh;
-  const int kflep = g.kflep[c.icc];
   lu_append(21, g.beam, 1, kh, 0.0);
   lu_append(21, c.kq, 2, pin, pmass(pin));
   lu_append(21, kflep, 3, kph, ml);
   lu_append(21, h.kout, 4, pin + qh, pmass(pin + qh));
   lu_append(1, kflep, 5, kph, ml);
+  for (int j = 0; j < ngam; ++j) lu_append(1, 22, 5, nrf_to_h(f, gam[j]), 0.0);
   if (!write_partons(hs)) return false;
 
   if (luexec() != 0) return false;
@@ -835,7 +962,7 @@ bool try_event(const Hard& h) {
   pyhard.x = h.x;
   pyhard.q2 = h.q2;
   pyhard.yhat = h.y;
-  pyhard.w = w;
+  pyhard.w = pmass(pn + q);
   pyhard.icc = c.icc;
   pyhard.kfin = c.kq;
   pyhard.kfout = h.kout;
@@ -843,6 +970,12 @@ bool try_event(const Hard& h) {
   pyhard.nisr = hs.nisr;
   pyhard.nfsr = pyhard.ngamma = 0;
   static int mark[kLuShowMax];
+  pyhard.nglep = ngam;
+  pyhard.nisrfsr = 0;
+  for (int k = 0; k < hs.nisrsh; ++k) {
+    mark_tree(hs.isr[k], mark);
+    for (int i = 0; i < hs.isr[k].n; ++i) pyhard.nisrfsr += hs.isr[k].q[i].d1 >= 0 && mark[i];
+  }
   mark_tree(hs.jet, mark);
   for (int i = 0; i < hs.jet.n; ++i) {
     const LuShowParton& p = hs.jet.q[i];
@@ -865,7 +998,7 @@ void set_beam_lines() {
 
 void pydefaults() {
   pysubs = {2.0, 0.0, 1.0, 1.0, 4.0, -1.0};
-  pypars = {9, 1, 10.0, pypars.ibodek, 1, 1};
+  pypars = {9, 1, 10.0, pypars.ibodek, 1, 1, 2};
 }
 
 void pydensity(LuDensityFn fn, double q2min) {
