@@ -73,7 +73,7 @@ namespace {
 // 2 and that of parton j facing end 1; an end parton gives its whole
 // momentum, a gluon half of it to each of its two neighbouring regions.
 // Vector numbers: R(0) = 0, R(i) = 2i, L(j) = 2j - 1.
-constexpr int kMaxPartons = 512; // partons of one string
+constexpr int kMaxPartons = 2048; // partons of one string
 constexpr int kMaxVec = 2 * kMaxPartons;
 constexpr double kDegenerate = 1e-2; // v_own.v_minus (GeV^2) of a region that is skipped
 constexpr double kPtSensible = 0.01; // largest change of pT^2 (GeV^2) of a projected end pT
