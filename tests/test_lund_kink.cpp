@@ -233,4 +233,55 @@ TEST(LundKink, StringEffectInQuarkGluonAntiquark) {
   EXPECT_GT(sector[2], 0.0);
 }
 
+// Deep-inelastic events at 150 GeV: gluons of the showers stay in the
+// record as fragmented partons of their string (status 12, the string line
+// after them carrying the string's total momentum and pointing to its
+// first parton); every event conserves four-momentum, charge and baryon
+// number.
+TEST(LundKink, GluonsOfDeepInelasticEvents) {
+  rluxgo(3, 34, 0, 0);
+  lund_driver_settings(12, 1);
+  ASSERT_TRUE(lund_init_at_rest(14, 2212, 150.0));
+  const int n = 4000 / kLundScale;
+  int nkink = 0;
+  for (int i = 0; i < n; ++i) {
+    ASSERT_EQ(pyevnt(), 0);
+    double sum[4] = {0, 0, 0, 0};
+    int chg = 0, bar = 0;
+    bool kink = false;
+    for (int l = 3; l <= lujets.n; ++l) {
+      const int ks = lujets.k[l - 1][0], kf = lujets.k[l - 1][1];
+      if (kf == 21 && l > 6) {
+        ASSERT_EQ(ks, 12) << i;
+        kink = true;
+      }
+      if (kf == 92) {
+        // Partons of the string: from its mother line up to the string line.
+        const int first = lujets.k[l - 1][2];
+        double ps[4] = {0, 0, 0, 0};
+        int last = first;
+        while (lujets.k[last - 1][0] == 12) ++last;
+        ASSERT_EQ(lujets.k[last - 1][0], 11) << i;
+        for (int q = first; q <= last; ++q) {
+          ASSERT_EQ(lujets.k[q - 1][3], l) << i;
+          for (int j = 0; j < 4; ++j) ps[j] += lujets.p[q - 1][j];
+        }
+        for (int j = 0; j < 4; ++j)
+          ASSERT_NEAR(ps[j], lujets.p[l - 1][j], 1e-9 * lujets.p[l - 1][3]) << i;
+      }
+      if (ks != 1) continue;
+      for (int j = 0; j < 4; ++j) sum[j] += lujets.p[l - 1][j];
+      chg += luchge(kf);
+      bar += lubaryon3(kf);
+    }
+    for (int j = 0; j < 4; ++j)
+      ASSERT_NEAR(sum[j], lujets.p[0][j] + lujets.p[1][j], 1e-9 * 150.0) << i;
+    ASSERT_EQ(chg, 3) << i;
+    ASSERT_EQ(bar, 3) << i;
+    nkink += kink;
+  }
+  std::printf("events with gluon kinks %d of %d\n", nkink, n);
+  EXPECT_GT(nkink, n / 10);
+}
+
 } // namespace
