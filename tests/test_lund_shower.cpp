@@ -484,3 +484,64 @@ TEST(LundShower, InitialStateEmissionsShowerOn) {
 }
 
 } // namespace
+
+namespace {
+
+// Coherence azimuth: a soft gluon emitted at angle theta_k from its
+// emitter, whose colour partner (the sister) lies at theta_j, has the
+// azimuthal density of the dipole's interference term,
+// 1 + (cos theta_k - cos theta_j) / (1 - cos theta_jk); its mean cos phi
+// about the partner follows from the integrals of 1/(a - b cos phi).
+TEST(LundShower, CoherenceAzimuthTowardsThePartner) {
+  rluxgo(3, 4252, 0, 0);
+  lund_driver_settings(12, 1);
+  const LushowRecord keep = lushow;
+  lushow.mstj46 = 2;
+  lushow.mstj41 = 1;
+  static LuShower sh;
+  double sum = 0.0, sexp = 0.0;
+  int cnt = 0;
+  const int n = 8000 / kLundScale;
+  auto unit = [](const LuV4& v) {
+    const double a = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return LuV4{v.x / a, v.y / a, v.z / a, 0.0};
+  };
+  auto dot = [](const LuV4& u, const LuV4& v) { return u.x * v.x + u.y * v.y + u.z * v.z; };
+  for (int i = 0; i < n; ++i) {
+    sh.shat = 0.0;
+    sh.partner = {0, 0, -1, 1};
+    const double t = lushow_tree(sh, 2, 1, 0, 2, 50.0, 2500.0);
+    if (!lushow_kinematics(sh, {0.0, 0.0, std::sqrt(2500.0 - t), 50.0})) continue;
+    for (int j = 1; j < sh.n; ++j) {
+      const LuShowParton& p = sh.q[j];
+      if (p.d1 < 0) continue;
+      const LuShowParton& a = sh.q[p.d1];
+      const LuShowParton& b = sh.q[p.d2];
+      if (b.kf != 21 || a.kf == 22 || (a.kf == 21 && p.kf != 21)) continue;
+      const LuShowParton& k = (a.kf != 21 || b.e <= a.e) ? b : a;
+      const LuShowParton& m = sh.q[p.mo];
+      const LuV4 nv = unit(p.p), sv = unit(sh.q[m.d1 == j ? m.d2 : m.d1].p), kv = unit(k.p);
+      const double cj = dot(sv, nv), ck = dot(kv, nv);
+      const double sj = std::sqrt(std::max(0.0, 1 - cj * cj)),
+                   sk = std::sqrt(std::max(0.0, 1 - ck * ck));
+      const double dc = ck - cj, aa = 1 - cj * ck, bb = sj * sk;
+      if (dc <= 0 || bb < 1e-6 || aa - bb < 1e-9) continue;
+      const LuV4 sp = {sv.x - cj * nv.x, sv.y - cj * nv.y, sv.z - cj * nv.z, 0};
+      const LuV4 kp = {kv.x - ck * nv.x, kv.y - ck * nv.y, kv.z - ck * nv.z, 0};
+      const double cphi = dot(sp, kp) / std::sqrt(dot(sp, sp) * dot(kp, kp));
+      const double r = std::sqrt(aa * aa - bb * bb);
+      const double w0 = 1 + dc / r, w1 = dc / bb * (aa / r - 1);
+      sum += cphi;
+      sexp += w1 / w0;
+      ++cnt;
+    }
+  }
+  const double sig = std::sqrt(0.5 * cnt);
+  std::printf("soft gluons %d: <cos phi> about the partner %.4f expected %.4f +- %.4f\n", cnt,
+              sum / cnt, sexp / cnt, sig / cnt);
+  EXPECT_NEAR(sum, sexp, 4.0 * sig);
+  EXPECT_GT(sum, 5.0 * sig);
+  lushow = keep;
+}
+
+} // namespace

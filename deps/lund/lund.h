@@ -3,7 +3,9 @@
 // primordial transverse momentum and beam remnant, Lund string
 // fragmentation with the collapse of small systems, and particle decays,
 // delivered in a JETSET-style event record.  Initial-state shower on the
-// nucleon side and final-state shower of the outgoing parton.
+// nucleon side (its emitted partons shower on as time-like partons),
+// final-state shower of the outgoing parton and photons off the charged
+// lepton, which keeps the generated x and Q^2.
 //
 // Use: hand the layer its random source (lurandom), fill lines 1 and 2 of
 // lujets with the three-momenta (GeV/c) of the neutrino and the nucleon,
