@@ -11,22 +11,22 @@
 // as themselves.  The driver keeps eta and omega undecayed for the nuclear
 // transport, which would miss about 1.8 tracks per omega.
 //
-// With both showers on, over 3 < W < 15 GeV (nu at 150 GeV) the layer
-// gives 0.81-0.85 of the nu p and nu n fits, 0.80-0.84 of nubar p and
-// 0.88-0.95 of nubar n: the mean rises by 1.13 per unit ln W^2 for nu
-// (1.42 in the fits), 0.98 for nubar p (1.28) and 0.95 for nubar n (0.95).  The
-// offset is already there at W = 3-5 GeV and at E = 20 GeV, where the
-// showers hardly act: about half of it is the counting (K_S and Lambda
-// decay products, which the chamber sees as tracks unless the V0 is
-// identified, add 0.3 tracks at W = 3-5 GeV), the rest the bare-string
-// plateau at JETSET's default constants.  The gluons of the showers are
-// split into string pieces (soft ones joined to a neighbour first), which
-// gives fewer hadrons than a kinked string would.  That rise is the primary-hadron plateau of a
-// bare string at a = 0.3, b = 0.58 (LundStrings.RapidityPlateau); a u-ubar
-// string of 10 GeV gives 6.5 charged particles after all decays, where
-// e+e- data and JETSET with showers give about 8.  The stopping constants
-// matter little (0.3 instead of 0.8 GeV adds 1-5 %).  The shortfall is
-// kept as a band, the first validated values as the regression baseline.
+// With both showers on and gluons fragmented as kinks of the string, over
+// 3 < W < 15 GeV (nu at 150 GeV) the layer gives 0.85-0.88 of the nu p fit,
+// 0.83-0.88 of nu n, 0.85-0.88 of nubar p and 0.89-1.00 of nubar n: the
+// mean rises by 1.30 per unit ln W^2 for nu (1.42 in the fits), 1.12 for
+// nubar p (1.28) and 1.07 for nubar n (0.95).  (With each gluon split into
+// two string pieces instead of a kink the nu slope was 1.13.)  The offset
+// is already there at W = 3-5 GeV and with the showers off, where the
+// kinks do not matter: part of it is the counting (K_S and Lambda decay
+// products, which a chamber sees as tracks unless the V0 is identified,
+// add 0.15-0.45 tracks from W = 3 to 15 GeV), the rest the bare string at
+// JETSET's default constants: a u-(uu) string of W = 3.5 GeV gives 3.1
+// primary hadrons, since the stopping mass of 2.4-2.8 GeV leaves room for
+// one break before the final two hadrons.  The stopping constants matter
+// little (0.3 instead of 0.8 GeV adds 1-5 %).  The shortfall is kept as a
+// band, our own first values with kinked strings as the regression
+// baseline.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -116,12 +116,13 @@ struct Fit {
   double a, b; // <n_ch> = a + b ln W^2
 };
 
-// <n_ch> of the first validated version with showers in the W bins (nu at
-// 150 GeV, seed 2024, 100000 events per beam and target); regression values.
-const double kBaseline[4][kBins] = {{3.344, 3.915, 4.555, 5.340, 6.202},
-                                    {2.810, 3.376, 4.014, 4.783, 5.633},
-                                    {2.732, 3.293, 3.901, 4.576, 5.140},
-                                    {2.822, 3.383, 3.972, 4.622, 5.112}};
+// <n_ch> in the W bins of our first version with kinked strings and the
+// showers (nu at 150 GeV, seed 2024, 100000 events per beam and target):
+// our own regression values, not data.
+const double kBaseline[4][kBins] = {{3.363, 3.976, 4.706, 5.624, 6.612},
+                                    {2.801, 3.433, 4.151, 5.091, 6.065},
+                                    {2.739, 3.294, 4.023, 4.832, 5.433},
+                                    {2.826, 3.387, 4.085, 4.871, 5.414}};
 
 TEST(LundPhysics, ChargedMultiplicityAgainstW2) {
   rluxgo(3, 2024, 0, 0);
@@ -149,8 +150,8 @@ TEST(LundPhysics, ChargedMultiplicityAgainstW2) {
       std::printf("beam %d target %d <lnW2> %.2f <nch> %.3f +- %.3f fit %.2f ratio %.3f D %.2f\n",
                   fits[f].beam, fits[f].target, lw, m, err, fit, m / fit, dd[k]);
       // The shortfall against the data fits, and the baseline.
-      EXPECT_GT(m / fit, 0.78) << f << " " << k;
-      EXPECT_LT(m / fit, 1.00) << f << " " << k;
+      EXPECT_GT(m / fit, 0.80) << f << " " << k;
+      EXPECT_LT(m / fit, 1.05) << f << " " << k;
       EXPECT_NEAR(m, kBaseline[f][k], 4.0 * err + 0.01 * kBaseline[f][k]) << f << " " << k;
     }
     // Dispersion rises linearly with the mean, slope about 0.35 in the
@@ -162,9 +163,10 @@ TEST(LundPhysics, ChargedMultiplicityAgainstW2) {
       EXPECT_GT(slope(dn, dd), 0.2) << f;
       EXPECT_LT(slope(dn, dd), 0.55) << f;
     }
-    // The mean rises linearly in ln W^2, somewhat slower than in the data.
-    EXPECT_GT(slope(lnw[f], dn), 0.75 * fits[f].b) << f;
-    EXPECT_LT(slope(lnw[f], dn), 1.1 * fits[f].b) << f;
+    // The mean rises linearly in ln W^2 within 15 % of the data's slope
+    // (split gluons gave 0.77-0.80 of it for nu and nubar p).
+    EXPECT_GT(slope(lnw[f], dn), 0.85 * fits[f].b) << f;
+    EXPECT_LT(slope(lnw[f], dn), 1.15 * fits[f].b) << f;
   }
   // Orderings of the data: nu p above nu n (same slope, other intercept)
   // and above nubar p.

@@ -48,9 +48,10 @@ void luframe_identity();
 // event).
 int luprep();
 
-// Fragments the two-parton string whose first parton is line IP (status 2,
-// the second parton at IP+1 with status 1).  Returns 0, or 1 after 100
-// failed attempts.
+// Fragments the string whose first parton is line IP: lines of status 2
+// up to the first of status 1, a quark or diquark at each end and gluons
+// between them (a kinked string of one region per pair of neighbouring
+// partons).  Returns 0, or 1 after 100 failed attempts.
 int lustrf(int ip);
 
 // Decays the particle at line IP.  Returns 0, or 1 when no decay fits.

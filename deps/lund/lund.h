@@ -1,7 +1,8 @@
 // Deep-inelastic neutrino-nucleon events for the generator: the hard
 // process from the parton densities (charged and neutral current together),
 // primordial transverse momentum and beam remnant, Lund string
-// fragmentation with the collapse of small systems, and particle decays,
+// fragmentation (strings that carry gluons as kinked strings) with the
+// collapse of small systems, and particle decays,
 // delivered in a JETSET-style event record.  Initial-state shower on the
 // nucleon side (its emitted partons shower on as time-like partons),
 // final-state shower of the outgoing parton and photons off the charged

@@ -697,9 +697,8 @@ struct FinalParton {
 FinalParton g_fin[(kMaxIsrShower + 1) * kLuShowMax + kMaxPieces];
 
 // Appends the photons of the shower, the remnant hadron and the colour
-// strings of HS to lujets.  A gluon inside a string is split into a
-// collinear antiquark-quark pair with half its momentum each (flavours as
-// at a string break), so that every string piece has two ends.
+// strings of HS to lujets, each string in colour order from its quark end
+// through its gluons to its other end (status 2, the last 1).
 bool write_partons(const HadSystem& hs) {
   const LuShower& sh = hs.jet;
   static int mark[kLuShowMax];
@@ -758,7 +757,8 @@ bool write_partons(const HadSystem& hs) {
     nwritten += nc;
     if (chain[nc - 1].col != 0) return false;
     // A gluon whose pair mass with a neighbour is less than 1 GeV above
-    // their constituent masses is joined to that neighbour.
+    // their constituent masses (soft or collinear) is joined to that
+    // neighbour.
     while (nc > 2) {
       int best = -1;
       double dmin = kJoinMass;
@@ -774,22 +774,13 @@ bool write_partons(const HadSystem& hs) {
       const int keep = chain[best].kf != 21 ? best : (chain[best + 1].kf != 21 ? best + 1 : best);
       const int drop = keep == best ? best + 1 : best;
       chain[keep].p = chain[keep].p + chain[drop].p;
-      if (chain[keep].kf != 21) chain[keep].m = pmass(chain[keep].p);
+      chain[keep].m = pmass(chain[keep].p);
       for (int j = drop; j + 1 < nc; ++j) chain[j] = chain[j + 1];
       --nc;
     }
     for (int j = 0; j < nc; ++j) {
       const FinalParton& p = chain[j];
-      if (p.kf == 21) {
-        const double r = rn() * 2.3;
-        const int fl = r < 1.0 ? 1 : (r < 2.0 ? 2 : 3);
-        const LuV4 half = 0.5 * p.p;
-        const double mh = 0.5 * pmass(p.p);
-        if (!lu_append(1, -fl, p.mother, half, mh)) return false;
-        if (!lu_append(2, fl, p.mother, half, mh)) return false;
-      } else if (!lu_append(j + 1 < nc ? 2 : 1, p.kf, p.mother, p.p, p.m)) {
-        return false;
-      }
+      if (!lu_append(j + 1 < nc ? 2 : 1, p.kf, p.mother, p.p, p.m)) return false;
     }
   }
   return nwritten == nf;
