@@ -579,7 +579,7 @@ TEST(CohGenerator, TryLimitReturnsFailure) {
   EXPECT_GE(rlu_count() - d2, ierr == 0 ? 6u : 500000u);
   necohvct_set_try_limit(0);
   set_oxygen();
-  // Smallest Q2 above 0.2: the specified message and a fatal stop.
+  // Smallest Q2 above 0.2: its message and a fatal stop.
   int st = 0;
   const std::string out = capture_stdout([&] { necohvct(16, 5.0f, 16, dir, ierr); }, &st);
   EXPECT_EQ(st, 1);
