@@ -16,6 +16,7 @@
 #include "core/mass.h"
 #include "core/records.h"
 #include "deps/cern/ranlux.h"
+#include "tests/support/support.h"
 
 namespace {
 
@@ -77,30 +78,6 @@ Hist expected(float e, float pimass, float mlep, float am, bool sampler_proposal
   return h;
 }
 
-// Chi^2 of counts N against the shape H (variance V) normalised to the
-// events, bins merged to at least 10 expected events.
-double chi2_of(const std::vector<double>& n, const std::vector<double>& h,
-               const std::vector<double>& v, int& ndf) {
-  double ht = 0.0, nt = 0.0;
-  for (int b = 0; b < kBins; ++b) ht += h[b], nt += n[b];
-  double chi2 = 0.0, eo = 0.0, oo = 0.0, vv = 0.0;
-  ndf = -1;
-  for (int b = 0; b < kBins; ++b) {
-    eo += nt * h[b] / ht;
-    vv += nt * nt * v[b] / (ht * ht);
-    oo += n[b];
-    if (eo >= 10.0 || b == kBins - 1) {
-      if (eo > 0.0) {
-        chi2 += (oo - eo) * (oo - eo) / (eo + vv);
-
-        ++ndf;
-      }
-      eo = oo = vv = 0.0;
-    }
-  }
-  return chi2;
-}
-
 struct Generated {
   std::vector<double> x = std::vector<double>(kBins, 0.0), y = x;
 };
@@ -149,8 +126,10 @@ TEST(CohDistribution, ReinSehgalXAndYFollowTheDifferential) {
   const Hist h = expected(kE, mpi, ml, am, false);
   const Hist hs = expected(kE, mpi, ml, am, true);
   int nx, ny, nxs, nys;
-  const double cx = chi2_of(g.x, h.x, h.vx, nx), cy = chi2_of(g.y, h.y, h.vy, ny);
-  const double cxs = chi2_of(g.x, hs.x, hs.vx, nxs), cys = chi2_of(g.y, hs.y, hs.vy, nys);
+  const double cx = chi2_counts_vs_shape(g.x, h.x, h.vx, nx),
+               cy = chi2_counts_vs_shape(g.y, h.y, h.vy, ny);
+  const double cxs = chi2_counts_vs_shape(g.x, hs.x, hs.vx, nxs),
+               cys = chi2_counts_vs_shape(g.y, hs.y, hs.vy, nys);
   std::printf("differential: x chi2 %.1f / %d, y chi2 %.1f / %d\n", cx, nx, cy, ny);
   std::printf("uniform-y proposal: x chi2 %.1f / %d, y chi2 %.1f / %d\n", cxs, nxs, cys, nys);
   ASSERT_GE(nx, 8);

@@ -107,33 +107,6 @@ const std::vector<double>& generated_q2(int ipar, float e, const qetab::Column& 
   return nobs;
 }
 
-// Chi^2 of the observed histogram against the expected shape H (sampling
-// variance V) normalised to the events, over bins merged to at least 10
-// expected events; NDF the degrees of freedom.
-double chi2_of(const std::vector<double>& nobs, const std::vector<double>& h,
-               const std::vector<double>& v, int& ndf) {
-  double htot = 0.0, ntot = 0.0;
-  for (int b = 0; b < kBins; ++b) {
-    htot += h[b];
-    ntot += nobs[b];
-  }
-  double chi2 = 0.0, eo = 0.0, oo = 0.0, vv = 0.0;
-  ndf = -1; // the normalisation is fixed by the event count
-  for (int b = 0; b < kBins; ++b) {
-    eo += ntot * h[b] / htot;
-    vv += ntot * ntot * v[b] / (htot * htot);
-    oo += nobs[b];
-    if (eo >= 10.0 || b == kBins - 1) {
-      if (eo > 0.0) {
-        chi2 += (oo - eo) * (oo - eo) / (eo + vv);
-        ++ndf;
-      }
-      eo = oo = vv = 0.0;
-    }
-  }
-  return chi2;
-}
-
 constexpr int kIpar = 14;
 constexpr float kE = 1.0f;
 
@@ -144,7 +117,7 @@ TEST(QeBoundDistribution, Q2FollowsTheTableIntegrand) {
   std::vector<double> h, v;
   integrand_histogram(kIpar, kE, col, h, v);
   int ndf;
-  const double chi2 = chi2_of(nobs, h, v, ndf);
+  const double chi2 = chi2_counts_vs_shape(nobs, h, v, ndf);
   std::printf("Q2 chi2 = %.1f for %d degrees of freedom\n", chi2, ndf);
   ASSERT_GE(ndf, 8);
   // 5 standard deviations of the chi^2 distribution above its mean.  Q^2

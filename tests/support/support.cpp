@@ -66,3 +66,25 @@ std::string scratch_dir(const std::string& name) {
   if (std::find(s.paths.begin(), s.paths.end(), p) == s.paths.end()) s.paths.push_back(p);
   return p.string();
 }
+
+double chi2_counts_vs_shape(const std::vector<double>& n, const std::vector<double>& h,
+                            const std::vector<double>& v, int& ndf) {
+  const std::size_t bins = n.size();
+  double ht = 0.0, nt = 0.0;
+  for (std::size_t b = 0; b < bins; ++b) ht += h[b], nt += n[b];
+  double chi2 = 0.0, eo = 0.0, oo = 0.0, vv = 0.0;
+  ndf = -1;
+  for (std::size_t b = 0; b < bins; ++b) {
+    eo += nt * h[b] / ht;
+    vv += nt * nt * v[b] / (ht * ht);
+    oo += n[b];
+    if (eo >= 10.0 || b == bins - 1) {
+      if (eo > 0.0) {
+        chi2 += (oo - eo) * (oo - eo) / (eo + vv);
+        ++ndf;
+      }
+      eo = oo = vv = 0.0;
+    }
+  }
+  return chi2;
+}

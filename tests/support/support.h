@@ -4,6 +4,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // Thrown by fort_stop inside tests; carries the exit status.
 struct FortStop : std::runtime_error {
@@ -28,3 +29,10 @@ std::string shared_path(const std::string& rel);
 
 // A fresh scratch directory for one test.
 std::string scratch_dir(const std::string& name);
+
+// Chi^2 of the counts N against the expected shape H (sampling variance V of
+// each bin) normalised to the events, over bins merged from the left until
+// each holds at least 10 expected events; NDF the degrees of freedom (one
+// fewer than the merged bins: the normalisation is fixed by the count).
+double chi2_counts_vs_shape(const std::vector<double>& n, const std::vector<double>& h,
+                            const std::vector<double>& v, int& ndf);
