@@ -1,5 +1,5 @@
 // Nucleon-rescattering cards (group "NUCRES").
-#include "core/cards.h"
+#include "core/base/cardextract.h"
 #include "deps/cern/ffread.h"
 #include "deps/cern/fortran.h"
 #include "nucleus/records.h"

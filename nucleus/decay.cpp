@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "core/kinematics.h"
-#include "core/random.h"
+#include "core/base/kinematics.h"
+#include "core/base/random.h"
 #include "deps/cern/fortran.h"
 #include "nucleus/transport.h"
 

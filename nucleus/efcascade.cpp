@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/kinematics.h"
-#include "core/mpifs.h"
-#include "core/nucpos.h"
-#include "core/random.h"
-#include "core/records.h"
+#include "core/base/kinematics.h"
+#include "core/dis/mpifs.h"
+#include "core/base/nucpos.h"
+#include "core/base/random.h"
+#include "core/base/records.h"
 #include "deps/cern/fortran.h"
 #include "nucleus/decay.h"
 #include "nucleus/transport.h"

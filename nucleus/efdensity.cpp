@@ -2,7 +2,7 @@
 // oxygen for the pion cascade; single precision.
 #include <cmath>
 
-#include "core/records.h"
+#include "core/base/records.h"
 #include "nucleus/transport.h"
 
 float efabrho(float r) {

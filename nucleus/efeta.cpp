@@ -3,10 +3,10 @@
 // pi Delta or rho N.  Single precision; MeV, MeV/c, fm, mb.
 #include <cmath>
 
-#include "core/kinematics.h"
-#include "core/nucpos.h"
-#include "core/random.h"
-#include "core/records.h"
+#include "core/base/kinematics.h"
+#include "core/base/nucpos.h"
+#include "core/base/random.h"
+#include "core/base/records.h"
 #include "deps/cern/fortran.h"
 #include "nucleus/decay.h"
 #include "nucleus/efmeson.h"

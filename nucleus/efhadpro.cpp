@@ -2,11 +2,11 @@
 // 500 MeV/c; products of hadron production go to the buffer piinth.
 #include <cmath>
 
-#include "core/kinematics.h"
-#include "core/mpifs.h"
-#include "core/nucpos.h"
-#include "core/phasespace.h"
-#include "core/random.h"
+#include "core/base/kinematics.h"
+#include "core/dis/mpifs.h"
+#include "core/base/nucpos.h"
+#include "core/base/phasespace.h"
+#include "core/base/random.h"
 #include "deps/cern/fortran.h"
 #include "nucleus/records.h"
 #include "nucleus/transport.h"

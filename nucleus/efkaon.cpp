@@ -3,7 +3,7 @@
 // interface, GeV inside the tracker.
 #include <cmath>
 
-#include "core/random.h"
+#include "core/base/random.h"
 #include "deps/cern/fortran.h"
 #include "nucleus/records.h"
 #include "nucleus/tracker.h"

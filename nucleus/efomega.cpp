@@ -6,13 +6,13 @@
 #include <array>
 #include <cmath>
 
-#include "core/kinematics.h"
-#include "core/mass.h"
-#include "core/mpifs.h"
-#include "core/nucpos.h"
-#include "core/phasespace.h"
-#include "core/random.h"
-#include "core/records.h"
+#include "core/base/kinematics.h"
+#include "core/base/mass.h"
+#include "core/dis/mpifs.h"
+#include "core/base/nucpos.h"
+#include "core/base/phasespace.h"
+#include "core/base/random.h"
+#include "core/base/records.h"
 #include "deps/cern/fortran.h"
 #include "nucleus/decay.h"
 #include "nucleus/efmeson.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/records.h"
+#include "core/base/records.h"
 #include "deps/cern/fortran.h"
 #include "nucleus/transport.h"
 

@@ -1,6 +1,6 @@
 // Centre-of-mass angles of elastic nucleon-nucleon collisions in the
 // nucleon cascade, sampled from binned angular distributions.
-#include "core/random.h"
+#include "core/base/random.h"
 #include "nucleus/nncoll.h"
 
 // clang-format off

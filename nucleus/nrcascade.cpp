@@ -3,8 +3,8 @@
 // at every step, its collision partners stacked and tracked in turn.
 #include <cmath>
 
-#include "core/random.h"
-#include "core/records.h"
+#include "core/base/random.h"
+#include "core/base/records.h"
 #include "deps/cern/fortran.h"
 #include "nucleus/nncoll.h"
 #include "nucleus/records.h"

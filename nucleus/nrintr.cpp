@@ -3,8 +3,8 @@
 // to the event vector and the new pions go through the pion cascade.
 #include <cmath>
 
-#include "core/mass.h"
-#include "core/records.h"
+#include "core/base/mass.h"
+#include "core/base/records.h"
 #include "deps/cern/fortran.h"
 #include "nucleus/records.h"
 #include "nucleus/transport.h"

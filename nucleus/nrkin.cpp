@@ -2,8 +2,8 @@
 // two-body kinematics shared with the fixed-nucleus tracker.
 #include <cmath>
 
-#include "core/kinematics.h"
-#include "core/random.h"
+#include "core/base/kinematics.h"
+#include "core/base/random.h"
 #include "deps/cern/fortran.h"
 #include "nucleus/nncoll.h"
 #include "nucleus/records.h"

@@ -3,7 +3,7 @@
 // final states.
 #include <cmath>
 
-#include "core/random.h"
+#include "core/base/random.h"
 #include "nucleus/nncoll.h"
 #include "nucleus/records.h"
 

@@ -4,8 +4,8 @@
 // GeV and GeV/c inside the step, MeV in nucint.
 #include <cmath>
 
-#include "core/kinematics.h"
-#include "core/random.h"
+#include "core/base/kinematics.h"
+#include "core/base/random.h"
 #include "deps/cern/fortran.h"
 #include "nucleus/records.h"
 #include "nucleus/tracker.h"

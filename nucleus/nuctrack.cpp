@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/kinematics.h"
-#include "core/random.h"
-#include "core/tabsample.h"
+#include "core/base/kinematics.h"
+#include "core/base/random.h"
+#include "core/base/tabsample.h"
 #include "deps/cern/fortran.h"
 #include "nucleus/nncoll.h"
 #include "nucleus/records.h"

@@ -22,9 +22,6 @@ void eftrcomega(const float x[3], const float pin[3], int kin, int& nflag);
 // lab momenta PD[k] (MeV/c).
 void efomegadcy(const float p[3], int& n, int ids[3], float pd[3][3]);
 
-// Radial weight r^2 / (1 + exp((r - c)/a)) of the target's Fermi density.
-float efrho(float r);
-
 // Nucleon rescattering, the last step of an event.
 void nrintr();
 

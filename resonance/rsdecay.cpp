@@ -2,8 +2,8 @@
 // states, the real spherical harmonics and the P33(1232) decay angles.
 #include <cmath>
 
-#include "core/kinematics.h"
-#include "core/random.h"
+#include "core/base/kinematics.h"
+#include "core/base/random.h"
 #include "deps/cern/fortran.h"
 #include "resonance/resonance.h"
 

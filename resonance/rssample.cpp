@@ -3,7 +3,7 @@
 // struck nucleon, then the decay angles and the lepton azimuth.
 #include <cmath>
 
-#include "core/random.h"
+#include "core/base/random.h"
 #include "deps/cern/fortran.h"
 #include "resonance/resonance.h"
 

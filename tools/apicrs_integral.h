@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/disxsec.h"
+#include "core/dis/disxsec.h"
 
 namespace apicrs_int {
 

@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/apicrs.h"
-#include "core/disxsec.h"
-#include "core/records.h"
+#include "core/dis/apicrs.h"
+#include "core/dis/disxsec.h"
+#include "core/base/records.h"
 #include "tools/apicrs_integral.h"
 
 namespace {

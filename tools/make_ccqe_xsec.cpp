@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/qe.h"
+#include "core/qe/qe.h"
 #include "tools/qe_bound_integral.h"
 
 namespace {

@@ -25,8 +25,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/mass.h"
-#include "core/qe.h"
+#include "core/base/mass.h"
+#include "core/qe/qe.h"
 
 namespace qetab {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/model.h"
-#include "core/records.h"
+#include "core/driver/model.h"
+#include "core/base/records.h"
 #include "deps/cern/fortran.h"
 #include "deps/root/TDirectory.h"
 #include "deps/root/TFile.h"

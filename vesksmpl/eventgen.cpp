@@ -1,9 +1,9 @@
 // eventgen: reads the interaction and event cards, generates the requested
 // events and writes them to the ROOT file "veskvect.root" (tree "vesktree").
-#include "core/cards.h"
-#include "core/event.h"
-#include "core/model.h"
-#include "core/records.h"
+#include "core/driver/cards.h"
+#include "core/driver/event.h"
+#include "core/driver/model.h"
+#include "core/base/records.h"
 #include "deps/cern/fortran.h"
 #include "veskclass/veskfill.h"
 

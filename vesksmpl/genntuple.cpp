@@ -2,10 +2,10 @@
 // each to the ntuple file instead of a ROOT tree of event records.
 //
 //   genntuple [card file] [ntuple file]
-#include "core/cards.h"
-#include "core/event.h"
-#include "core/records.h"
-#include "core/vecntuple.h"
+#include "core/driver/cards.h"
+#include "core/driver/event.h"
+#include "core/base/records.h"
+#include "core/driver/vecntuple.h"
 #include "deps/cern/fortran.h"
 #include "deps/cern/hbook.h"
 

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/cards.h"
-#include "core/event.h"
-#include "core/hadinject.h"
-#include "core/records.h"
-#include "core/vecntuple.h"
+#include "core/driver/cards.h"
+#include "core/driver/event.h"
+#include "core/driver/hadinject.h"
+#include "core/base/records.h"
+#include "core/driver/vecntuple.h"
 #include "deps/cern/fortran.h"
 #include "deps/cern/hbook.h"
 

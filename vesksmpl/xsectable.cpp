@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <string>
 
-#include "core/cards.h"
-#include "core/fntotpau.h"
+#include "core/driver/cards.h"
+#include "core/driver/fntotpau.h"
 #include "deps/cern/fortran.h"
 
 int main(int argc, char** argv) {

@@ -13,7 +13,7 @@ W50511Record w50511 = {0, 0, 0, 0, 0, 0, 0.0};
 W50512Record w50512 = {0.0, 0.0};
 W50513Record w50513 = {0.0, 0.0, 0.0, 0.0};
 W50516Record w50516 = {0};
-PdfsetHookRecord pdfsethook = {nullptr};
+PdfsetHookRecord pdfsethook = {nullptr, nullptr, nullptr};
 
 namespace {
 
@@ -295,11 +295,15 @@ void structm(double x, double scale, double& upv, double& dnv, double& usea, dou
     grv94ho(x, scale, upv, dnv, usea, dsea, str, chm, bot, top, glu);
     break;
   case 7:
-    grv94di(x, scale, upv, dnv, usea, dsea, str, chm, bot, top, glu);
+  default: {
+    const PdfDensityFn f = w50511.nset == 7 ? pdfsethook.grv94di : pdfsethook.grv98_lo;
+    if (f == nullptr) {
+      fort_line(" STRUCTM: THE DENSITIES OF THIS SET ARE NOT LINKED");
+      fort_stop(1);
+    }
+    f(x, scale, upv, dnv, usea, dsea, str, chm, bot, top, glu);
     break;
-  default:
-    grv98_lo(x, scale, upv, dnv, usea, dsea, str, chm, bot, top, glu);
-    break;
+  }
   }
   w50516.first = 0;
   // The GRV94 sets carry no heavy quarks: c, b and t come from the 1992 fit

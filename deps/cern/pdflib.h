@@ -42,12 +42,21 @@ extern W50512Record w50512;
 extern W50513Record w50513;
 extern W50516Record w50516;
 
-// The generator's addition to PDFSET: RULE, when set, runs right after the
-// chosen set's defaults are stored in w50511/w50513 and before the caller's
-// explicit limits replace them; it may change w50513.  The generator's
-// density module installs it; null leaves PDFLIB's PDFSET unchanged.
+// A density routine with STRUCTM's arguments.
+using PdfDensityFn = void (*)(double x, double scale, double& upv, double& dnv, double& usea,
+                              double& dsea, double& str, double& chm, double& bot, double& top,
+                              double& glu);
+
+// The generator's additions to PDFLIB, installed by its density module
+// before main.  RULE, when set, runs in PDFSET right after the chosen set's
+// defaults are stored in w50511/w50513 and before the caller's explicit
+// limits replace them; it may change w50513 (null leaves PDFLIB's PDFSET
+// unchanged).  GRV94DI and GRV98_LO are the densities STRUCTM returns for
+// sets 7 and 12.
 struct PdfsetHookRecord {
   void (*rule)();
+  PdfDensityFn grv94di;
+  PdfDensityFn grv98_lo;
 };
 
 extern PdfsetHookRecord pdfsethook;
@@ -81,16 +90,6 @@ void grv94lo(double x, double scale, double& upv, double& dnv, double& usea, dou
 // GRV94 NLO MS-bar densities (single-precision evaluation).
 void grv94ho(double x, double scale, double& upv, double& dnv, double& usea, double& dsea,
              double& str, double& chm, double& bot, double& top, double& gl);
-
-// GRV94 DIS-scheme densities, plain (nebodek 0) or Bodek-Yang corrected
-// (nebodek 1), single-precision evaluation.
-void grv94di(double x, double scale, double& upv, double& dnv, double& usea, double& dsea,
-             double& str, double& chm, double& bot, double& top, double& gl);
-
-// GRV98 LO densities from the compiled grid, plain (nebodek 0) or
-// Bodek-Yang corrected (nebodek 1); other nebodek values write nothing.
-void grv98_lo(double x, double scale, double& upv, double& dnv, double& usea, double& dsea,
-              double& str, double& chm, double& bot, double& top, double& gl);
 
 // GRV94 valence-type shape N x^a (1 + A x^b + x (B + C sqrt x)) (1-x)^D.
 float gr94fv(float x, float n, float ak, float bk, float a, float b, float c, float d);

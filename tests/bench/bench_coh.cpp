@@ -4,9 +4,9 @@
 #include <chrono>
 #include <cstdio>
 
-#include "core/coh.h"
-#include "core/random.h"
-#include "core/records.h"
+#include "core/coh/coh.h"
+#include "core/base/random.h"
+#include "core/base/records.h"
 #include "deps/cern/ranlux.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <cstdio>
 
-#include "core/apivct.h"
-#include "core/disxsec.h"
-#include "core/records.h"
+#include "core/dis/apivct.h"
+#include "core/dis/disxsec.h"
+#include "core/base/records.h"
 #include "deps/cern/ranlux.h"
 
 namespace {

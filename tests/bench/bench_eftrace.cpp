@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/kinematics.h"
-#include "core/nucpos.h"
-#include "core/random.h"
-#include "core/records.h"
-#include "core/target.h"
+#include "core/base/kinematics.h"
+#include "core/base/nucpos.h"
+#include "core/base/random.h"
+#include "core/base/records.h"
+#include "core/base/target.h"
 #include "deps/cern/ranlux.h"
 #include "nucleus/records.h"
 #include "nucleus/transport.h"

@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <string>
 
-#include "core/cards.h"
-#include "core/event.h"
-#include "core/model.h"
-#include "core/modsel.h"
-#include "core/records.h"
+#include "core/driver/cards.h"
+#include "core/driver/event.h"
+#include "core/driver/model.h"
+#include "core/driver/modsel.h"
+#include "core/base/records.h"
 #include "veskclass/veskfill.h"
 
 namespace fs = std::filesystem;

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/nejet.h"
-#include "core/nucpos.h"
-#include "core/records.h"
-#include "core/vector.h"
+#include "core/dis/nejet.h"
+#include "core/base/nucpos.h"
+#include "core/base/records.h"
+#include "core/base/vector.h"
 #include "deps/cern/ranlux.h"
 #include "deps/lund/lund.h"
 #include "tests/support/lund_setup.h"

@@ -4,9 +4,9 @@
 #include <chrono>
 #include <cstdio>
 
-#include "core/random.h"
-#include "core/records.h"
-#include "core/target.h"
+#include "core/base/random.h"
+#include "core/base/records.h"
+#include "core/base/target.h"
 #include "deps/cern/ranlux.h"
 #include "nucleus/records.h"
 #include "nucleus/transport.h"

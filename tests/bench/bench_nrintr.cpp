@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/random.h"
-#include "core/records.h"
+#include "core/base/random.h"
+#include "core/base/records.h"
 #include "deps/cern/ranlux.h"
 #include "nucleus/records.h"
 #include "nucleus/transport.h"

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/mass.h"
-#include "core/qe.h"
-#include "core/records.h"
+#include "core/base/mass.h"
+#include "core/qe/qe.h"
+#include "core/base/records.h"
 #include "deps/cern/ranlux.h"
 
 namespace {

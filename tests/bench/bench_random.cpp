@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/random.h"
+#include "core/base/random.h"
 #include "deps/cern/fortran.h"
 #include "deps/cern/ranlux.h"
 

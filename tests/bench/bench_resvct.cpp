@@ -5,8 +5,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "core/random.h"
-#include "core/records.h"
+#include "core/base/random.h"
+#include "core/base/records.h"
 #include "deps/cern/ranlux.h"
 #include "resonance/resonance.h"
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/records.h"
+#include "core/base/records.h"
 #include "deps/root/TFile.h"
 #include "veskclass/veskfill.h"
 

@@ -6,8 +6,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "core/random.h"
-#include "core/records.h"
+#include "core/base/random.h"
+#include "core/base/records.h"
 #include "deps/lund/lund.h"
 
 // Event counts: fewer under the sanitizers.

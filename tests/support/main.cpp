@@ -1,7 +1,7 @@
 // Test main: fatal stops throw instead of ending the test program.
 #include <gtest/gtest.h>
 
-#include "core/random.h"
+#include "core/base/random.h"
 #include "deps/cern/fortran.h"
 #include "deps/lund/lund.h"
 #include "tests/support/support.h"

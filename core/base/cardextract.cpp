@@ -1,0 +1,125 @@
+// Card files: the card-file name, extraction of one group's lines and the
+// stop on a bad card file.
+#include "core/base/cardextract.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "deps/cern/ffread.h"
+#include "deps/cern/fortran.h"
+
+namespace {
+
+std::string g_card_file = "vesk.card";
+
+constexpr int kLineLen = 132; // columns of a card-file line
+
+// Whole card file NAME; a missing or unreadable file stops the run.
+std::string read_card_file(const char* reader, const std::string& name) {
+  std::FILE* f = std::fopen(name.c_str(), "rb");
+  if (!f) card_file_error(reader, name, std::string("cannot be opened: ") + std::strerror(errno));
+  std::string text;
+  char buf[8192];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  const bool bad = std::ferror(f);
+  const int err = errno;
+  std::fclose(f);
+  if (bad) card_file_error(reader, name, std::string("cannot be read: ") + std::strerror(err));
+  return text;
+}
+
+// Last non-blank column (1-based) of LINE, at least 1.
+int last_nonblank(const std::string& line) {
+  int nch = kLineLen;
+  while (nch >= 2 && line[nch - 1] == ' ') --nch;
+  return nch;
+}
+
+} // namespace
+
+void card_file_error(const char* reader, const std::string& name, const std::string& what) {
+  fort_print({std::string(reader) + " : card file \"" + name + "\" " + what});
+  fort_stop(1);
+}
+
+const std::string& card_file_name() { return g_card_file; }
+
+void necard_set_args(int argc, char** argv) {
+  g_card_file = (argc >= 2 && argv && argv[1]) ? argv[1] : "vesk.card";
+}
+
+void getuni_pid(long pid, char* fname, int len) {
+  // Seven digits with leading zeros; a longer id keeps all its digits, so
+  // its name can be no other process's.
+  std::string name = pid >= 0 && pid <= 9999999
+                         ? fort_format_str("(A,I7.7,A)", {"/tmp/pid", pid, ".tmp"})
+                         : "/tmp/pid" + std::to_string(pid) + ".tmp";
+  name.resize(len > 0 ? len : 0, ' ');
+  std::memcpy(fname, name.data(), name.size());
+}
+
+void getuni(char* fname, int len) { getuni_pid(static_cast<long>(::getpid()), fname, len); }
+
+void excard(const char* prefix, const std::string& text, std::string& extract, int& iret) {
+  std::string pfx(prefix);
+  pfx.resize(kLineLen, ' ');
+  const std::size_t lm = pfx.find(' ');
+  pfx.resize(lm);
+  int iend = 0;
+  iret = -1;
+  std::size_t b = 0;
+  while (b < text.size()) {
+    std::size_t e = text.find('\n', b);
+    if (e == std::string::npos) e = text.size();
+    std::size_t len = e - b;
+    if (len > 0 && text[b + len - 1] == '\r') --len; // a CR-LF line end
+    std::string line = text.substr(b, std::min<std::size_t>(len, kLineLen));
+    line.resize(kLineLen, ' ');
+    b = e + 1;
+
+    const int nch = last_nonblank(line);
+    int nct = 1;
+    while (nct != nch && line[nct - 1] != '-') ++nct;
+    if (nct == nch) continue;
+    std::string up = line;
+    ffupca(up, 1, nch);
+    std::string head = up.substr(0, nct - 1);
+    std::string want = pfx;
+    const std::size_t w = std::max(head.size(), want.size());
+    head.resize(w, ' ');
+    want.resize(w, ' ');
+    if (head != want) continue;
+    iret = 0;
+    extract.append(line, nct, nch - nct);
+    extract.push_back('\n');
+    if (up.compare(nct, nch - nct, "END") == 0) iend = 1;
+  }
+  if (iend == 0) extract.append("END\n");
+}
+
+std::string card_group_extract(const char* prefix, const char* reader, const char* banner,
+                               const char* title, int namelen) {
+  fort_print();
+  if (banner) fort_print({banner});
+  const std::string& name = g_card_file;
+  std::string padded = name;
+  if (padded.size() > static_cast<std::size_t>(namelen)) {
+    card_file_error(reader, name,
+                    "has a name longer than " + std::to_string(namelen) + " characters");
+  }
+  padded.resize(namelen, ' ');
+  fort_print({title, padded});
+  char extname[256];
+  getuni(extname, static_cast<int>(sizeof extname)); // the extract stays in memory
+  const std::string text = read_card_file(reader, name);
+  std::string extract;
+  int iret;
+  excard(prefix, text, extract, iret);
+  return extract;
+}
+

@@ -1,0 +1,41 @@
+// Card files: the card-file name and the extraction of one group's lines.
+//
+// A card line is prefix, hyphen, key and values ("VESK-PDF 12").  Each
+// reader takes the lines of its own prefix from the card file and hands
+// their key-and-value texts to the card parser in memory.
+#pragma once
+
+#include <string>
+
+// Extract name "/tmp/pid" + 7-digit process id + ".tmp", blank-padded to
+// LEN characters into FNAME (nothing is created).  A process id of more
+// than seven digits is written with all its digits.
+void getuni(char* fname, int len);
+
+// The same name for process id PID.
+void getuni_pid(long pid, char* fname, int len);
+
+// Reads the card text TEXT and appends to EXTRACT the key-and-value text of
+// every line of group PREFIX, then "END" unless one was copied.  IRET 0
+// when a line matched, else -1.
+void excard(const char* prefix, const std::string& text, std::string& extract, int& iret);
+
+// Name of the card file: the first command-line argument, else
+// "vesk.card".  Programs call this once from main.
+void necard_set_args(int argc, char** argv);
+
+// The card-file name set by necard_set_args.
+const std::string& card_file_name();
+
+// Stops the run (exit 1) with one line: READER, the card file NAME and WHAT
+// is wrong with it.
+[[noreturn]] void card_file_error(const char* reader, const std::string& name,
+                                  const std::string& what);
+
+// Opening of a reader: writes an empty line, BANNER (when not null) and
+// TITLE followed by the card-file name blank-padded to NAMELEN characters,
+// then returns the extract of group PREFIX.  A card file that is missing or
+// unreadable, or a name longer than NAMELEN, stops the run with one line
+// naming the file (READER labels it).
+std::string card_group_extract(const char* prefix, const char* reader, const char* banner,
+                               const char* title, int namelen);

@@ -1,0 +1,715 @@
+// Coherent pion production: tabulated totals, Rein-Sehgal and Kartavtsev
+// differential cross sections, rejection bounds and the event generator.
+#include "core/coh/coh.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "core/base/mass.h"
+#include "core/base/random.h"
+#include "core/base/records.h"
+#include "deps/cern/fortran.h"
+
+namespace {
+
+// ---- Tabulated totals ------------------------------------------------------
+
+// Linear interpolation of one 371-node table at E (GeV); constant above
+// 1000 GeV, 0 for negative or NaN energies.
+float coh_interp(const float* tab, float e) {
+  if (!(e >= 0.0f)) return 0.0f;
+  int lo, hi;
+  float elo, ehi;
+  if (e < 1.0f) {
+    int i = static_cast<int>(e / 0.01f);
+    if (i > 99) i = 99;
+    lo = i + 1, hi = i + 2;
+    elo = 0.01f * i, ehi = 0.01f * (i + 1);
+  } else if (e < 10.0f) {
+    int i = static_cast<int>((e - 1.0f) / 0.1f);
+    if (i > 89) i = 89;
+    lo = 101 + i, hi = 102 + i;
+    elo = 1.0f + 0.1f * i, ehi = 1.0f + 0.1f * (i + 1);
+  } else if (e < 100.0f) {
+    int i = static_cast<int>(e - 10.0f);
+    if (i > 89) i = 89;
+    lo = 191 + i, hi = 192 + i;
+    elo = 10.0f + i, ehi = 11.0f + i;
+  } else if (e < 1000.0f) {
+    int i = static_cast<int>((e - 100.0f) / 10.0f);
+    if (i > 89) i = 89;
+    lo = 281 + i, hi = 282 + i;
+    elo = 100.0f + 10.0f * i, ehi = 110.0f + 10.0f * i;
+  } else {
+    lo = hi = kCohTableSize;
+    elo = 1000.0f, ehi = 1001.0f;
+  }
+  const float slo = tab[lo - 1], shi = tab[hi - 1];
+  const float slope = (shi - slo) / (ehi - elo);
+  return (e - elo) * slope + slo;
+}
+
+// Table of one call: ICC 1 the charged-current table of the flavour, else
+// the neutral-current table; nullptr for an unknown flavour.
+const float* coh_select(int model, int ipar, int icc) {
+  if (icc != 1) return coh_table(model, 3);
+  switch (std::abs(ipar)) {
+  case 12:
+    return coh_table(model, 0);
+  case 14:
+    return coh_table(model, 1);
+  case 16:
+    return coh_table(model, 2);
+  default:
+    return nullptr;
+  }
+}
+
+// (RATIO)^(1/3) as the tables scale: RATIO single, power in double.
+float cube_root_factor(float ratio) {
+  return static_cast<float>(std::pow(static_cast<double>(ratio), static_cast<double>(1.0f / 3.0f)));
+}
+
+// ---- Rein-Sehgal pion-nucleon inputs ---------------------------------------
+
+constexpr float kSinX[11] = {0.0f,  0.72f, 1.08f, 1.48f, 2.15f, 3.58f,
+                             4.62f, 5.3f,  6.43f, 7.1f,  17.8f};
+constexpr float kSinY[11] = {0.0f,  3.52f, 8.0f, 2.35f, 1.12f, 3.58f,
+                             2.87f, 3.62f, 3.2f, 3.35f, 3.1f};
+constexpr float kStoX[10] = {0.0f, 0.9f, 2.05f, 2.42f, 2.85f, 3.5f, 4.22f, 5.3f, 6.98f, 17.7f};
+constexpr float kStoY[10] = {0.0f, 7.72f, 1.85f, 2.1f, 1.95f, 2.7f, 2.2f, 2.55f, 2.15f, 1.85f};
+
+// Piecewise-linear curve of N points at X (the segment is the first one whose
+// upper end lies above X; the last segment beyond the table).
+float curve(const float* xs, const float* ys, int n, float x) {
+  int k = n - 2; // 0-based lower point of the segment
+  for (int i = 0; i < n - 1; ++i) {
+    if (x < xs[i + 1]) {
+      k = i;
+      break;
+    }
+  }
+  return ys[k + 1] + (x - xs[k + 1]) * (ys[k + 1] - ys[k]) / (xs[k + 1] - xs[k]);
+}
+
+// ---- Rejection-bound tables (mass number 16) --------------------------------
+
+constexpr float kBoundRein[109] = {
+    91.041f,       295.33f,       502.38f,       1112.9f,       1977.9f,        3152.9f,
+    5131.0f,       7792.5f,       10388.0f,      13143.0f,      16261.0f,       20892.0f,
+    26309.0f,      32594.0f,      39814.0f,      47954.0f,      57206.0f,       67541.0f,
+    78972.0f,      91552.0f,      105500.0f,     120940.0f,     137710.0f,      155760.0f,
+    175600.0f,     196650.0f,     219770.0f,     244420.0f,     270510.0f,      299160.0f,
+    329410.0f,     361230.0f,     394460.0f,     431330.0f,     469160.0f,      509810.0f,
+    551880.0f,     597360.0f,     644820.0f,     694680.0f,     742720.0f,      799840.0f,
+    857100.0f,     918880.0f,     981360.0f,     1045000.0f,    1114000.0f,     1184400.0f,
+    1257300.0f,    1330700.0f,    1422600.0f,    1503300.0f,    1582200.0f,     1674500.0f,
+    1768300.0f,    1869700.0f,    1974000.0f,    2071000.0f,    2167600.0f,     2270800.0f,
+    2416900.0f,    2530000.0f,    2645700.0f,    2777800.0f,    2902300.0f,     3057400.0f,
+    3182200.0f,    3321000.0f,    3484200.0f,    3606100.0f,    3786000.0f,     3924100.0f,
+    4097800.0f,    4252600.0f,    4415000.0f,    4585500.0f,    4808600.0f,     4954100.0f,
+    5174500.0f,    5310000.0f,    5522100.0f,    5746200.0f,    5988100.0f,     6149400.0f,
+    6416100.0f,    6648900.0f,    6862800.0f,    7089300.0f,    7391600.0f,     7672700.0f,
+    7861000.0f,    8192800.0f,    8335200.0f,    8753700.0f,    8987800.0f,     9341800.0f,
+    9559000.0f,    9735600.0f,    10161000.0f,   10457000.0f,   90738000.0f,    331520000.0f,
+    886280000.0f,  3236400000.0f, 5587200000.0f, 8962400000.0f, 13347000000.0f, 18967000000.0f,
+    25976000000.0f};
+
+constexpr float kBoundKartCC[109] = {
+    292830.0f, 342250.0f, 371500.0f, 384200.0f, 391030.0f, 395220.0f, 398500.0f, 400660.0f,
+    402310.0f, 403560.0f, 405110.0f, 405720.0f, 406570.0f, 407170.0f, 408190.0f, 407880.0f,
+    408340.0f, 409080.0f, 409470.0f, 409680.0f, 409860.0f, 410040.0f, 410350.0f, 410980.0f,
+    410940.0f, 411060.0f, 411180.0f, 410790.0f, 411210.0f, 411460.0f,
+    // 31 to 109: one value
+    414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f,
+    414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f,
+    414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f,
+    414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f,
+    414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f,
+    414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f,
+    414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f,
+    414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f,
+    414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f,
+    414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f, 414370.0f};
+
+constexpr float kBoundKartNC[109] = {
+    304700.0f, 334990.0f, 352950.0f, 360610.0f, 364850.0f, 367540.0f, 369400.0f, 370770.0f,
+    371810.0f, 372630.0f, 373300.0f, 373850.0f, 374310.0f, 374700.0f, 375040.0f, 375340.0f,
+    375600.0f, 375830.0f, 376030.0f, 376220.0f, 376380.0f, 376530.0f, 376670.0f, 376800.0f,
+    376910.0f, 377020.0f, 377120.0f, 377210.0f, 377290.0f, 377370.0f, 377440.0f, 377510.0f,
+    377580.0f, 377640.0f, 377700.0f, 377750.0f, 377800.0f, 377850.0f, 377900.0f, 377940.0f,
+    377980.0f, 378020.0f, 378060.0f, 378090.0f, 378130.0f, 378160.0f, 378190.0f, 378220.0f,
+    378250.0f, 378280.0f, 378300.0f, 378330.0f, 378360.0f, 378380.0f, 378400.0f, 378420.0f,
+    378440.0f, 378460.0f, 378480.0f, 378500.0f, 378520.0f, 378540.0f, 378560.0f, 378570.0f,
+    378590.0f, 378600.0f, 378620.0f, 378640.0f, 378650.0f, 378660.0f, 378680.0f, 378690.0f,
+    378700.0f, 378720.0f, 378730.0f, 378740.0f, 378750.0f, 378760.0f, 378770.0f, 378780.0f,
+    378790.0f, 378800.0f, 378810.0f, 378820.0f, 378830.0f, 378840.0f, 378850.0f, 378860.0f,
+    378870.0f, 378880.0f, 378880.0f, 378890.0f, 378900.0f, 378910.0f, 378920.0f, 378920.0f,
+    378930.0f, 378940.0f, 378940.0f, 378950.0f, 379180.0f, 379350.0f, 379430.0f, 379470.0f,
+    379500.0f, 379520.0f, 379530.0f, 379540.0f, 379550.0f};
+
+// 0-based entry of the bound tables at E; prints the two range lines at or
+// above 1000 GeV.
+int bound_index(float e) {
+  int ie = static_cast<int>(e) + 1;
+  if (ie > 100) ie = static_cast<int>(e / 100.0f) + 100;
+  if (ie > 109) {
+    fort_print({"E is OUT OF RANGE...(E=", e, ")"});
+    fort_print({"(Approx by E=1000.)"});
+    ie = 109;
+  }
+  if (ie < 1) ie = 1;
+  return ie - 1;
+}
+
+// Mass-number factor of the bounds, (A/16)^(1/3).
+float bound_factor() { return cube_root_factor(static_cast<float>(vesktarget.numatom) * 0.0625f); }
+
+// ---- Kartavtsev pion-nucleus elastic table ----------------------------------
+
+struct DsdtBin {
+  int n;
+  double t[17];
+  double s[17];
+};
+
+constexpr DsdtBin kDsdt[7] = {
+    {17,
+     {0.00163, 0.00196, 0.00231, 0.00268, 0.00309, 0.00353, 0.00474, 0.00612, 0.00937, 0.01329,
+      0.01783, 0.02303, 0.02868, 0.03482, 0.04139, 0.04834, 0.05561},
+     {27.2957, 23.90174, 22.39331, 21.54996, 20.03468, 17.72404, 16.3116, 13.76784, 9.49624,
+      6.14342, 4.1139, 1.98838, 0.85021, 0.41619, 0.22352, 0.13507, 0.10285}},
+    {13,
+     {0.00191, 0.00231, 0.00299, 0.0043, 0.00765, 0.01198, 0.01712, 0.02308, 0.02982, 0.03728,
+      0.04539, 0.05409, 0.05863},
+     {24.49353, 22.17234, 21.07607, 18.81149, 13.60809, 8.74438, 5.04899, 2.58883, 1.17861, 0.42718,
+      0.13176, 0.06073, 0.03603}},
+    {13,
+     {0.00245, 0.00297, 0.00383, 0.00553, 0.00752, 0.00981, 0.01523, 0.02181, 0.0294, 0.03767,
+      0.04716, 0.05223, 0.05751},
+     {18.64452, 18.34198, 16.01847, 14.60259, 12.65423, 9.76598, 5.96205, 3.0375, 1.24243, 0.35216,
+      0.0597, 0.01856, 0.00456}},
+    {11,
+     {0.00344, 0.0041, 0.00641, 0.01137, 0.01768, 0.02531, 0.03412, 0.04452, 0.05561, 0.06152,
+      0.06766},
+     {16.02447, 14.70218, 12.43091, 7.8814, 4.51113, 2.06542, 0.73964, 0.14653, 0.01884, 0.01779,
+      0.01047}},
+    {11,
+     {0.00361, 0.00436, 0.00518, 0.00804, 0.01419, 0.02199, 0.03133, 0.04224, 0.0542, 0.0608,
+      0.06772},
+     {12.91985, 11.87663, 11.4582, 9.25426, 5.43677, 2.69116, 0.99736, 0.33532, 0.05417, 0.03067,
+      0.02207}},
+    {11,
+     {0.00432, 0.00522, 0.00671, 0.00963, 0.01694, 0.02625, 0.03747, 0.05043, 0.05723, 0.06474,
+      0.07264},
+     {12.58448, 10.73162, 10.86173, 7.32227, 4.43095, 2.01188, 0.73006, 0.19757, 0.10144, 0.04144,
+      0.02602}},
+    {10,
+     {0.00533, 0.00693, 0.00988, 0.0142, 0.01803, 0.02823, 0.04049, 0.05483, 0.07268, 0.08151},
+     {8.37126, 7.65743, 6.07835, 4.78049, 3.37879, 1.49471, 0.52131, 0.12113, 0.03483, 0.02834}},
+};
+
+// Nucleus mass of the Kartavtsev kinematics, 8 (m_p + m_n).
+float kart_ma() {
+  float mp, mn;
+  mcmassgv(2212, mp);
+  mcmassgv(2112, mn);
+  return 8.0f * (mp + mn);
+}
+
+// Mass of the configured nucleus from its composition.
+float kart_mt() {
+  float mp, mn;
+  mcmassgv(2212, mp);
+  mcmassgv(2112, mn);
+  return static_cast<float>(vesktarget.numbndp) * mp + static_cast<float>(vesktarget.numbndn) * mn;
+}
+
+float lepton_mass() {
+  float m;
+  mcmassgv(nework.ipne[2], m);
+  return m;
+}
+
+bool kart_cc() { return nework.modene != 36; }
+
+// ---- Generator helpers --------------------------------------------------------
+
+// Momentum P at polar cosine C and azimuth ALPHA about K (|K| = E).
+void along_neutrino(const float k[3], float e, float p, float c, float alpha, float out[3]) {
+  const float s = std::sqrt(std::fabs(1.0f - c * c));
+  const float ca = static_cast<float>(std::cos(static_cast<double>(alpha)));
+  const float sa = static_cast<float>(std::sin(static_cast<double>(alpha)));
+  const float kt = std::sqrt(k[0] * k[0] + k[1] * k[1]);
+  if (kt != 0.0f) {
+    out[0] = p * (k[0] * c / e + (k[0] * k[2] * ca / e - k[1] * sa) * s / kt);
+    out[1] = p * (k[1] * c / e + (k[1] * k[2] * ca / e + k[0] * sa) * s / kt);
+    out[2] = p * (k[2] * c / e - s * kt * ca / e);
+  } else {
+    out[0] = p * (s * sa);
+    out[1] = p * (s * ca);
+    out[2] = p * (c * k[2] / e);
+  }
+}
+
+// A polar cosine kept inside [-1, 1] (NaN goes to -1): rounding near the
+// forward direction can put the lepton's cosine just past 1, which the
+// plain formula would turn into a NaN momentum.
+float clamp_cosine(float c) {
+  if (c > 1.0f) return 1.0f;
+  if (!(c >= -1.0f)) return -1.0f;
+  return c;
+}
+
+long g_num = 0;                  // Kartavtsev tries since the last cross-section test
+long g_num1 = 0;                 // Kartavtsev candidates reaching the |t| test
+long g_try_limit = kCohMaxTries; // tries before necohvct gives up
+
+} // namespace
+
+// ---- Total cross sections ---------------------------------------------------------
+
+float coh_table_energy(int k) {
+  if (k <= 101) return 0.01f * static_cast<float>(k - 1);
+  if (k <= 191) return 1.0f + 0.1f * static_cast<float>(k - 101);
+  if (k <= 281) return 10.0f + static_cast<float>(k - 191);
+  return 100.0f + 10.0f * static_cast<float>(k - 281);
+}
+
+float cohcrsnerein(float e, int ipar, int icc) {
+  const float* tab = coh_select(0, ipar, icc);
+  if (tab == nullptr) return 0.0f;
+  const float sig = coh_interp(tab, e);
+  return sig * cube_root_factor(static_cast<float>(vesktarget.numatom) * 0.0625f);
+}
+
+float cohcrsnekart(float e, int ipar, int icc) {
+  const float* tab = coh_select(1, ipar, icc);
+  if (tab == nullptr) return 0.0f;
+  const float sig = coh_interp(tab, e);
+  return sig * cube_root_factor(static_cast<float>(vesktarget.numatom) / 12.0f);
+}
+
+float cohcrsne(float e, int ipar, int icc) {
+  if (veskcoh.necohepi == 0) return cohcrsnerein(e, ipar, icc);
+  return cohcrsnekart(e, ipar, icc);
+}
+
+// ---- Rein-Sehgal ----------------------------------------------------------------------
+
+void necrosin(float t, float& sig) {
+  if (t >= 4.99f) {
+    sig = 2.0f + 0.2f * std::sqrt(5.0f / t);
+    return;
+  }
+  const float y = curve(kSinX, kSinY, 11, 3.56f * t);
+  sig = y * 7.1258907f * 0.001f * 100.0f;
+}
+
+void necrosto(float t, float& sig) {
+  if (t > 4.9f) {
+    sig = 2.4f + 1.2f / std::sqrt(t);
+    return;
+  }
+  const float y = curve(kStoX, kStoY, 10, 3.5400002f * t);
+  sig = y * 14.184397f * 0.001f * 100.0f;
+}
+
+void negetr(float t, float epi, float sigtot, float& r) {
+  float m0, am;
+  mcmassgv(111, m0);
+  mcmassgv(2112, am);
+  float fre;
+  if (t < 0.0f) {
+    fre = 0.0f;
+  } else if (t < 0.13f) {
+    fre = 8.461539f * t + 0.0365f;
+  } else if (t < 0.28f) {
+    fre = -16.0f * (t - 0.13f) + 1.1f;
+  } else if (t < 0.8f) {
+    fre = 2.739726f * (t - 0.28f) - 1.3f;
+  } else if (t < 2.4f) {
+    fre = -0.9375f * (t - 0.8f);
+  } else {
+    fre = -1.6f;
+  }
+  fre = 0.5f * fre + 0.0365f;
+  const float k2 = am * 0.5f * (epi * epi - m0 * m0) / ((am * am + m0 * m0) / (2.0f * am) + epi);
+  const float rfacto = std::sqrt(std::fabs(k2)) / 2.4796848f;
+  const float fim = sigtot * rfacto + 0.0025f;
+  r = fre / fim;
+  if (t > 5.0f) r = 0.1f;
+}
+
+float dcohnerein_point(float e, float x, float y, float z, float phi, float pimass, float mlep,
+                       float atomn, bool cc) {
+  float prmass;
+  mcmassgv(2112, prmass);
+  const float am = prmass;
+
+  // Kinematic domain.
+  if (!(y >= pimass / e)) return 0.0f;
+  if (!(y <= 1.0f / (x * am / (2.0f * e) + 1.0f))) return 0.0f;
+  const float qsmx = (1.0f - y) * (4.0f * e * e);
+  if (!(qsmx >= 0.0f)) return 0.0f;
+  const float xmax = qsmx / (2.0f * am * y * e);
+  if (!(x >= 0.0f && x <= xmax)) return 0.0f;
+
+  // Lepton-mass correction of the charged current.
+  float corr = 1.0f;
+  if (cc) {
+    const float ymin = pimass / e;
+    const float ymax = 1.0f - mlep / e;
+    if (y < ymin || y > ymax) return 0.0f;
+    const float q2min = mlep * mlep * y / (1.0f - y);
+    const float q2max = ymax * 2.0f * am * e;
+    const float q2 = 2.0f * am * e * x * y;
+    if (q2 < q2min || q2 > q2max) return 0.0f;
+    const float d = pimass * pimass + q2;
+    corr = 1.0f - q2min / (2.0f * d) + y * 0.25f * q2min * (q2 - q2min) / (d * d);
+  }
+
+  const float y2mpe2 = y * y - (pimass / e) * (pimass / e);
+  const float a23 =
+      static_cast<float>(std::pow(static_cast<double>(atomn), static_cast<double>(0.6666667f)));
+  const float bte = a23 * e * e / 0.11681389f;
+
+  float fr = atomn * pimass * 8.9719165e-8f;
+  fr = fr * fr * am;
+  double front = static_cast<double>(e) * e * e * fr * 0.8649 / 9.869605 / 2.2987563e-6;
+  front = front * std::exp(static_cast<double>((pimass / e) * (pimass / e) * bte)) * 1e12;
+
+  float soln = std::sqrt(std::fabs((2.0f * am * x / e + y) * y * std::fabs(y2mpe2)));
+  const double den = 2.0 * am * e * x * y + 1.0;
+  soln = static_cast<float>((1.0f - y) * static_cast<double>(soln) / (den * den));
+
+  const float epitot = e * y;
+  const float epikin = e * y - pimass;
+
+  // The two nuclear form-factor terms nearly cancel at high energy (bte
+  // grows as E^2 while y - |p_pi|/E shrinks as 1/E^2): in single precision
+  // only rounding would be left above ~200 GeV, so this part is double.
+  const double yd = y, zd = z, ax = static_cast<double>(am) * x / e;
+  const double pe = static_cast<double>(pimass) / e;
+  const double y2d = yd * yd - pe * pe;
+  const double rtd = std::sqrt(std::fabs(y2d));
+  const double t1 = -2.0 * bte * yd * ((ax + yd) - (ax + 1.0) * zd * rtd);
+  const double t2 =
+      -2.0 * bte *
+      std::sqrt(std::fabs((1.0 - (0.5 * ax + 1.0) * yd) * (1.0 - zd * zd) * y2d * 2.0 * ax * yd)) *
+      std::cos(static_cast<double>(phi));
+  float sigin;
+  necrosin(epikin, sigin);
+  const float a13 =
+      static_cast<float>(std::pow(static_cast<double>(atomn), static_cast<double>(1.0f / 3.0f)));
+  const float t3 = a13 * 9.0f * sigin / (-50.265484f);
+  const double sum = t1 + t2 + t3;
+  if (!(sum >= -20.0)) return 0.0f;
+  soln = static_cast<float>(std::exp(sum) * soln);
+
+  float sigto, r;
+  necrosto(epikin, sigto);
+  negetr(epikin, epitot, sigto, r);
+  const float dsigdt = sigto * sigto * 0.25f * (r * r + 1.0f) / 12.566371f;
+
+  return static_cast<float>(front * soln * dsigdt * corr);
+}
+
+float dcohnerein(float e, float x, float y, float z, float phi) {
+  float pimass, mumass;
+  mcmassgv(nework.ipne[4], pimass);
+  mcmassgv(13, mumass);
+  const bool cc = std::abs(nework.modene) != 36;
+  return dcohnerein_point(e, x, y, z, phi, pimass, mumass, static_cast<float>(vesktarget.numatom),
+                          cc);
+}
+
+// ---- Rejection bounds ---------------------------------------------------------------
+
+float dcohmxnerein(float e) {
+  const int ie = bound_index(e);
+  return bound_factor() * kBoundRein[ie];
+}
+
+float dcohmxnekart(float e) {
+  const int ie = bound_index(e);
+  const float* tab = std::abs(nework.modene) == 36 ? kBoundKartNC : kBoundKartCC;
+  return bound_factor() * tab[ie];
+}
+
+// ---- Kartavtsev -------------------------------------------------------------------------
+
+namespace {
+// Bin of the elastic table at pion total energy EPI (fixed pion mass 0.138).
+const DsdtBin& dsdt_bin(double epi) {
+  const double tkin = epi - 0.138;
+  constexpr double edges[6] = {0.135, 0.165, 0.19, 0.215, 0.245, 0.27};
+  for (int i = 0; i < 6; ++i) {
+    if (tkin < edges[i]) return kDsdt[i];
+  }
+  return kDsdt[6];
+}
+} // namespace
+
+void fndsigmapidt_nodes(double epi, const double** t, int* n) {
+  const DsdtBin& b = dsdt_bin(epi);
+  *t = b.t;
+  *n = b.n;
+}
+
+double fndsigmapidt(double epi, double t) {
+  const DsdtBin& b = dsdt_bin(epi);
+  const double at = std::fabs(t);
+  int i1; // 0-based first point of the pair
+  if (at < b.t[1]) {
+    i1 = 0;
+  } else if (at >= b.t[b.n - 2]) {
+    i1 = b.n - 2;
+  } else {
+    i1 = b.n - 2;
+    for (int i = 2; i <= b.n - 2; ++i) {
+      if (b.t[i] > at) {
+        i1 = i - 1;
+        break;
+      }
+    }
+  }
+  const double t1 = b.t[i1], t2 = b.t[i1 + 1];
+  const double y1 = std::log(b.s[i1]), y2 = std::log(b.s[i1 + 1]);
+  const double slope = (y2 - y1) / (t2 - t1);
+  const double icpt = (y1 * t2 - t1 * y2) / (t2 - t1);
+  return std::exp(slope * at + icpt);
+}
+
+float dcohnekart_point(float e, float q2, float epi, float t, float pimass, float mlep, bool cc) {
+  const float buf2 = 0.008464f / q2;
+  const float q32 = epi * epi + q2;
+  float buf1, buf3;
+  if (!cc) {
+    buf1 = epi * 1.360419e-10f / (e * e * 157.91368f);
+    const float w = (2.0f * e - epi) * q2;
+    buf3 = 2.0f * w * w / (q2 * q32) - 2.0f * q2;
+    if (!(buf3 >= 0.0f)) return 0.0f;
+  } else {
+    const float ml2 = mlep * mlep;
+    const float a = (2.0f * e - epi) * q2 - ml2 * epi;
+    buf1 = epi * 1.2905968e-10f / (e * e * 78.95684f);
+    const float l00 = 2.0f * a * a / (q2 * q32) - 2.0f * (ml2 + q2);
+    const float lll = 2.0f * ml2 * (ml2 / q2 + 1.0f);
+    const float ll0 = 2.0f * ml2 * a / (std::sqrt(q32) * q2);
+    if (!(l00 >= 0.0f && lll >= 0.0f && ll0 >= 0.0f)) return 0.0f;
+    const float r = pimass * pimass / (pimass * pimass + q2);
+    buf3 = r * r * lll + l00 + 2.0f * ll0 * r;
+  }
+  const double v = fndsigmapidt(epi, t) * static_cast<double>(buf1 * buf2 * buf3) *
+                   static_cast<double>(1e-24f) * 1e40;
+  return static_cast<float>(v);
+}
+
+float dcohnekart(float e, float q2, float epi, float t) {
+  float pimass;
+  mcmassgv(nework.ipne[4], pimass);
+  return dcohnekart_point(e, q2, epi, t, pimass, lepton_mass(), kart_cc());
+}
+
+float cohkartlamda(float a, float b, float c) {
+  return a * a + b * b + c * c - 2.0f * (a * b + b * c + c * a);
+}
+
+float cohkarttmin(float q2, float nu) {
+  const float ma = kart_ma();
+  float pimass;
+  mcmassgv(nework.ipne[4], pimass);
+  const float ma2 = ma * ma, mpi2 = pimass * pimass;
+  const float w2 = ma2 - q2 + 2.0f * ma * nu;
+  const float l1 = cohkartlamda(w2, -q2, ma2);
+  const float l2 = cohkartlamda(w2, mpi2, ma2);
+  if (l1 < 0.0f || l2 < 0.0f) return 1000000.0f;
+  const float d = std::sqrt(l1) - std::sqrt(l2);
+  const float n = mpi2 + q2;
+  return (n * n - d * d) / (4.0f * w2);
+}
+
+float cohkartwmax(float q2, float s) {
+  const float mt = kart_mt();
+  const float mt2 = mt * mt;
+  const float c = 1.0f - mt2 / s;
+  if (!kart_cc()) return (1.0f - q2 / (s - mt2)) * s;
+  const float ml = lepton_mass();
+  const float ml2 = ml * ml;
+  const float u = q2 - 0.5f * s * c + 0.5f * ml2 * (mt2 / s + 1.0f);
+  return (0.25f * s * s * c * c * (1.0f - ml2 / s) - u * u) / (c * (ml2 + q2));
+}
+
+namespace {
+// Whether the Kartavtsev limits have a solution at S and W2 (where
+// cohkartq2min gives its -1 for none): on heavy nuclei the smallest Q2
+// itself can lie below -1 while a solution exists.
+bool cohkart_has_solution(float s, float w2) {
+  if (!kart_cc()) return s >= w2;
+  const float ml2 = lepton_mass() * lepton_mass();
+  return cohkartlamda(1.0f, ml2 / s, w2 / s) >= 0.0f;
+}
+} // namespace
+
+float cohkartq2min(float s, float w2) {
+  const float mt = kart_mt();
+  const float mt2 = mt * mt;
+  if (!kart_cc()) return s >= w2 ? 0.0f : -1.0f;
+  const float ml = lepton_mass();
+  const float ml2 = ml * ml;
+  const float l0 = cohkartlamda(1.0f, ml2 / s, w2 / s);
+  if (l0 < 0.0f) return -1.0f;
+  return 0.5f * (s - mt2) * (1.0f - std::sqrt(l0)) - 0.5f * (ml2 + w2 - (mt2 / s) * (w2 - ml2));
+}
+
+// ---- Event generation -------------------------------------------------------------------
+
+void necohvct_reset_counters() { g_num = g_num1 = 0; }
+
+void necohvct_set_try_limit(long n) { g_try_limit = n > 0 ? n : kCohMaxTries; }
+
+void necohvct(int ipar, float e, int mode, const float dir[3], int& ierr) {
+  ierr = 1;
+  const int sign = ipar < 0 ? -1 : 1;
+  const bool cc = std::abs(mode) != 36;
+
+  posinnuc.ibound = 0;
+  nework.modene = mode;
+  nework.numne = 5;
+  nework.ipne[0] = ipar;
+  nework.ipne[1] = 100069;
+  nework.ipne[2] = cc ? sign * (std::abs(ipar) - 1) : ipar;
+  nework.ipne[3] = 100069;
+  nework.ipne[4] = cc ? sign * 211 : 111;
+
+  const float dlen = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
+  float* k = nework.pne[0];
+  for (int j = 0; j < 3; ++j) k[j] = e * dir[j] / dlen;
+  for (int j = 0; j < 3; ++j) nework.pne[1][j] = nework.pne[3][j] = 0.0f;
+
+  float pimass, mlep, am;
+  mcmassgv(nework.ipne[4], pimass);
+  mcmassgv(nework.ipne[2], mlep);
+  mcmassgv(2112, am);
+
+  float* plep = nework.pne[2];
+  float* ppi = nework.pne[4];
+  bool accepted = false;
+  // Below the pion (plus charged-lepton) threshold no event exists: fail at
+  // once instead of after the try limit.
+  const bool possible = e > pimass + (cc ? mlep : 0.0f);
+
+  if (veskcoh.necohepi == 0) {
+    float mumass;
+    mcmassgv(13, mumass);
+    const float atomn = static_cast<float>(vesktarget.numatom);
+    const float fmax = dcohmxnerein(e);
+    const long ntries = possible ? g_try_limit : 0;
+    for (long itry = 0; itry < ntries; ++itry) {
+      const float ymin = pimass / e;
+      const float x = rlu();
+      const float ymax = 1.0f / (1.0f + am * x / (2.0f * e));
+      const float y = ymin + rlu() * (ymax - ymin);
+      const float z = 2.0f * rlu() - 1.0f;
+      const float phi = 6.2831855f * rlu();
+      const float psi = 6.2831855f * rlu();
+      const float f = rlu() * fmax;
+      if (!(dcohnerein_point(e, x, y, z, phi, pimass, mumass, atomn, cc) > f)) continue;
+
+      const float e2 = (1.0f - y) * e;
+      const float p3abs = std::sqrt(std::fabs(e2 * e2 - mlep * mlep));
+      const float q2 = 2.0f * am * e * y * x;
+      float w = cc ? 1.0f - (mlep * mlep + q2) / (2.0f * e * e2) : 1.0f - am * x * y / e2;
+      w = clamp_cosine(w);
+      const float epi = e * y;
+      const float p5abs = std::sqrt(std::fabs(epi * epi - pimass * pimass));
+      along_neutrino(k, e, p3abs, w, psi, plep);
+      along_neutrino(k, e, p5abs, z, phi + psi, ppi);
+      accepted = true;
+      break;
+    }
+  } else {
+    const float ma = kart_ma();
+    const float fmax = dcohmxnekart(e);
+    const float s = ma * ma + 2.0f * ma * e;
+    const float wmin = (ma + pimass) * (ma + pimass);
+    float q2min = cohkartq2min(s, wmin);
+    if (q2min > 0.2f) {
+      fort_print({"Starange Q2min value in Coherent-pi mode"});
+      fort_stop(1);
+    }
+    // No physical Q2 at this energy: nothing to sample.
+    const bool open = cohkart_has_solution(s, wmin);
+    if (open && q2min < 0.0f) q2min = 0.0f;
+    const long ntries = open && possible ? g_try_limit : 0;
+    for (long itry = 0; itry < ntries; ++itry) {
+      const float x = rlu();
+      const float ymin = q2min / (2.0f * ma * e * x);
+      const float ymax = 0.2f / (2.0f * ma * e * x);
+      const float y = ymin + rlu() * (ymax - ymin);
+      const float z = 2.0f * rlu() - 1.0f;
+      const float phi = 6.2831855f * rlu();
+      const float psi = 6.2831855f * rlu();
+      const float q2 = 2.0f * ma * e * y * x;
+
+      ++g_num;
+      if (g_num % 1000000 == 1) fort_write("('Q2 ',7E10.3)", {q2min, q2, 0.2f, e, x, y});
+      if (g_num % 10000 == 1) {
+        g_num = 1;
+        continue;
+      }
+      if (!(q2 >= q2min && q2 <= 0.2f)) continue;
+
+      const float nu = e * y;
+      float numin = 3.0f * std::sqrt(q2);
+      const float nuw = (wmin + q2 - ma * ma) / (2.0f * ma);
+      if (nuw > numin) numin = nuw;
+      const float w2max = cohkartwmax(q2, s);
+      const float numax = (w2max + q2 - ma * ma) / (2.0f * ma);
+      if (!(w2max >= 0.0f && numax >= 0.0f && nu >= numin && nu <= numax)) continue;
+
+      const float tmin = std::fabs(cohkarttmin(q2, nu));
+      if (!(tmin <= 0.05f)) continue;
+
+      const float e2 = (1.0f - y) * e;
+      const float p3abs = std::sqrt(std::fabs(e2 * e2 - mlep * mlep));
+      const float w = clamp_cosine((2.0f * e * e2 - mlep * mlep - q2) * 0.5f / e / p3abs);
+      const float epi = e * y;
+      const float p5abs = std::sqrt(std::fabs(epi * epi - pimass * pimass));
+      along_neutrino(k, e, p3abs, w, psi, plep);
+      along_neutrino(k, e, p5abs, z, phi + psi, ppi);
+
+      float tabs = 0.0f;
+      for (int j = 0; j < 3; ++j) {
+        const float d = k[j] - plep[j] - ppi[j];
+        tabs += d * d;
+      }
+
+      ++g_num1;
+      if (g_num1 % 100 == 1) {
+        fort_print({"t ", tmin, tabs, 0.05f});
+        g_num1 = 1;
+        continue;
+      }
+      if (!(tabs >= tmin && tabs <= 0.05f)) continue;
+
+      g_num = g_num1 = 0;
+      const float f = rlu() * fmax;
+      if (dcohnekart(e, q2, epi, tabs) > f) {
+        accepted = true;
+        break;
+      }
+    }
+  }
+
+  const int iorg[5] = {0, 0, 1, 2, 2};
+  const int iflg[5] = {-1, -1, 0, 5, 0};
+  const int icrn[5] = {0, 0, 1, 0, 1};
+  for (int i = 0; i < 5; ++i) {
+    nework.iorgne[i] = iorg[i];
+    nework.iflgne[i] = iflg[i];
+    nework.icrnne[i] = icrn[i];
+  }
+  if (accepted) ierr = 0;
+}

@@ -1,0 +1,361 @@
+// Kinematics of quasi-elastic scattering on a bound nucleon: the Fermi
+// momentum from a map of Fermi-gas weight times free cross section, Q^2 in
+// the nucleon's rest frame, and energy conservation in the laboratory with
+// the potentials of the initial and final nucleon.  The neutrino moves
+// along +x; the initial nucleon lies in the x-y half plane y >= 0.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "core/base/kinematics.h"
+#include "core/base/mass.h"
+#include "core/qe/qe.h"
+#include "core/base/random.h"
+#include "core/base/records.h"
+#include "deps/cern/fortran.h"
+
+namespace {
+
+constexpr int kMaxTries = 1001;        // tries of one neelslpv call
+constexpr int kPasses = 5;             // passes of the energy solution
+constexpr long kMaxMapTries = 100000;  // sampling tries of neelsspff
+constexpr double kBackward = -0.998f;  // lowest lepton cosine to the neutrino
+constexpr double kEdiffReport = 2.0;   // MeV
+constexpr double kWeightMargin = 1.02; // of the bound of the momentum weight
+
+float fsqrt(float x) { return static_cast<float>(std::sqrt(static_cast<double>(x))); }
+
+// Weighting map W(r, k): momentum r*pfmax/5 (r = 0..6), cosine
+// -1 + 0.4 (k-1) (k = 1..6); rows 0 and 6 stay 0.
+float g_map[7][7];
+float g_mapmax = 0.0f;
+float g_density = 0.0f; // map value at the last momentum neelsspff returned
+
+// Bound of p^2 Q2max(E*) B(E*) / D(p, c) over the Fermi sphere, D the map
+// density and B the dsigma/dQ^2 envelope at the nucleon's rest-frame energy
+// E*: the normalisation of the momentum weight of the Q^2 acceptance.
+double g_weight_bound = 0.0;
+
+int g_icount = 0; // energy-balance reports of the run
+
+void nucleon_masses(int ipar, float& min, float& mout, float& mlep) {
+  mcmassgv(ipar > 0 ? 2112 : 2212, min);
+  mcmassgv(ipar > 0 ? 2212 : 2112, mout);
+  mcmassgv(std::abs(ipar) - 1, mlep);
+}
+
+void energy_failure(int& ierr) {
+  fort_line(" ***ERROR IN NEELSLPV(NOT ENOUGH NEUTRINO ENERGY)***");
+  ierr = 1;
+}
+
+// Q2max(E*) times the envelope of dsigma/dQ^2 at rest-frame energy E*, the
+// inverse density of one hit-or-miss Q^2 try (GeV^2 * 1e-38 cm^2/GeV^2);
+// 0 below threshold.  No messages.
+double q2_box(float enstop, int ipar, float mlep, float min) {
+  if (qe_detail::below_bound_threshold(enstop, ipar)) return 0.0;
+  float q2min, q2max;
+  if (!qe_detail::q2_limits(enstop, qe_detail::lepton_mass(ipar, 0.0f), q2min, q2max) ||
+      !(q2max > 0.0f))
+    return 0.0;
+  return q2max * qe_detail::envelope_scan(enstop, ipar, q2max, false, mlep, min);
+}
+
+double weight_bound(float e, int ipar, float min, float mlep, float pfmax);
+
+// Nucleon rest-frame energy E* (GeV) at the map corner (r, k): momentum
+// r pfmax / 5, cosine to the neutrino -1 + 0.4 (k - 1); P returns |p|.
+float corner_energy(float e, float min, float pfmax, int r, int k, float& p);
+
+} // namespace
+
+namespace qe_detail {
+
+float restframe_energy(float e, const float pf[3], float min) {
+  const float pfa = fsqrt(pf[0] * pf[0] + pf[1] * pf[1] + pf[2] * pf[2]);
+  const float en = fsqrt(pfa * pfa + min * min);
+  const float beta = pfa / en;
+  const float gamma = 1.0f / fsqrt(1.0f - beta * beta);
+  float n[3] = {1.0f, 0.0f, 0.0f};
+  if (pfa > 0.0f)
+    for (int j = 0; j < 3; ++j) n[j] = -pf[j] / pfa;
+  float p[3] = {e, 0.0f, 0.0f};
+  mcvecbst(p, 0.0f, n, gamma);
+  return fsqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+}
+
+bool below_bound_threshold(float enstop, int ipar) {
+  const int a = std::abs(ipar);
+  return (enstop < 0.001f && a == 12) || (enstop < kThrMu && a == 14) ||
+         (enstop < kThrTau && a == 16);
+}
+
+bool lab_solve(float e, const float pf[3], float q2f, float phif, float mlepf, float minf,
+               float moutf, float vi, float vf, bool verbose, LabSolution& s) {
+  const double ev = e, q2 = q2f, ml = mlepf, mout = moutf;
+  const double pf0 = pf[0], pf1 = pf[1], pf2 = pf[2];
+  const double pfa = std::sqrt(pf0 * pf0 + pf1 * pf1 + pf2 * pf2);
+  const double en = std::sqrt(pfa * pfa + static_cast<double>(minf) * minf);
+  const double cphi = std::cos(static_cast<double>(phif));
+  const double sphi = std::sin(static_cast<double>(phif));
+  const double sgn = cphi > 0.0 ? 1.0 : -1.0;
+
+  // Totals of the initial state (PF[2] = 0).
+  const double px_tot = ev + pf0, py_tot = pf1;
+  const double ptotlis = px_tot * px_tot + py_tot * py_tot;
+  const double ptotliy2 = pf1 * pf1 * cphi * cphi;
+
+  double pnfabs = pfa;
+  double el = 0.0, px = 0.0, py = 0.0, pz = 0.0, efinal = 0.0;
+  double pn[3] = {0.0, 0.0, 0.0};
+  for (int iloop = 1; iloop <= kPasses; ++iloop) {
+    const bool decisive = iloop == 1 || iloop == kPasses;
+    // The potentials do not depend on the momentum: every pass sees VF.
+    const double repa = -q2 - ml * ml;
+    const double repb = ev + en + vi - vf;
+    const double repc = repb * repb - ptotlis + ml * ml - mout * mout + px_tot * repa / ev;
+    const double repd = 2.0 * (repb - px_tot);
+    const double repf = repc * repc + ptotliy2 * repa * repa / (ev * ev) + 4.0 * ml * ml * ptotliy2;
+    const double repg = 4.0 * repa * ptotliy2 / ev - 2.0 * repc * repd;
+    double reph = repg * repg - 4.0 * repd * repd * repf;
+    if (std::fabs(reph) < 1e-8) reph = 0.0;
+    if (reph < 0.0) {
+      if (verbose)
+        fort_print({"neelslpv:ILOOP=", iloop, "value in SQRT lt.0", "(REPH=", reph, ")"});
+      if (decisive) return false;
+      reph = 0.0;
+    }
+    el = (sgn * std::sqrt(reph) - repg) / (2.0 * repd * repd);
+
+    bool fallback = false;
+    if (!(el >= ml)) {
+      if (verbose)
+        fort_print({"neelslpv:ILOOP=", iloop, "Energy of Final LEPTON lt.MLEP", "(ELEP=", el, ")"});
+      if (decisive) return false;
+      el = ml;
+      fallback = true;
+    } else {
+      px = el - (q2 + ml * ml) / (2.0 * ev);
+      const double pt2 = el * el - ml * ml - px * px;
+      if (pt2 < 0.0) {
+        if (verbose) fort_print({"neelslpv:Insufficient energy of LEPTON", "(P_Y^2=", pt2, ")"});
+        if (decisive) return false;
+        fallback = true;
+      } else {
+        if (std::fabs(py_tot) > 1e-6) {
+          py = (el * repd - repc) / (2.0 * py_tot);
+        } else {
+          const double ra = repa / ev;
+          const double nn = (-0.25 * ra * ra - ra * el - ml * ml) * cphi * cphi;
+          py = nn > 0.0 ? sgn * std::sqrt(nn) : 0.0;
+        }
+        if (!(px * px + py * py + ml * ml - el * el <= 1e-4)) {
+          if (decisive) return false;
+          fallback = true;
+        } else {
+          pz = sphi * std::sqrt(pt2);
+          pn[0] = ev + pf0 - px;
+          pn[1] = pf1 - py;
+          pn[2] = pf2 - pz;
+          const double pn2 = pn[0] * pn[0] + pn[1] * pn[1] + pn[2] * pn[2];
+          efinal = el + std::sqrt(mout * mout + pn2);
+          pnfabs = std::sqrt(pn2);
+        }
+      }
+    }
+    if (fallback) {
+      const double enf = repb - el;
+      double pn2 = enf * enf - mout * mout;
+      if (pn2 < 0.0) pn2 = 0.0;
+      pnfabs = std::sqrt(pn2);
+    }
+  }
+  s.plep[0] = px;
+  s.plep[1] = py;
+  s.plep[2] = pz;
+  for (int j = 0; j < 3; ++j) s.pnout[j] = pn[j];
+  s.pnfabs = pnfabs;
+  s.elep = el;
+  s.efinal = efinal;
+  s.einit = ev + en;
+  return true;
+}
+
+int lab_cuts(const LabSolution& s, float mlep, float pfsurf, bool pauli) {
+  if (pauli && static_cast<double>(pfsurf) > s.pnfabs) return 1;
+  const double ml = mlep;
+  if (s.plep[0] / std::sqrt(s.elep * s.elep - ml * ml) <= kBackward) return 2;
+  return 0;
+}
+
+} // namespace qe_detail
+
+using namespace qe_detail;
+
+namespace {
+
+float corner_energy(float e, float min, float pfmax, int r, int k, float& p) {
+  p = static_cast<float>(r) * pfmax / 5.0f;
+  const float c = -1.0f + 0.4f * static_cast<float>(k - 1);
+  const float s = std::fabs(c) == 1.0f ? 0.0f : fsqrt(1.0f - c * c);
+  const float pn[3] = {p * c, p * s, 0.0f};
+  return restframe_energy(e, pn, min);
+}
+
+// Bound of p^2 Q2max B / D cell by cell of the map.  Inside a cell the map
+// is at least p^2 times the smallest free cross section at its corners
+// (linear interpolation of p^2 lies above p^2), and the rest-frame energy
+// reaches its extremes at the corners (E_N(p) - p c is convex in p and
+// linear in c), where Q2max B is largest.  Corners below threshold are left
+// out.  The envelope found by the scans is not exactly smooth in E*: a
+// margin of 2 % covers it (the largest weight found from 0.1 to 20 GeV was
+// 0.99 of the bound with it), and a try whose weight would exceed 1 is
+// taken with weight 1.
+double weight_bound(float e, int ipar, float min, float mlep, float pfmax) {
+  double box[7][7] = {};
+  double sig[7][7] = {};
+  box[0][1] = q2_box(e, ipar, mlep, min); // p = 0: E* = E
+  for (int r = 1; r <= 5; ++r) {
+    for (int k = 1; k <= 6; ++k) {
+      float p;
+      box[r][k] = q2_box(corner_energy(e, min, pfmax, r, k, p), ipar, mlep, min);
+      sig[r][k] = static_cast<double>(g_map[r][k]) / (static_cast<double>(p) * p);
+    }
+  }
+  double bound = 0.0;
+  for (int i = 0; i <= 4; ++i) {
+    for (int k = 1; k <= 5; ++k) {
+      double bx = i == 0 ? box[0][1] : 0.0, sg = 0.0;
+      for (int r = (i == 0 ? 1 : i); r <= i + 1; ++r) {
+        for (int kk = k; kk <= k + 1; ++kk) {
+          bx = std::max(bx, box[r][kk]);
+          if (sig[r][kk] > 0.0 && (sg == 0.0 || sig[r][kk] < sg)) sg = sig[r][kk];
+        }
+      }
+      if (sg > 0.0) bound = std::max(bound, bx / sg);
+    }
+  }
+  return kWeightMargin * bound;
+}
+
+} // namespace
+
+float fvfrmgev(float p) { return p <= nenupr.pfmax ? p * p : 0.0f; }
+
+float fnnpot(int inout, float /*p*/) {
+  if (inout == 1) return nenupr.vnuini;
+  if (inout == 2) return nenupr.vnufin;
+  fort_print({"FNNPOT: BAD argument. inout=", inout});
+  fort_stop(1);
+}
+
+void neelsspff(float e, int ipar, float pf[3], int loop, int& ierr) {
+  ierr = 0;
+  float min, mout, mlep;
+  nucleon_masses(ipar, min, mout, mlep);
+  const float pfmax = nenupr.pfmax;
+
+  if (loop == 0) {
+    for (int k = 1; k <= 6; ++k) g_map[0][k] = g_map[6][k] = 0.0f;
+    g_mapmax = 0.0f;
+    for (int r = 1; r <= 5; ++r) {
+      for (int k = 1; k <= 6; ++k) {
+        float p;
+        const float estar = corner_energy(e, min, pfmax, r, k, p);
+        g_map[r][k] = fnelscrs(estar, ipar) * fvfrmgev(p);
+        if (g_map[r][k] > g_mapmax) g_mapmax = g_map[r][k];
+      }
+    }
+    if (!(g_mapmax > 0.0f)) {
+      fort_line(" *** ERROR AT ELSSPF (MAX OF MAP=0)");
+      ierr = 1;
+      return;
+    }
+    g_weight_bound = weight_bound(e, ipar, min, mlep, pfmax);
+  }
+
+  const float step = pfmax / 5.0f;
+  for (long itry = 0; itry < kMaxMapTries; ++itry) {
+    const float p = rlu() * pfmax;
+    const float c = 2.0f * rlu() - 1.0f;
+    const float h = rlu() * g_mapmax;
+    const float a = p / step;
+    const int i = static_cast<int>(a);
+    const float fa = a - static_cast<float>(i);
+    const float b = (c + 1.0f) / 0.4f;
+    int k = static_cast<int>(b) + 1;
+    if (k > 5) k = 5; // c rounded up to 1
+    const float fb = b - static_cast<float>(k - 1);
+    const float d1 = (1.0f - fa) * g_map[i][k] + fa * g_map[i + 1][k];
+    const float d2 = (1.0f - fa) * g_map[i][k + 1] + fa * g_map[i + 1][k + 1];
+    const float d = (1.0f - fb) * d1 + fb * d2;
+    if (h > d) continue;
+    g_density = d;
+    pf[0] = p * c;
+    pf[1] = std::fabs(c) == 1.0f ? 0.0f : p * fsqrt(1.0f - c * c);
+    pf[2] = 0.0f;
+    return;
+  }
+  fort_line(" *** ERROR AT ELSSPF (NO MOMENTUM ACCEPTED)");
+  ierr = 1;
+}
+
+void neelslpv(float e, float pf[3], int ipar, float plep[3], float pnout[3], int& ierr) {
+  ierr = 0;
+  float min, mout, mlep;
+  nucleon_masses(ipar, min, mout, mlep);
+  const bool pauli = veskcard.nepauflg == 0;
+
+  for (int loop = 0;;) {
+    int serr;
+    neelsspff(e, ipar, pf, loop, serr);
+    if (serr != 0) return energy_failure(ierr);
+    const float pfa = fsqrt(pf[0] * pf[0] + pf[1] * pf[1] + pf[2] * pf[2]);
+    const float enstop = restframe_energy(e, pf, min);
+    if (below_bound_threshold(enstop, ipar)) return energy_failure(ierr);
+
+    const float q2max = fnq2max(enstop, ipar);
+    const float vi = fnnpot(1, pfa);
+    const double bmax = envelope_scan(enstop, ipar, q2max, true, mlep, min);
+
+    // The momentum came from the map, about p^2 sigma(E*), and a rejected
+    // Q^2 redraws it: a momentum would get the extra weight of its
+    // hit-or-miss efficiency sigma(E*) / (Q2max B).  The acceptance carries
+    // w = p^2 Q2max B / (D W) instead (D the map value at the momentum, W the
+    // bound of the call), so that accepted events follow p^2 dsigma/dQ^2 on
+    // the Fermi sphere, the integrand of the bound cross-section table, and
+    // not the map's interpolation.  Same draws as without the weight.
+    double w = 1.0;
+    if (g_weight_bound > 0.0 && g_density > 0.0f)
+      w = std::min(1.0, static_cast<double>(pfa) * pfa * q2max * bmax /
+                            (static_cast<double>(g_density) * g_weight_bound));
+    bool accepted = false;
+    const float q2 = rlu() * q2max;
+    const double h = rlu() * bmax;
+    if (dnelsq2(enstop, ipar, q2) * w > h) {
+      const float phi = 6.283f * rlu();
+      const float vf = fnnpot(2, pfa);
+      LabSolution s;
+      if (lab_solve(e, pf, q2, phi, mlep, min, mout, vi, vf, true, s) &&
+          lab_cuts(s, mlep, nenupr.pfsurf, pauli) == 0) {
+        const double ediff = std::fabs(s.einit + vi - (vf + s.efinal)) * 1000.0;
+        if (ediff > kEdiffReport) {
+          fort_write("(A,I8,A)", {"EDIFF > 2.0MeV (COUNT=", g_icount, ")"});
+          ++g_icount;
+        }
+        for (int j = 0; j < 3; ++j) {
+          plep[j] = static_cast<float>(s.plep[j]);
+          pnout[j] = static_cast<float>(s.pnout[j]);
+        }
+        accepted = true;
+      }
+    }
+    if (accepted) return;
+    fort_print({"neelslpv: retry.."});
+    if (++loop >= kMaxTries) {
+      fort_print({" IN NEELSLPV ( TOO MANY TRY ) "});
+      ierr = 1;
+      return;
+    }
+  }
+}

@@ -1,0 +1,321 @@
+// Interaction-mode selection: slot weights, the draw, the target split,
+// the forced mode, totals that select nothing, and the real cross sections.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <vector>
+
+#include "core/driver/modsel.h"
+#include "core/base/random.h"
+#include "core/base/records.h"
+#include "tests/support/support.h"
+
+namespace {
+
+#ifdef __SANITIZE_ADDRESS__
+constexpr int kDraws = 20000;
+#else
+constexpr int kDraws = 100000;
+#endif
+
+// Synthetic cross sections: every function gives a value of its own, so a
+// slot that calls the wrong function or takes the wrong share shows up.
+float g_nan_spi = 0.0f;
+float s_qeb(float, int) { return 1.0f; }
+float s_qef(float, int) { return 2.0f; }
+float s_ncf(float, int, int t) { return t == 2212 ? 3.0f : 99.0f; }
+float s_ncb(float, int, int t) { return t == 2212 ? 4.0f : 5.0f; }
+float s_coh(float, int, int icc) { return icc == 1 ? 9.0f : 4.5f; } // per nucleus
+float s_api(float, int, int icc, float rpr, float& r) {
+  EXPECT_EQ(rpr, -1.0f);
+  r = icc == 1 ? 0.5f : 0.25f;
+  return icc == 1 ? 6.0f : 4.0f;
+}
+float s_spi(float, int, int t) { return g_nan_spi != 0.0f ? NAN : 0.5f + 0.1f * t; }
+float s_eta(float, int, int t) { return 0.2f + 0.01f * t; }
+float s_ka(float, int, int t) { return 0.3f + 0.01f * t; }
+float s_ga(float, int, int t) { return 0.4f + 0.01f * t; }
+const ModselXsec kSynthetic = {s_qeb, s_qef, s_ncf, s_ncb, s_coh, s_api, s_spi, s_eta, s_ka, s_ga};
+
+float s_zero(float, int) { return 0.0f; }
+float s_zero3(float, int, int) { return 0.0f; }
+float s_zapi(float, int, int, float, float& r) {
+  r = 0.5f;
+  return 0.0f;
+}
+const ModselXsec kZero = {s_zero, s_zero,  s_zero3, s_zero3, s_zero3,
+                          s_zapi, s_zero3, s_zero3, s_zero3, s_zero3};
+
+// Oxygen with two free protons: shares n 8/18, p 10/18, free 2/18.
+constexpr float kH = 18.0f, kN = 8.0f / kH, kP = 10.0f / kH, kF = 2.0f / kH;
+
+// Expected slot weights of the synthetic functions, from the slot tables.
+std::vector<double> expected_neu() {
+  auto spi = [](int t) { return 0.5 + 0.1 * t; };
+  return {1 * kN,       spi(1) * kP,  spi(2) * kN,  spi(3) * kN, 6 * 0.5,   spi(11) * kN,
+          spi(12) * kP, spi(13) * kN, spi(14) * kP, 4 * 0.25,    3 * kF,    4 * (kP - kF),
+          5 * kN,       9 / kH,       4.5 / kH,     0.21 * kN,   0.31 * kN, 0.32 * kP,
+          0.31 * kN,    0.41 * kN,    0.42 * kP,    0,           6 * 0.5,   4 * 0.75,
+          0.41 * kN,    0.51 * kN,    0.52 * kP};
+}
+std::vector<double> expected_neub() {
+  auto spi = [](int t) { return 0.5 + 0.1 * t; };
+  return {2 * kF,        spi(4) * kN,  spi(5) * kP,  spi(6) * kP, 6 * 0.5,       spi(15) * kN,
+          spi(16) * kP,  spi(17) * kN, spi(18) * kP, 4 * 0.25,    1 * (kP - kF), 3 * kF,
+          4 * (kP - kF), 5 * kN,       9 / kH,       4.5 / kH,    0.22 * kP,     0.33 * kN,
+          0.34 * kP,     0.32 * kP,    0.43 * kN,    0.44 * kP,   6 * 0.5,       4 * 0.75,
+          0.42 * kP,     0.53 * kN,    0.54 * kP};
+}
+
+// Slots with target "proton, split" and slots on a free proton or nucleus.
+const std::vector<int> kSplitNeu = {2, 7, 9, 18, 21, 27};
+const std::vector<int> kSplitNeub = {3, 4, 7, 9, 17, 19, 20, 22, 25, 27};
+const std::vector<int> kFreeNeu = {11, 14, 15};
+const std::vector<int> kFreeNeub = {1, 12, 15, 16};
+
+bool has(const std::vector<int>& v, int x) {
+  for (int y : v)
+    if (y == x) return true;
+  return false;
+}
+
+class ModeSelection : public ::testing::Test {
+protected:
+  void SetUp() override {
+    vesktarget = {8, 8, 2, 16};
+    veskcard = VeskcardRecord{};
+    for (int i = 0; i < kModeSlots; ++i) veskcard.crsvesk[i] = veskcard.crsveskb[i] = 1.0f;
+    nemodsel_set_xsec(&kSynthetic);
+    g_nan_spi = 0.0f;
+  }
+  void TearDown() override {
+    nemodsel_set_xsec(nullptr);
+    rlu_script(nullptr, 0);
+  }
+};
+
+TEST_F(ModeSelection, SlotWeightsFollowTheTables) {
+  for (int ip : {14, -14, 12, -12}) {
+    float buf[kModeSlots];
+    nemodsel_weights(ip, 1.0f, buf);
+    const std::vector<double> w = ip > 0 ? expected_neu() : expected_neub();
+    double cum = 0.0;
+    for (int i = 0; i < kModeSlots; ++i) {
+      cum += w[i];
+      EXPECT_NEAR(buf[i], cum, 1e-5 * cum + 1e-7) << "ip " << ip << " slot " << i + 1;
+    }
+  }
+  const int neu[kModeSlots] = {1,  11, 12, 13, 21, 31, 32, 33, 34, 41, 51, 51, 52, 16,
+                               36, 22, 42, 43, 23, 44, 45, 0,  26, 46, 17, 38, 39};
+  for (int i = 0; i < kModeSlots; ++i) {
+    EXPECT_EQ(nemodsel_mode(14, i + 1), neu[i]);
+    const int b = nemodsel_mode(-14, i + 1);
+    EXPECT_LE(b, 0);
+  }
+  EXPECT_EQ(nemodsel_mode(-14, 11), -1);
+  EXPECT_EQ(nemodsel_mode(-14, 12), -51);
+  EXPECT_EQ(nemodsel_mode(-14, 17), -22);
+  EXPECT_EQ(nemodsel_mode(-14, 22), -45);
+}
+
+TEST_F(ModeSelection, FactorsWeighTheirSlotsOnly) {
+  veskcard.crsvesk[2] = 0.0f;  // slot 3
+  veskcard.crsvesk[10] = 3.0f; // slot 11
+  float buf[kModeSlots];
+  nemodsel_weights(14, 1.0f, buf);
+  std::vector<double> w = expected_neu();
+  w[2] = 0.0;
+  w[10] *= 3.0;
+  double cum = 0.0;
+  for (int i = 0; i < kModeSlots; ++i) {
+    cum += w[i];
+    EXPECT_NEAR(buf[i], cum, 1e-5 * cum) << "slot " << i + 1;
+  }
+}
+
+// Chi-squared of the chosen (mode, bound) against the slot weights, with the
+// split slots divided free : bound = 2 : 8.
+TEST_F(ModeSelection, ChoiceFrequenciesFollowTheWeights) {
+  for (int ip : {14, -14}) {
+    const std::vector<double> w = ip > 0 ? expected_neu() : expected_neub();
+    const auto& split = ip > 0 ? kSplitNeu : kSplitNeub;
+    const auto& freee = ip > 0 ? kFreeNeu : kFreeNeub;
+    double tot = 0.0;
+    for (double x : w) tot += x;
+    std::map<std::pair<int, int>, double> expect;
+    for (int s = 1; s <= kModeSlots; ++s) {
+      const int mode = nemodsel_mode(ip, s);
+      const double p = w[s - 1] / tot;
+      if (p == 0.0) continue;
+      if (has(split, s)) {
+        expect[{mode, 0}] += p * (kF / kP);
+        expect[{mode, 1}] += p * (1.0 - kF / kP);
+      } else {
+        expect[{mode, has(freee, s) ? 0 : 1}] += p;
+      }
+    }
+    std::map<std::pair<int, int>, int> seen;
+    for (int k = 0; k < kDraws; ++k) {
+      const int m = nemodsel(ip, 1.0f);
+      ++seen[{m, posinnuc.ibound}];
+    }
+    double chi2 = 0.0;
+    for (const auto& [key, p] : expect) {
+      const double e = p * kDraws;
+      const double d = seen[key] - e;
+      chi2 += d * d / e;
+    }
+    for (const auto& [key, n] : seen)
+      EXPECT_TRUE(expect.count(key)) << "mode " << key.first << " bound " << key.second;
+    // About 35 categories: chi2 > 80 has a chance below 1e-4.
+    EXPECT_LT(chi2, 80.0) << "ip " << ip << " over " << expect.size() << " categories";
+  }
+}
+
+TEST_F(ModeSelection, DrawOrderAndSplit) {
+  float buf[kModeSlots];
+  nemodsel_weights(14, 1.0f, buf);
+  const float tot = buf[kModeSlots - 1];
+  struct Case {
+    float r1, r2;
+    int mode, bound, draws;
+  } cases[] = {
+      {0.5f * buf[0] / tot, 0.0f, 1, 1, 1},                         // slot 1: bound neutron
+      {(buf[0] + 0.5f * (buf[1] - buf[0])) / tot, 0.1f, 11, 0, 2},  // slot 2, 0.2 > 0.1: free
+      {(buf[0] + 0.5f * (buf[1] - buf[0])) / tot, 0.3f, 11, 1, 2},  // slot 2, bound
+      {(buf[9] + 0.5f * (buf[10] - buf[9])) / tot, 0.0f, 51, 0, 1}, // slot 11: free proton
+      {(buf[10] + 0.5f * (buf[11] - buf[10])) / tot, 0.0f, 51, 1, 1},
+      {(buf[12] + 0.5f * (buf[13] - buf[12])) / tot, 0.0f, 16, 0, 1}, // coherent
+      {0.99999f, 0.9f, 39, 1, 2},                                     // last slot, split
+  };
+  for (const Case& c : cases) {
+    const float script[2] = {c.r1, c.r2};
+    rlu_script(script, 2);
+    EXPECT_EQ(nemodsel(14, 1.0f), c.mode) << c.r1;
+    EXPECT_EQ(posinnuc.ibound, c.bound) << c.r1;
+    EXPECT_EQ(rlu_count(), static_cast<std::uint64_t>(c.draws)) << c.r1;
+  }
+  // No free protons: the split draw is still made and leaves the nucleon bound.
+  vesktarget.numfrep = 0;
+  nemodsel_weights(14, 1.0f, buf);
+  const float script[2] = {(buf[0] + 0.5f * (buf[1] - buf[0])) / buf[26], 0.0001f};
+  rlu_script(script, 2);
+  EXPECT_EQ(nemodsel(14, 1.0f), 11);
+  EXPECT_EQ(posinnuc.ibound, 1);
+  EXPECT_EQ(rlu_count(), 2u);
+  // IP 0: mode 0, bound, nothing drawn.
+  rlu_script(script, 2);
+  EXPECT_EQ(nemodsel(0, 1.0f), 0);
+  EXPECT_EQ(posinnuc.ibound, 1);
+  EXPECT_EQ(rlu_count(), 0u);
+}
+
+TEST_F(ModeSelection, ForcedMode) {
+  float buf[kModeSlots];
+  nemodsel_weights(14, 1.0f, buf);
+  const float tot = buf[26];
+  // Mode 51: slot 13 (mode 52) and slot 1 are redrawn; slot 12 stands.
+  veskcard.nemodflg = 51;
+  const float script[3] = {(buf[11] + 0.5f * (buf[12] - buf[11])) / tot, 0.1f * buf[0] / tot,
+                           (buf[10] + 0.5f * (buf[11] - buf[10])) / tot};
+  rlu_script(script, 3);
+  EXPECT_EQ(nemodsel(14, 1.0f), 51);
+  EXPECT_EQ(posinnuc.ibound, 1);
+  EXPECT_EQ(rlu_count(), 3u);
+  // Over many draws slots 11 and 12 in proportion to their weights.
+  rlu_script(nullptr, 0);
+  int nfree = 0;
+  const int n = kDraws / 5;
+  for (int k = 0; k < n; ++k) {
+    ASSERT_EQ(nemodsel(14, 1.0f), 51);
+    nfree += posinnuc.ibound == 0;
+  }
+  const double pf = (buf[10] - buf[9]) / (buf[11] - buf[9]);
+  EXPECT_NEAR(nfree / double(n), pf, 5.0 * std::sqrt(pf * (1 - pf) / n));
+  // Mode 11: only slot 2, the split still decides.
+  veskcard.nemodflg = 11;
+  for (int k = 0; k < 200; ++k) ASSERT_EQ(nemodsel(14, 1.0f), 11);
+  // A forced mode that is almost never drawn gives up after the bound.
+  veskcard.crsvesk[1] = 1e-7f; // about 2e-9 of the total
+  rlu_script(nullptr, 0);
+  const std::uint64_t before = rlu_count();
+  EXPECT_EQ(nemodsel(14, 1.0f), 0);
+  EXPECT_EQ(rlu_count() - before, static_cast<std::uint64_t>(kModselMaxRedraw));
+  // A forced mode without weight selects nothing, at once.
+  veskcard.crsvesk[1] = 0.0f;
+  const float one[1] = {0.5f};
+  rlu_script(one, 1);
+  EXPECT_EQ(nemodsel(14, 1.0f), 0);
+  EXPECT_EQ(rlu_count(), 0u);
+  EXPECT_TRUE(nemodsel_valid_forced(0));
+  EXPECT_TRUE(nemodsel_valid_forced(-1));
+  EXPECT_TRUE(nemodsel_valid_forced(46));
+  EXPECT_FALSE(nemodsel_valid_forced(-11));
+  EXPECT_FALSE(nemodsel_valid_forced(5));
+}
+
+TEST_F(ModeSelection, ZeroOrNanTotalSelectsNothing) {
+  const float one[1] = {0.5f};
+  // Every factor 0.
+  for (int i = 0; i < kModeSlots; ++i) veskcard.crsvesk[i] = veskcard.crsveskb[i] = 0.0f;
+  for (int ip : {14, -14}) {
+    rlu_script(one, 1);
+    EXPECT_EQ(nemodsel(ip, 1.0f), 0);
+    EXPECT_EQ(rlu_count(), 0u);
+  }
+  // Every cross section 0.
+  for (int i = 0; i < kModeSlots; ++i) veskcard.crsvesk[i] = veskcard.crsveskb[i] = 1.0f;
+  nemodsel_set_xsec(&kZero);
+  for (int ip : {14, -14}) EXPECT_EQ(nemodsel(ip, 1.0f), 0);
+  // One NaN cross section.
+  nemodsel_set_xsec(&kSynthetic);
+  g_nan_spi = 1.0f;
+  for (int ip : {14, -14}) EXPECT_EQ(nemodsel(ip, 1.0f), 0);
+}
+
+// With the generator's own cross sections on the default target: each
+// mode's share of the selections against its share of the total.
+TEST_F(ModeSelection, RealCrossSectionShares) {
+  namespace fs = std::filesystem;
+  const std::string dir = scratch_dir("modsel");
+  for (const auto& e : fs::directory_iterator(source_path("data")))
+    if (e.path().extension() == ".dat")
+      fs::copy_file(e.path(), fs::path(dir) / e.path().filename());
+  const std::string old = fs::current_path().string();
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  nemodsel_set_xsec(nullptr);
+  veskdis = {12, 1};
+  veskcoh.necohepi = 0;
+  nenupr.pfsurf = nenupr.pfmax = 0.225f;
+  for (float e : {1.0f, 10.0f}) {
+    float buf[kModeSlots];
+    capture_stdout([&] { nemodsel_weights(14, e, buf); });
+    std::map<int, double> share;
+    double prev = 0.0;
+    for (int s = 1; s <= kModeSlots; ++s) {
+      share[nemodsel_mode(14, s)] += (buf[s - 1] - prev) / buf[26];
+      prev = buf[s - 1];
+    }
+    EXPECT_GT(share[1], 0.02);
+    std::map<int, int> seen;
+    const int n = kDraws;
+    capture_stdout([&] {
+      for (int k = 0; k < n; ++k) ++seen[nemodsel(14, e)];
+    });
+    for (const auto& [mode, p] : share) {
+      const double sd = std::sqrt(p * (1 - p) / n);
+      EXPECT_NEAR(seen[mode] / double(n), p, 5 * sd + 1e-9) << "E " << e << " mode " << mode;
+    }
+    for (const auto& [mode, k] : seen)
+      if (k > 0) {
+        EXPECT_GT(share[mode], 0.0) << mode;
+      }
+  }
+  ASSERT_EQ(chdir(old.c_str()), 0);
+  fs::remove_all(dir);
+}
+
+} // namespace
