@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr double kMp = 0.938272; // GeV, for the beam kinematics of the data
-constexpr double kMn = 939.0;    // MeV, the cascade's nucleon mass
+constexpr double kMp = 0.938272;         // GeV, for the beam kinematics of the data
+constexpr double kMn = 939.0;            // MeV, the cascade's nucleon mass
 constexpr double kThresholdPower = 2.16; // Delta-mass distribution in its first percent
 
 struct Point {
