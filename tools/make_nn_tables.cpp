@@ -529,6 +529,10 @@ kinetic energy is T = sqrt(p_lab^2 + m_p^2) - m_p.
   the width switched at 3250 MeV, where the np data thin out below the 5 GeV/c cut; the
   fit jumped by 1 mb (a saw-tooth of 0.8 %). The width is now continuous in T.
 
+Checked by `NnTables.LikePairElasticBelowPionThresholdFollowsPpData`,
+`NnTables.SmoothInEnergyAboveOneGeV` and `NnTables.DeltaMassReachRisesSmoothlyNearThreshold`
+(tests/nucleus/test_nucleon_kaon_tables.cpp); the given values by `NnTables.GivenValues`.
+
 ## Residual at every given value
 
 | table | T (MeV) | given | ours | given - ours |
