@@ -42,13 +42,10 @@ std::vector<Point> read_data(const std::string& path) {
     std::exit(1);
   }
   std::string line;
-  int header = 0;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
-    if (header < 3) { // reaction name, masses, count
-      ++header;
-      continue;
-    }
+    // Data rows only: the header lines (name, reaction, masses, count; with
+    // or without '#') do not hold seven numbers.
     std::istringstream is(line);
     int n;
     Point pt;
@@ -67,15 +64,18 @@ double smooth(const std::vector<Point>& d, double plab) {
   for (double wid = 0.03; wid < 0.5; wid *= 1.5) {
     double sw = 0.0, s = 0.0;
     int n = 0;
+    bool below = false, above = false;
     for (const Point& pt : d) {
       const double x = std::log(pt.p / plab) / wid;
       if (std::fabs(x) > 2.5) continue;
+      below = below || x <= 0.0;
+      above = above || x >= 0.0;
       const double w = std::exp(-0.5 * x * x) / (pt.err * pt.err);
       sw += w;
       s += w * pt.sig;
       ++n;
     }
-    if (n >= 4) return s / sw;
+    if (n >= 4) return below && above ? s / sw : NAN;
   }
   return NAN;
 }
@@ -95,26 +95,45 @@ double sigtot(const cd t[8], double w) {
   return 2.0 * M_PI / (k * k) * s * kHbarc2;
 }
 
+void polar(const cd& t, double& delta, double& eta) {
+  const cd s = 1.0 + 2.0 * cd(0.0, 1.0) * t;
+  eta = std::min(std::abs(s), 1.0);
+  delta = 0.5 * std::arg(s);
+}
+
+// Absorption 1 - eta of wave i at sqrt(s) = W with the scale C, before it is
+// held to the unitarity limit 1 (eta >= 0).
+double absorption(const cd& t1, const cd& t2, double w1, double w2, double w, bool kbar, double c) {
+  double d1, e1, d2, e2;
+  polar(t1, d1, e1);
+  polar(t2, d2, e2);
+  // Absorption: K N opens at the K N pi threshold; anti-K N is open at once.
+  const double th = kbar ? w1 : std::max(w1, kMK + kMP + 0.13957);
+  const double v =
+      w <= th ? 0.0 : (kbar ? (w - th) / (w2 - th) : std::pow((w - th) / (w2 - th), 2));
+  return c * ((1.0 - e1) + ((1.0 - e2) - (1.0 - e1)) * v);
+}
+
+// The rate the kaon step uses for one channel (mb as the step reads it):
+// 9.42477 sum (2k - 1) |T_k|^2 / k^2, k in GeV/c.
+double steprate(const cd t[8], double w) {
+  const double k = pcm_of(w);
+  double s = 0.0;
+  for (int i = 0; i < 8; ++i) s += (2 * i + 1) * 9.42477 * std::norm(t[i]);
+  return s / (k * k);
+}
+
 // Wave i at sqrt(s) = W between the given rows, with a scale C on its phase
 // and absorption.
 cd wave(const cd& t1, const cd& t2, double w1, double w2, double w, int i, bool kbar, double c) {
-  auto polar = [](const cd& t, double& delta, double& eta) {
-    const cd s = 1.0 + 2.0 * cd(0.0, 1.0) * t;
-    eta = std::min(std::abs(s), 1.0);
-    delta = 0.5 * std::arg(s);
-  };
   double d1, e1, d2, e2;
   polar(t1, d1, e1);
   polar(t2, d2, e2);
   const double k = pcm_of(w), k1 = pcm_of(w1), k2 = pcm_of(w2);
   const int m = kL[i] == 0 ? 1 : 3; // softened centrifugal growth
   const double u = (std::pow(k, m) - std::pow(k1, m)) / (std::pow(k2, m) - std::pow(k1, m));
-  // Absorption: K N opens at the K N pi threshold; anti-K N is open at once.
-  const double th = kbar ? w1 : std::max(w1, kMK + kMP + 0.13957);
-  const double v =
-      w <= th ? 0.0 : (kbar ? (w - th) / (w2 - th) : std::pow((w - th) / (w2 - th), 2));
   const double delta = c * (d1 + (d2 - d1) * u);
-  const double absn = std::clamp(c * ((1.0 - e1) + ((1.0 - e2) - (1.0 - e1)) * v), 0.0, 1.0);
+  const double absn = std::clamp(absorption(t1, t2, w1, w2, w, kbar, c), 0.0, 1.0);
   const cd s = (1.0 - absn) * std::exp(cd(0.0, 2.0 * delta));
   return (s - 1.0) / (2.0 * cd(0.0, 1.0));
 }
@@ -134,36 +153,49 @@ void fill(Table& t, const std::vector<double>& target) {
   t.rows.resize(n);
   t.target = target;
   t.scale.assign(n, 1.0);
-  for (size_t j = 0; j < n; ++j) {
-    std::array<cd, 8>& row = t.rows[j];
-    if (j == 0 || j + 1 == n) {
-      for (int i = 0; i < 8; ++i) row[i] = j == 0 ? t.first[i] : t.last[i];
+  auto at = [&](size_t j, double c) {
+    std::array<cd, 8> r;
+    for (int i = 0; i < 8; ++i) r[i] = wave(t.first[i], t.last[i], w1, w2, t.grid[j], i, t.kbar, c);
+    return r;
+  };
+  // Rows with a measured total: the scale that reproduces it.
+  std::vector<bool> fitted(n, true);
+  for (size_t j = 1; j + 1 < n; ++j) {
+    if (!(std::isfinite(target[j]) && target[j] > 0.0)) {
+      fitted[j] = false;
       continue;
     }
-    auto at = [&](double c) {
-      std::array<cd, 8> r;
-      for (int i = 0; i < 8; ++i)
-        r[i] = wave(t.first[i], t.last[i], w1, w2, t.grid[j], i, t.kbar, c);
-      return r;
-    };
-    double c = 1.0;
-    if (std::isfinite(target[j]) && target[j] > 0.0) {
-      double lo = 0.2, hi = 3.0;
-      auto f = [&](double cc) { return sigtot(at(cc).data(), t.grid[j]) - target[j]; };
-      if (f(lo) > 0.0)
-        c = lo;
-      else if (f(hi) < 0.0)
-        c = hi;
-      else {
-        for (int it = 0; it < 60; ++it) {
-          const double mid = 0.5 * (lo + hi);
-          (f(mid) < 0.0 ? lo : hi) = mid;
-        }
-        c = 0.5 * (lo + hi);
+    double lo = 0.2, hi = 3.0, c;
+    auto f = [&](double cc) { return sigtot(at(j, cc).data(), t.grid[j]) - target[j]; };
+    if (f(lo) > 0.0)
+      c = lo;
+    else if (f(hi) < 0.0)
+      c = hi;
+    else {
+      for (int it = 0; it < 60; ++it) {
+        const double mid = 0.5 * (lo + hi);
+        (f(mid) < 0.0 ? lo : hi) = mid;
       }
+      c = 0.5 * (lo + hi);
     }
     t.scale[j] = c;
-    row = at(c);
+  }
+  // Rows without data: the scale linear in p_lab between the neighbouring
+  // fitted (or given) rows.
+  for (size_t j = 1; j + 1 < n; ++j) {
+    if (fitted[j]) continue;
+    size_t a = j - 1, b = j + 1;
+    while (!fitted[b]) ++b;
+    const double pa = plab_of(t.grid[a]), pb = plab_of(t.grid[b]);
+    const double x = (plab_of(t.grid[j]) - pa) / (pb - pa);
+    t.scale[j] = t.scale[a] + (t.scale[b] - t.scale[a]) * x;
+  }
+  for (size_t j = 0; j < n; ++j) {
+    if (j == 0 || j + 1 == n) {
+      for (int i = 0; i < 8; ++i) t.rows[j][i] = j == 0 ? t.first[i] : t.last[i];
+      continue;
+    }
+    t.rows[j] = at(j, t.scale[j]);
   }
 }
 
@@ -323,14 +355,16 @@ int main(int argc, char** argv) {
 
   // Comparison for the provenance note.
   std::printf("| sqrt(s) GeV | p_lab GeV/c | K+p tables | K+p data | K+n tables | K+n data | "
-              "scale I=1 | scale I=0 |\n|---|---|---|---|---|---|---|---|\n");
+              "scale I=1 | scale I=0 | K+p step rate | K+n step rate |\n"
+              "|---|---|---|---|---|---|---|---|---|---|\n");
   for (size_t j = 0; j < kn0.grid.size(); ++j) {
     const double w = kn0.grid[j];
     const double s1 = sigtot(kn1.rows[j].data(), w), s0 = sigtot(kn0.rows[j].data(), w);
     const double p = plab_of(w);
     const double sp = smooth(kpp, p), sn = neutron(sp, smooth(kpd, p));
-    std::printf("| %.4f | %.3f | %.2f | %.2f | %.2f | %.2f | %.3f | %.3f |\n", w, p, s1, sp,
-                0.5 * (s0 + s1), sn, kn1.scale[j], kn0.scale[j]);
+    const double r1 = steprate(kn1.rows[j].data(), w), r0 = steprate(kn0.rows[j].data(), w);
+    std::printf("| %.4f | %.3f | %.2f | %.2f | %.2f | %.2f | %.3f | %.3f | %.2f | %.2f |\n", w, p,
+                s1, sp, 0.5 * (s0 + s1), sn, kn1.scale[j], kn0.scale[j], r1, 0.5 * (r0 + r1));
   }
   std::printf("\nabove the last row (amplitudes held):\n");
   for (double p : {1.6, 1.8, 2.0, 2.25, 2.5}) {
@@ -357,6 +391,19 @@ int main(int argc, char** argv) {
     const double sp = smooth(kmp, p), sn = neutron(sp, smooth(kmd, p));
     std::printf("| %.3f | %.3f | %.2f | %.2f | %.2f | %.2f | %.3f |\n", w, p, 0.5 * (s0 + s1), sp,
                 s1, sn, kb1.scale[j]);
+  }
+  std::printf("\nanti-K N I = 0 rows:\n| sqrt(s) GeV | p_lab GeV/c | I=0 tables | I=0 data | "
+              "scale I=0 | S-wave 1-eta before the limit | S-wave eta |\n"
+              "|---|---|---|---|---|---|---|\n");
+  for (size_t j = 0; j < kb0.grid.size(); ++j) {
+    const double w = kb0.grid[j];
+    double d, eta;
+    polar(kb0.rows[j][0], d, eta);
+    std::printf("| %.2f | %.3f | %.2f | %.2f | %.3f | %.3f | %.3f |\n", w, plab_of(w),
+                sigtot(kb0.rows[j].data(), w), kb0.target[j], kb0.scale[j],
+                absorption(kb0.first[0], kb0.last[0], kb0.grid.front(), kb0.grid.back(), w, true,
+                           kb0.scale[j]),
+                eta);
   }
   return 0;
 }

@@ -19,8 +19,9 @@
 
 namespace {
 
-constexpr double kMp = 0.938272; // GeV, for the beam kinematics of the data
-constexpr double kMn = 939.0;    // MeV, the cascade's nucleon mass
+constexpr double kMp = 0.938272;         // GeV, for the beam kinematics of the data
+constexpr double kMn = 939.0;            // MeV, the cascade's nucleon mass
+constexpr double kThresholdPower = 2.16; // Delta-mass distribution in its first percent
 
 struct Point {
   double t;   // kinetic energy of the beam nucleon, MeV
@@ -55,26 +56,63 @@ std::vector<Point> read_pdg(const std::string& path) {
   return pts;
 }
 
-// Weighted local-linear fit in ln T with a Gaussian kernel; the kernel is
-// widened until it holds the weight of at least five points.
+// Weighted local-linear fit of ln sigma in ln T with a Gaussian kernel,
+// whose width is the smallest (at least 0.06) at which the kernel holds the
+// weight of five points.  The width is found by bisection, so it and the
+// fit change continuously with T; the fit in ln sigma follows the power-law
+// fall of the cross sections at low energy.
 double smooth(const std::vector<Point>& d, double t) {
   const double x0 = std::log(std::max(t, 0.01));
-  for (double width = 0.06; width < 3.0; width *= 1.3) {
-    double sw = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, neff = 0;
+  auto neff = [&](double width) {
+    double n = 0;
     for (const Point& p : d) {
       const double x = std::log(p.t) - x0;
       const double k = std::exp(-0.5 * x * x / (width * width));
-      if (k < 1e-4) continue;
-      const double w = k / (p.err * p.err);
-      sw += w, sx += w * x, sy += w * p.sig, sxx += w * x * x, sxy += w * x * p.sig;
-      neff += k;
+      if (k >= 1e-4) n += k;
     }
-    if (neff < 5.0) continue;
-    const double det = sw * sxx - sx * sx;
-    if (det <= 0) return sy / sw;
-    return (sy * sxx - sx * sxy) / det; // the fit at x0
+    return n;
+  };
+  double width = 0.06;
+  if (neff(width) < 5.0) {
+    double lo = width, hi = width;
+    while (neff(hi) < 5.0) {
+      lo = hi;
+      hi *= 1.3;
+      if (hi > 3.0) return NAN;
+    }
+    for (int it = 0; it < 60; ++it) {
+      const double mid = 0.5 * (lo + hi);
+      (neff(mid) < 5.0 ? lo : hi) = mid;
+    }
+    width = hi;
   }
-  return NAN;
+  // Normal equations of the weighted quadratic a + b x + c x^2.
+  double m[3][4] = {};
+  for (const Point& p : d) {
+    const double x = std::log(p.t) - x0;
+    const double k = std::exp(-0.5 * x * x / (width * width));
+    if (k < 1e-4) continue;
+    const double r = p.err / p.sig; // error of ln sigma
+    const double w = k / (r * r), y = std::log(p.sig);
+    const double f[3] = {1.0, x, x * x};
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) m[i][j] += w * f[i] * f[j];
+      m[i][3] += w * f[i] * y;
+    }
+  }
+  for (int c = 0; c < 3; ++c) { // Gauss-Jordan with partial pivoting
+    int piv = c;
+    for (int r = c + 1; r < 3; ++r)
+      if (std::fabs(m[r][c]) > std::fabs(m[piv][c])) piv = r;
+    for (int j = 0; j < 4; ++j) std::swap(m[c][j], m[piv][j]);
+    if (std::fabs(m[c][c]) < 1e-300) return NAN;
+    for (int r = 0; r < 3; ++r) {
+      if (r == c) continue;
+      const double q = m[r][c] / m[c][c];
+      for (int j = c; j < 4; ++j) m[r][j] -= q * m[c][j];
+    }
+  }
+  return std::exp(m[0][3] / m[0][0]); // the fit at x0
 }
 
 // Monotone (Steffen) interpolation through knots, linear beyond them.
@@ -111,6 +149,7 @@ struct Table {
   std::vector<Given> given;  // reference values
   std::vector<double> value; // after the correction through them
   int digits;
+  bool relative; // correction as a factor (cross sections falling steeply)
 };
 
 // Table = ours + a correction linear in T between the reference values
@@ -125,7 +164,8 @@ void correct(Table& tb) {
     return tb.ours[i] * (1 - u) + tb.ours[i + 1] * u;
   };
   std::vector<double> gt, gr;
-  for (const Given& g : tb.given) gt.push_back(g.t), gr.push_back(g.v - ours_at(g.t));
+  for (const Given& g : tb.given)
+    gt.push_back(g.t), gr.push_back(tb.relative ? g.v / ours_at(g.t) : g.v - ours_at(g.t));
   for (int i = 0; i < tb.n; ++i) {
     const double t = tb.t0 + 20.0 * i;
     double c;
@@ -140,7 +180,7 @@ void correct(Table& tb) {
       c = gr[k - 1] * (1 - u) + gr[k] * u;
     }
     // All are cross sections, probabilities or weights: never negative.
-    tb.value[i] = std::max(0.0, tb.ours[i] + c);
+    tb.value[i] = std::max(0.0, tb.relative ? tb.ours[i] * c : tb.ours[i] + c);
   }
   for (const Given& g : tb.given) {
     const int i = static_cast<int>(std::lround((g.t - tb.t0) / 20.0));
@@ -207,7 +247,13 @@ int main(int argc, char** argv) {
     if (m >= dmin[100]) return 1.0;
     int i = 0;
     while (dmin[i + 1] < m) ++i;
-    return (i + (m - dmin[i]) / (dmin[i + 1] - dmin[i])) / 100.0;
+    const double u = (m - dmin[i]) / (dmin[i + 1] - dmin[i]);
+    // The first percent spans 54 MeV above the N pi threshold, where the
+    // Delta's p-wave width makes the distribution grow from zero: a power
+    // (m - threshold)^2.16 (exponent from the given reach at 340 and
+    // 400 MeV) instead of the linear step.
+    if (i == 0) return 0.01 * std::pow(u, kThresholdPower);
+    return (i + u) / 100.0;
   };
 
   // Ratio of the two-pion to the whole inelastic cross section, from the
@@ -221,7 +267,7 @@ int main(int argc, char** argv) {
   std::vector<Table> tabs;
   auto add = [&](std::string name, std::string comment, double t0, int n, std::vector<Given> given,
                  int digits, auto fn) {
-    Table tb{name, comment, t0, n, {}, {}, given, {}, digits};
+    Table tb{name, comment, t0, n, {}, {}, given, {}, digits, name == "xepp" || name == "xepn"};
     for (int i = 0; i < n; ++i) tb.ours.push_back(fn(t0 + 20.0 * i));
     tb.raw = tb.ours;
     for (const Given& g : tb.given) {
@@ -416,10 +462,12 @@ kinetic energy is T = sqrt(p_lab^2 + m_p^2) - m_p.
 
 ## Method
 
-- Data are smoothed by a weighted local-linear fit in ln T with a Gaussian kernel
-  (width 0.06 in ln T, widened until the kernel holds five points); weights are
-  1/err^2 with err the statistical and systematic errors added in quadrature (at
-  least 1 % of the value).
+- Data are smoothed by a weighted local quadratic fit of ln sigma in ln T with a Gaussian
+  kernel: the width is the smallest (at least 0.06 in ln T) at which the kernel holds the
+  weight of five points, found by bisection so that it, and the fit, change continuously
+  with T; weights are 1/err^2 with err the statistical and systematic errors added in
+  quadrature (at least 1 % of the value). The fit in ln sigma follows the power-law fall of
+  the elastic cross sections below 300 MeV, the quadratic term their bend near 120 MeV.
 - `xepp`: fit to the pp elastic data together with the pp total below 290 MeV (no
   inelastic channel there). No data exist at T = 0 (the Coulomb region): the given
   value is used.
@@ -435,9 +483,13 @@ kinetic energy is T = sqrt(p_lab^2 + m_p^2) - m_p.
   At T = 0 the local fit in ln T cannot follow the steep rise below 0.1 MeV: the given
   zero-energy value is used.
 - `dmin`: the given inverse cumulative Delta-mass distribution, all 101 values.
-- `frinn`: the cumulative Delta-mass probability (inverse of `dmin`, linear between its
-  points) at the largest Delta mass an N Delta pair can reach on a free nucleon,
-  sqrt(4 m^2 + 2 m t) - m with m = 939 MeV.
+- `frinn`: the cumulative Delta-mass probability at the largest Delta mass an N Delta pair
+  can reach on a free nucleon, sqrt(4 m^2 + 2 m t) - m with m = 939 MeV. Above the first
+  percent it is the inverse of `dmin`, linear between its points. The first percent spans
+  1078.6-1133 MeV above the N pi threshold, where the distribution grows from zero (the
+  Delta's p-wave width); there it is 0.01 u^2.16 with u the fraction of the first step
+  (the exponent from the given reach at 340 and 400 MeV; the threshold law of a p-wave
+  width alone would give 2.5).
 - `fmxsm`, `fmxdn`: the true maxima over the Delta masses (scan of 0.05 MeV, and
   1 MeV for the pair) of the N Delta and Delta Delta phase-space weights of the
   sampler on a free nucleon, times 1.001. In the cascade the struck nucleon has
@@ -447,7 +499,39 @@ kinetic energy is T = sqrt(p_lab^2 + m_p^2) - m_p.
   this compilation separate these).
 - Correction (every table): our computation is corrected by a term linear in T between
   the given values (constant beyond the first and last), so every given value holds
-  to its digits (values below zero after the correction are set to zero); the residual column below is (given - ours) before the correction.
+  to its digits (values below zero after the correction are set to zero). For `xepp` and
+  `xepn`, which fall by a factor 5 between 20 and 100 MeV, the term is a factor (given /
+  ours, linear in T between the given values), so that a correction at 20 MeV does not
+  move the cross section at 40-80 MeV by the same number of mb. The residual column below
+  is (given - ours) before the correction.
+
+## Causes of the larger residuals
+
+- `xepp` at 20 MeV (+6 %): the given 155 mb is the measured pp point at T = 19.0 MeV
+  (p_lab = 0.19 GeV/c, 155 +- 2 mb); the data fall as T^-1.15 there (314 mb at 10.4 MeV,
+  92 mb at 30.2 MeV), which gives 147 mb at 20 MeV, and our fit gives 146 mb. The given
+  value is the measurement taken one MeV higher. (The earlier smoothing, linear in sigma
+  over a kernel widened across 10-100 MeV, gave 102 mb here: +52 %.) Coulomb-nuclear
+  interference plays no part: the pp totals of the compilation at these energies are
+  nuclear cross sections.
+- `xepp` at 800-1000 MeV (+13, +8, +7 %) and `xspp` at 800 and 1500 MeV (-10 %, -9 %): the
+  PDG pp elastic points give 24.2 +- 0.4 mb at 800 MeV, 24.4 +- 0.4 at 920, 24.9 +- 0.4
+  at 1000 and 20.0 +- 0.7 at 1500 (averages of the points within 5 % in p_lab), against the
+  given 27.25, 26.95, 26.4 and 22.25 mb. The given elastic, one-pion and two-pion values
+  together are the measured pp total to within 3 % (47.75 against 46.5 mb at 800 MeV,
+  46.4 against 46.8 mb at 1500 MeV): the given tables split the measured total with
+  2.3-3.1 mb more elastic and 2.0-2.4 mb less one-pion production than the PDG elastic data
+  say. Our tables hold the given values; between them the correction is the linear term.
+- `frinn` at 300 and 340 MeV (given 2 and 16): the given values follow the threshold growth
+  of the Delta-mass distribution inside the first percent (see `frinn` above); with the
+  linear step there our values were 8.9 and 42.9, now 0.5 and 16.1.
+- `xepn` at 3240-3300 MeV: the earlier smoothing widened its kernel in steps of 1.3, and
+  the width switched at 3250 MeV, where the np data thin out below the 5 GeV/c cut; the
+  fit jumped by 1 mb (a saw-tooth of 0.8 %). The width is now continuous in T.
+
+Checked by `NnTables.LikePairElasticBelowPionThresholdFollowsPpData`,
+`NnTables.SmoothInEnergyAboveOneGeV` and `NnTables.DeltaMassReachRisesSmoothlyNearThreshold`
+(tests/nucleus/test_nucleon_kaon_tables.cpp); the given values by `NnTables.GivenValues`.
 
 ## Residual at every given value
 
