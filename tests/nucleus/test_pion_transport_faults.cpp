@@ -90,11 +90,11 @@ double pf_oxygen(double r) {
 // Pion-nucleon cross sections (mb): momentum, total (all charges), pi+ p
 // total, pi- p total, pi+ p elastic, pi- p elastic.
 constexpr double kPiN[16][6] = {
-    {340, 180, 134, 49, 134, 17},   {450, 55, 48, 26, 46, 10},       {500, 60, 35, 27, 35, 10},
-    {600, 52, 20, 30, 20, 13},      {700, 58, 17, 49, 13, 28},       {800, 56, 16, 40, 9, 16},
-    {900, 62, 20, 40, 8.2, 16},     {1000, 77, 25, 57, 12, 25},      {1200, 68, 28, 37, 14, 15},
-    {1500, 74, 40, 36, 18, 12},     {2000, 65, 29, 36, 10, 9.5},     {3000, 60, 29, 32, 7.8, 7.5},
-    {5000, 56, 26, 29, 5.7, 6},     {10000, 50, 25, 27, 4.8, 4.6},   {20000, 48, 24, 25, 4, 4},
+    {340, 180, 134, 49, 134, 17}, {450, 55, 48, 26, 46, 10},     {500, 60, 35, 27, 35, 10},
+    {600, 52, 20, 30, 20, 13},    {700, 58, 17, 49, 13, 28},     {800, 56, 16, 40, 9, 16},
+    {900, 62, 20, 40, 8.2, 16},   {1000, 77, 25, 57, 12, 25},    {1200, 68, 28, 37, 14, 15},
+    {1500, 74, 40, 36, 18, 12},   {2000, 65, 29, 36, 10, 9.5},   {3000, 60, 29, 32, 7.8, 7.5},
+    {5000, 56, 26, 29, 5.7, 6},   {10000, 50, 25, 27, 4.8, 4.6}, {20000, 48, 24, 25, 4, 4},
     {50000, 47, 24, 24, 3.3, 3.4}};
 
 // Column C of the cross-section table interpolated linearly at P.
@@ -217,13 +217,13 @@ TEST(PionCascadeHigh, ScriptedForwardScatteringMomentum) {
   const V3 kout = about(std::cos(theta), 6.283185 * 0.2f, k);
   const V3 pout = boost(boost(kout, 139, scale(e, -1), gam), 139, d1, g1);
 
-  std::vector<float> script = {0.5f, 0.5f, 1e-6f, 0.7f, 0.8f, 0.5f, // nucleon 1
-                               0.7f, h1,                            // proton; flies on
-                               0.3f, h2,                            // neutron; forward
-                               0.1f, 0.5f, 1e-6f, 0.3f, 0.8f, 0.4f, // pair nucleon
-                               0.3f, 0.2f,                          // transfer, azimuth
+  std::vector<float> script = {0.5f, 0.5f, 1e-6f, 0.7f, 0.8f, 0.5f,  // nucleon 1
+                               0.7f, h1,                             // proton; flies on
+                               0.3f, h2,                             // neutron; forward
+                               0.1f, 0.5f, 1e-6f, 0.3f, 0.8f, 0.4f,  // pair nucleon
+                               0.3f, 0.2f,                           // transfer, azimuth
                                0.5f, 0.5f, 1e-6f, 0.5f, 0.5f, 0.9f}; // next nucleon
-  script.resize(script.size() + 600, 0.01f);                        // flies out
+  script.resize(script.size() + 600, 0.01f);                         // flies out
   Script g(script);
   const float x[3] = {x0f, 0, 0}, pin[3] = {900, 0, 0};
   const Traced t = trace(211, x, pin);
@@ -252,15 +252,19 @@ TEST(PionCascadeHigh, ScriptedProductionFailsThenConserves) {
   const double g1 = std::sqrt(939.0 * 939.0 + pn1 * pn1) / 939.0;
   const double g2 = std::sqrt(939.0 * 939.0 + pn2 * pn2) / 939.0;
   const HighProb s1 = high_prob(len(boost(p0, 139, scale(d1, -1), g1)), 1 - dxxy, dxxy, -1, 1);
-  const HighProb s2 =
-      high_prob(len(boost(p0, 139, scale(d2, -1), g2)), 1 - 2 * dxxy, dxxy, -1, 1);
+  const HighProb s2 = high_prob(len(boost(p0, 139, scale(d2, -1), g2)), 1 - 2 * dxxy, dxxy, -1, 1);
   ASSERT_GT(s1.pinel, 1e-3);
 
-  std::vector<float> script = {0.5f, 0.5f, 1e-6f, 0.7f, 0.8f, 0.5f,       // nucleon 1
-                               0.6f, static_cast<float>(1 - 0.5 * s1.pinel), // production
-                               0.9999999f, 0.9999999f, 0.9999999f,        // 7 bodies x 3
-                               0.5f, 0.3f, 1e-6f, 0.2f, 0.5f, 0.6f,       // nucleon 2
-                               0.8f, static_cast<float>(1 - 0.5 * s2.pinel)};
+  std::vector<float> script = {0.5f,       0.5f,
+                               1e-6f,      0.7f,
+                               0.8f,       0.5f,                                   // nucleon 1
+                               0.6f,       static_cast<float>(1 - 0.5 * s1.pinel), // production
+                               0.9999999f, 0.9999999f,
+                               0.9999999f, // 7 bodies x 3
+                               0.5f,       0.3f,
+                               1e-6f,      0.2f,
+                               0.5f,       0.6f, // nucleon 2
+                               0.8f,       static_cast<float>(1 - 0.5 * s2.pinel)};
   script.resize(script.size() + 30000, 0.5f); // phase space, charges n, pi0
   Script g(script);
   const float x[3] = {-1, 0, 0}, pin[3] = {900, 0, 0};
@@ -339,7 +343,8 @@ struct Pair {
 Pair pair_of(const V3& ppi, const V3& pnuc) {
   Pair q;
   q.gk = add(ppi, pnuc);
-  const double e = std::sqrt(139.0 * 139.0 + dot(ppi, ppi)) + std::sqrt(939.0 * 939.0 + dot(pnuc, pnuc));
+  const double e =
+      std::sqrt(139.0 * 139.0 + dot(ppi, ppi)) + std::sqrt(939.0 * 939.0 + dot(pnuc, pnuc));
   const double beta = len(q.gk) / e;
   q.gam = 1.0 / std::sqrt(1.0 - beta * beta);
   q.ev = scale(q.gk, -1.0 / len(q.gk));
@@ -520,10 +525,10 @@ TEST(EtaTransport, ScriptedScatteringAndPauliRedecay) {
   ASSERT_GT(len(boost(scale(n2, q), 940, ez, gam)), 300.0);
   const V3 p1 = boost(scale(n2, -q), 550, ez, gam);
 
-  std::vector<float> s = {0.5f, 0.5f, 1e-6f, 0.5f, 0.5f, 0.9f, // nucleon along +z
-                          1e-6f, 1e-6f,                        // flux, interaction
-                          0.1f, 0.5f, 0.5f, 1e-7f,             // eta N, blocked
-                          0.1f, 0.9f, 0.5f, 0.8f};             // eta N, free
+  std::vector<float> s = {0.5f,  0.5f,  1e-6f, 0.5f,  0.5f, 0.9f, // nucleon along +z
+                          1e-6f, 1e-6f,                           // flux, interaction
+                          0.1f,  0.5f,  0.5f,  1e-7f,             // eta N, blocked
+                          0.1f,  0.9f,  0.5f,  0.8f};             // eta N, free
   const std::vector<float> pass = {0.5f, 0.5f, 1e-6f, 0.5f, 0.5f, 0.9f, 1e-6f, 0.9999999f};
   for (int i = 0; i < 42; ++i) s.insert(s.end(), pass.begin(), pass.end());
   Script g(s);
@@ -581,8 +586,8 @@ TEST(OmegaTransport, ScriptedElasticScatteringPauliAndDecay) {
     std::vector<float> s = {0.9999f, static_cast<float>(w2[3] + 0.5 * (w2[4] - w2[3]))};
     s.insert(s.end(), c.nucleon_and_dir.begin(), c.nucleon_and_dir.end());
     s.push_back(static_cast<float>(w3[5] + 0.5 * (w3[6] - w3[5]))); // decay
-    s.push_back(0.5f);                                               // pi+ pi- pi0
-    s.resize(s.size() + 50, 1e-7f);                                  // phase space
+    s.push_back(0.5f);                                              // pi+ pi- pi0
+    s.resize(s.size() + 50, 1e-7f);                                 // phase space
     rm48in(77, 0, 0);
     Script g(s);
     omegaout = SecondaryBuffer{};
