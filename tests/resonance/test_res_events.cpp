@@ -19,9 +19,11 @@ namespace {
 #ifdef __SANITIZE_ADDRESS__
 constexpr int kEvents = 400;
 constexpr int kDistEvents = 1200;
+constexpr int kNearEvents = 100; // near threshold an event costs ~10^3 trials
 #else
 constexpr int kEvents = 4000;
 constexpr int kDistEvents = 8000;
+constexpr int kNearEvents = 1000;
 #endif
 
 // ---- Test-local cross sections ---------------------------------------------
@@ -930,7 +932,7 @@ TEST(ResDistributions, MesonWNearThresholdAgainstTheCrossSection) {
       h[i / sub] += sum * (hi - lo) / nq;
     }
     rsseam.trials = 1000000;
-    const int events = kDistEvents / 8;
+    const int events = kNearEvents;
     for (int ev = 0; ev < events; ++ev) {
       float l[3], me[3], b[3];
       int ierr = 0;
