@@ -70,6 +70,7 @@ struct Setup {
 // q^2 range at W (W^2 = W2, 4W^2 = W4): false when empty.
 bool q2_range(const Setup& k, float w2, float w4, float& q2f, float& q2b) {
   const float c = k.s - k.m2 - w2;
+  if (c < 0.0f) return false; // sqrt(s) < W + m
   const float ps2 = (c * c - k.m2 * w4) / (4.0f * c + 4.0f * w2 + 4.0f * k.m2);
   if (ps2 < 0.0f) return false;
   const float ps = std::sqrt(ps2);
@@ -134,6 +135,27 @@ void fail_lines(const Member& mb, int imode, int inlep, float e) {
   fort_print({"E=", e, "/IMODE=", imode, "/INLEP=", inlep, "CRSSECT=", crs});
 }
 
+// Largest cross section on a grid of the open part of the W range,
+// [lowest W, min(2, sqrt(s) - m)], and of the q^2 range at each W; values
+// that are not numbers are skipped.
+float open_range_max(const Member& mb, const Setup& k) {
+  constexpr int kNw = 8, kNq = 16;
+  const float wtop = std::fmin(kWmax, std::sqrt(k.s) - k.m);
+  float big = 0.0f, dum;
+  for (int i = 0; i <= kNw; ++i) {
+    const float w = mb.wmin + (wtop - mb.wmin) * float(i) / float(kNw);
+    const float w2 = w * w;
+    float q2f, q2b;
+    if (!q2_range(k, w2, 4.0f * w2, q2f, q2b)) continue;
+    for (int j = 0; j <= kNq; ++j) {
+      const float q2 = q2f + (q2b - q2f) * float(j) / float(kNq);
+      const float sig = xsec(mb, k, q2, w, dum);
+      if (sig > big) big = sig;
+    }
+  }
+  return big;
+}
+
 // One accepted point.
 struct Point {
   float q2, w;
@@ -170,7 +192,8 @@ bool sample_point(const Member& mb, int imode, int inlep, float e, Point& pt) {
   // Rejection bound from the first local maximum in q^2 at the scan's W.
   float sigmax = 1000.0f * mb.factor;
   float q2f, q2b;
-  if (q2_range(k, mb.wscan2, mb.w4scan2, q2f, q2b)) {
+  bool open = q2_range(k, mb.wscan2, mb.w4scan2, q2f, q2b);
+  if (open) {
     const float d = (q2b - q2f) / 100.0f;
     float big = 0.0f, dum;
     for (int i = 1; i <= 101; ++i) {
@@ -180,7 +203,17 @@ bool sample_point(const Member& mb, int imode, int inlep, float e, Point& pt) {
       if (sig < big) break;
       big = sig;
     }
-    sigmax = mb.factor * big;
+    if (big > 0.0f) sigmax = mb.factor * big;
+    else open = false;
+  }
+  // Where the scan finds no open point (its W out of reach, or only zeros),
+  // the fixed bound would cost up to the trial limit per event near
+  // threshold, and a zero bound would take every trial: the bound comes from
+  // a grid over the open part of the W range instead, with the same margin.
+  // No random numbers are drawn; every other event keeps its bound.
+  if (!open) {
+    const float big = open_range_max(mb, k);
+    if (big > 0.0f) sigmax = mb.factor * big;
   }
 
   // q^2 is drawn uniformly over the range at W, whose length shrinks as W

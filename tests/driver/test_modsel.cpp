@@ -8,7 +8,11 @@
 #include <map>
 #include <vector>
 
+#include "core/coh/coh.h"
+#include "core/dis/apicrs.h"
 #include "core/driver/modsel.h"
+#include "core/qe/qe.h"
+#include "resonance/resonance.h"
 #include "core/base/random.h"
 #include "core/base/records.h"
 #include "tests/support/support.h"
@@ -276,8 +280,79 @@ TEST_F(ModeSelection, ZeroOrNanTotalSelectsNothing) {
   for (int ip : {14, -14}) EXPECT_EQ(nemodsel(ip, 1.0f), 0);
 }
 
-// With the generator's own cross sections on the default target: each
-// mode's share of the selections against its share of the total.
+// Slot weights of the generator's own cross sections, each function called
+// here as the slot tables name it, on the fixture's target (shares n 8/18,
+// p 10/18, free p 2/18; coherent per nucleus over 18), factors 1.
+std::vector<double> real_weights(int ip, float e) {
+  float rcc = 0, rnc = 0;
+  const double acc = fnapicrs(e, ip, 1, -1.0f, rcc), anc = fnapicrs(e, ip, 0, -1.0f, rnc);
+  auto spi = [&](int t) { return double(rsspicrs(e, ip, t)); };
+  auto eta = [&](int t) { return double(rssetcrs(e, ip, t)); };
+  auto ka = [&](int t) { return double(rsskcrs(e, ip, t)); };
+  auto ga = [&](int t) { return double(rssgcrs(e, ip, t)); };
+  const double coc = cohcrsne(e, ip, 1) / kH, con = cohcrsne(e, ip, 0) / kH;
+  const double ncfp = fnelscrn(e, ip, 2212), ncbp = fnelspan(e, ip, 2212),
+               ncbn = fnelspan(e, ip, 2112);
+  if (ip > 0)
+    return {fnelspau_select(e, ip) * kN,
+            spi(1) * kP,
+            spi(2) * kN,
+            spi(3) * kN,
+            acc * rcc,
+            spi(11) * kN,
+            spi(12) * kP,
+            spi(13) * kN,
+            spi(14) * kP,
+            anc * rnc,
+            ncfp * kF,
+            ncbp * (kP - kF),
+            ncbn * kN,
+            coc,
+            con,
+            eta(1) * kN,
+            eta(11) * kN,
+            eta(12) * kP,
+            ka(1) * kN,
+            ka(11) * kN,
+            ka(12) * kP,
+            0.0,
+            acc * (1 - rcc),
+            anc * (1 - rnc),
+            ga(1) * kN,
+            ga(11) * kN,
+            ga(12) * kP};
+  return {fnelscrs(e, ip) * kF,
+          spi(4) * kN,
+          spi(5) * kP,
+          spi(6) * kP,
+          acc * rcc,
+          spi(15) * kN,
+          spi(16) * kP,
+          spi(17) * kN,
+          spi(18) * kP,
+          anc * rnc,
+          fnelspau_select(e, ip) * (kP - kF),
+          ncfp * kF,
+          ncbp * (kP - kF),
+          ncbn * kN,
+          coc,
+          con,
+          eta(2) * kP,
+          eta(13) * kN,
+          eta(14) * kP,
+          ka(2) * kP,
+          ka(13) * kN,
+          ka(14) * kP,
+          acc * (1 - rcc),
+          anc * (1 - rnc),
+          ga(2) * kP,
+          ga(13) * kN,
+          ga(14) * kP};
+}
+
+// With the generator's own cross sections on the fixture's target: the
+// cumulative weights against those built here from the functions, and
+// each mode's share of the selections against its share of that total.
 TEST_F(ModeSelection, RealCrossSectionShares) {
   namespace fs = std::filesystem;
   const std::string dir = scratch_dir("modsel");
@@ -290,14 +365,34 @@ TEST_F(ModeSelection, RealCrossSectionShares) {
   veskdis = {12, 1};
   veskcoh.necohepi = 0;
   nenupr.pfsurf = nenupr.pfmax = 0.225f;
+  for (int ip : {-14, 12}) {
+    float buf[kModeSlots];
+    std::vector<double> w;
+    capture_stdout([&] {
+      nemodsel_weights(ip, 1.0f, buf);
+      w = real_weights(ip, 1.0f);
+    });
+    double cum = 0.0, tot = 0.0;
+    for (double x : w) tot += x;
+    for (int i = 0; i < kModeSlots; ++i) {
+      cum += w[i];
+      EXPECT_NEAR(buf[i], cum, 1e-5 * tot) << "ip " << ip << " slot " << i + 1;
+    }
+  }
   for (float e : {1.0f, 10.0f}) {
     float buf[kModeSlots];
-    capture_stdout([&] { nemodsel_weights(14, e, buf); });
+    std::vector<double> w;
+    capture_stdout([&] {
+      nemodsel_weights(14, e, buf);
+      w = real_weights(14, e);
+    });
     std::map<int, double> share;
-    double prev = 0.0;
+    double tot = 0.0, cum = 0.0;
+    for (double x : w) tot += x;
     for (int s = 1; s <= kModeSlots; ++s) {
-      share[nemodsel_mode(14, s)] += (buf[s - 1] - prev) / buf[26];
-      prev = buf[s - 1];
+      share[nemodsel_mode(14, s)] += w[s - 1] / tot;
+      cum += w[s - 1];
+      EXPECT_NEAR(buf[s - 1], cum, 1e-5 * tot) << "E " << e << " slot " << s;
     }
     EXPECT_GT(share[1], 0.02);
     std::map<int, int> seen;

@@ -4,6 +4,7 @@
 // conservation laws, and the W, q^2 and decay-angle distributions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -18,9 +19,11 @@ namespace {
 #ifdef __SANITIZE_ADDRESS__
 constexpr int kEvents = 400;
 constexpr int kDistEvents = 1200;
+constexpr int kNearEvents = 100; // near threshold an event costs ~10^3 trials
 #else
 constexpr int kEvents = 4000;
 constexpr int kDistEvents = 8000;
+constexpr int kNearEvents = 1000;
 #endif
 
 // ---- Test-local cross sections ---------------------------------------------
@@ -29,7 +32,12 @@ float g_sig = 1.0f;  // value of the fake differential cross sections
 float g_p33 = 0.0f;  // fraction of it that is P33(1232)
 float g_wnan = 0.0f; // below this W the fake cross sections are NaN
 
-float fake_value(float w) { return w < g_wnan ? std::nanf("") : g_sig; }
+float g_wend = 100.0f; // above this W (out of reach) they are -0, as the real ones
+
+float fake_value(float w) {
+  if (w > g_wend) return -0.0f;
+  return w < g_wnan ? std::nanf("") : g_sig;
+}
 
 void fake_dcrs(const int&, const int&, const int&, const float&, const float&, const float&,
                const float& w, float& d, float& d0) {
@@ -54,6 +62,7 @@ protected:
     g_sig = 1.0f;
     g_p33 = 0.0f;
     g_wnan = 0.0f;
+    g_wend = 100.0f;
     nenupr.pfsurf = 0.225f;
     nenupr.pfmax = 0.225f;
     posinnuc.ibound = 0;
@@ -73,6 +82,19 @@ float pair_mass(const float (&a)[3], float ma, const float (&b)[3], float mb) {
   double p2 = 0;
   for (int i = 0; i < 3; ++i) p2 += double(a[i] + b[i]) * double(a[i] + b[i]);
   return float(std::sqrt(e * e - p2));
+}
+
+// Physical q^2 limits at (E, W) for lepton mass M, from the centre-of-mass
+// energies and momenta (double precision); false when closed.
+bool q2_limits(double e, double m, double w, double& lo, double& hi) {
+  const double mn = 0.94, s = 2 * mn * e + mn * mn, rs = std::sqrt(s);
+  if (rs < w + m) return false;
+  const double lam = (s - (w + m) * (w + m)) * (s - (w - m) * (w - m));
+  const double ek = (s - mn * mn) / (2 * rs), el = (s + m * m - w * w) / (2 * rs);
+  const double pl = std::sqrt(std::max(0.0, lam)) / (2 * rs);
+  hi = m * m - 2 * ek * (el - pl);
+  lo = m * m - 2 * ek * (el + pl);
+  return true;
 }
 
 using TwoBodyFn = void (*)(const float&, const float&, const float&, const float&, const float&,
@@ -276,8 +298,10 @@ TEST_F(ResEvents, SamplersConserveFourMomentum) {
           }
           const float m = imode == 2 && fam != 0 ? 0.0f : 0.1056f;
           SCOPED_TRACE(std::string(f.name) + " mode " + std::to_string(imode));
-          EXPECT_NEAR(l[0] + me[0] + b[0], 0.0f, 1e-4f * e);
-          EXPECT_NEAR(l[1] + me[1] + b[1], 0.0f, 1e-4f * e);
+          // A lepton within a few mrad of the backward direction keeps its
+          // transverse momentum only to the rounding of sqrt(1 - cos^2).
+          EXPECT_NEAR(l[0] + me[0] + b[0], 0.0f, 2e-4f * e);
+          EXPECT_NEAR(l[1] + me[1] + b[1], 0.0f, 2e-4f * e);
           EXPECT_NEAR(l[2] + me[2] + b[2], e, 1e-4f * e);
           EXPECT_NEAR(energy(l, m) + energy(me, f.mmes) + energy(b, f.mbar), e + 0.94f, 1e-4f * e);
           const float w = pair_mass(me, f.mmes, b, f.mbar);
@@ -310,6 +334,73 @@ TEST(ResDecay, P33DensityMatrixIsPhysical) {
         }
       }
     }
+  }
+}
+
+// rho33, rho31, rho3-1 of the P33(1232) at a few points against the element
+// list evaluated here: the form factors of the massless-current form
+// (oscillator level 0) in double precision, the entry's amplitudes from
+// rsclfm, and the eight elements with u, v -> -v, -u for antineutrinos.
+TEST(ResDecay, P33DensityMatrixAgainstItsElements) {
+  struct P {
+    int imode;
+    float e, q2, w;
+  };
+  const P ps[] = {{1, 1.0f, -0.3f, 1.232f}, {11, 1.0f, -0.3f, 1.232f}, {2, 2.0f, -0.5f, 1.3f},
+                  {13, 2.0f, -0.5f, 1.3f}, {4, 1.5f, -0.15f, 1.2f}};
+  const double mn = 0.94, om = 1.05, z = 0.74, mv2 = 0.7056, ma2 = 1.4641;
+  for (const P& p : ps) {
+    const double w = p.w, q2 = p.q2, e = p.e;
+    const double nu = (w * w - mn * mn - q2) / (2 * mn), qv = std::sqrt(nu * nu - q2);
+    const double qs = qv * mn / w, nus = std::fabs(w * w - mn * mn + q2) / (2 * w);
+    const double a = ((w + mn) * (w + mn) - q2) / (2 * w);
+    const double f = std::sqrt(1 - q2 / (4 * mn * mn));
+    const double gv = f / std::pow(1 - q2 / mv2, 2), ga = f / std::pow(1 - q2 / ma2, 2);
+    const double rv = std::sqrt(2.0) * gv * qs * (w + mn) / (2 * w * a);
+    const double ra = std::sqrt(2.0) * z * ga * (w + mn) / (6 * w);
+    const double tv = std::sqrt(om / 2) * gv / (3 * w);
+    const double ta = std::sqrt(om / 2) * z * ga * qs / (3 * w * a);
+    const double par[14] = {rv,
+                            ra,
+                            rv,
+                            -(rv + ra),
+                            -(rv - ra),
+                            tv,
+                            ta,
+                            tv,
+                            -(tv + ta),
+                            -(tv - ta),
+                            (3 * w * mn - mn * mn + q2) * gv / (-6 * w * w) * q2 / (qs * qs),
+                            z * std::sqrt(om / 2) * ga * (nus / a + 1) / (3 * w),
+                            z * ga * (w * w - mn * mn) / (6 * w * qs),
+                            std::sqrt(2 / om) * qs};
+    RsPar pf;
+    for (int i = 0; i < 14; ++i) pf[i] = float(par[i]);
+    RsRetf am;
+    const int iflag = p.imode > 10 ? p.imode - 10 : p.imode, iblock = 0;
+    rsclfm(iflag, iblock, pf, am);
+    const double ep = e - nu;
+    double u = (e + ep + qv) / (2 * e), v = std::max(0.0, (e + ep - qv) / (2 * e));
+    const double kk = e * w * std::sqrt(-q2 / qs), ll = e * mn * std::sqrt(2 * u * v);
+    if (p.imode > 10) {
+      const double t = u;
+      u = -v;
+      v = -t;
+    }
+    const double am3 = am[0], am1 = am[1], ap3 = am[2], ap1 = am[3], a0p = am[4], a0m = am[5];
+    const double p33 = std::pow(kk * v * am3, 2), pm3m3 = std::pow(kk * u * ap3, 2);
+    const double p11 = std::pow(ll * a0p, 2) + std::pow(kk * v * am1, 2);
+    const double pm1m1 = std::pow(ll * a0m, 2) + std::pow(kk * u * ap1, 2);
+    const double p31 = (kk * v * am3) * (ll * a0p), pm1m3 = -(ll * a0m) * (kk * u * ap3);
+    const double p3m1 = -(kk * v * am3) * (kk * u * ap1), p1m3 = -(kk * v * am1) * (kk * u * ap3);
+    const double t = p11 + pm1m1 + p33 + pm3m3;
+    float r33, r31, r3m1;
+    rsp33rho(p.imode, p.e, p.q2, p.w, r33, r31, r3m1);
+    SCOPED_TRACE("mode " + std::to_string(p.imode));
+    EXPECT_GT(std::fabs(p31 - pm1m3) / t, 0.02); // a point where rho31 shows
+    EXPECT_NEAR(r33, (p33 + pm3m3) / t, 2e-5);
+    EXPECT_NEAR(r31, (p31 - pm1m3) / t, 2e-5);
+    EXPECT_NEAR(r3m1, (p3m1 + p1m3) / t, 2e-5);
   }
 }
 
@@ -427,9 +518,30 @@ TEST_F(ResEvents, ClosedRangeFailsAtOnce) {
   EXPECT_NE(out.find("RSDT33K: TOO MANY TRY/STOP..."), std::string::npos);
   EXPECT_EQ(rlu_count(), n0);
   EXPECT_EQ(l[0], 7.0f); // left as it was
-  // Just above the kaon threshold the sampler still finds events.
+  // Just above the kaon threshold (sqrt(s) = 1.6624) the q^2 range at the
+  // scan's W = 1.7 is closed although p*^2 = c^2/4s > 0 there.  The bound
+  // comes from the open part of the W range: 20 x 1.  A trial at W = 1.630
+  // (q^2-range weight 0.63) with y = 0.999 x 20 is rejected, the next with
+  // y = 0.02 x 20 taken: nine numbers.  A bound of 20 x (-0) would take the
+  // first trial, the fixed bound 20000 neither.
+  g_wend = std::sqrt(1.88f + 0.8836f);
+  const float seq[9] = {0.999f, 0.05f, 0.5f, 0.02f, 0.05f, 0.5f, 0.4f, 0.6f, 0.1f};
+  rlu_script(seq, 9);
+  ierr = -1;
   out = capture_stdout([&] { rsdt33k(2, 14, 1.0f, l, me, b, ierr); }, &st);
+  EXPECT_EQ(st, -1);
   EXPECT_EQ(ierr, 0);
+  EXPECT_EQ(rlu_count(), 9u);
+  EXPECT_NEAR(pair_mass(me, 0.495f, b, 1.116f), 1.611f + 0.05f * (2.0f - 1.611f), 1e-3f);
+  // The same for the photon (scan W 1.232 out of reach at 0.3 GeV, bound
+  // 10 x 1, weight 0.82 at W = 0.993): y, W, q^2 rejected, then y, W, q^2,
+  // the discarded number, theta, phi, the discarded one, phi_l.
+  g_wend = std::sqrt(1.88f * 0.3f + 0.8836f);
+  const float seqg[11] = {0.9f, 0.05f, 0.5f, 0.02f, 0.05f, 0.5f, 0.3f, 0.4f, 0.6f, 0.7f, 0.1f};
+  rlu_script(seqg, 11);
+  out = capture_stdout([&] { rsdt33g(2, 14, 0.3f, l, me, b); }, &st);
+  EXPECT_EQ(st, -1);
+  EXPECT_EQ(rlu_count(), 11u);
 }
 
 TEST_F(ResEvents, TrialLimitAndNanAreRejections) {
@@ -718,6 +830,25 @@ TEST(ResDistributions, PionWAndQ2AgainstTheCrossSection) {
       if (k < nq) pq[k] += v;
     }
   }
+  // Share of the cross section within m^2 of the forward q^2 limit.
+  double band = 0, all = 0;
+  for (int i = 0; i < 120; ++i) {
+    const double w = wlo + (whi - wlo) * (i + 0.5) / 120;
+    double lo, hi;
+    if (!q2_limits(e, m, w, lo, hi)) continue;
+    auto dsig = [&](double q2) {
+      float a, a0, b, b0;
+      const int lp = 1, lm = -1;
+      const float qf = float(q2), wf = float(w);
+      rsdcrs(imode, iorg, lp, m, e, qf, wf, a, a0);
+      rsdcrs(imode, iorg, lm, m, e, qf, wf, b, b0);
+      return std::max(0.0, double(a) + b);
+    };
+    const double cut = std::max(lo, hi - m * m);
+    for (int j = 0; j < 16; ++j) band += dsig(cut + (hi - cut) * (j + 0.5) / 16) * (hi - cut) / 16;
+    for (int j = 0; j < 200; ++j) all += dsig(lo + (hi - lo) * (j + 0.5) / 200) * (hi - lo) / 200;
+  }
+  int nband = 0;
   std::vector<double> hw(nw, 0.0), hq(nq, 0.0);
   float l[3], me[3], b[3];
   for (int ev = 0; ev < kDistEvents; ++ev) {
@@ -725,6 +856,8 @@ TEST(ResDistributions, PionWAndQ2AgainstTheCrossSection) {
     const float w = pair_mass(me, 0.14f, b, 0.94f);
     const float el = energy(l, m);
     const float q2 = -2 * e * (el - l[2]) + m * m;
+    double lo, hi;
+    if (q2_limits(e, m, w, lo, hi) && q2 > hi - m * m) ++nband;
     const int i = int((w - wlo) / (whi - wlo) * nw);
     if (i >= 0 && i < nw) hw[i] += 1;
     const int k = int(-q2 / q2max * nq);
@@ -748,6 +881,10 @@ TEST(ResDistributions, PionWAndQ2AgainstTheCrossSection) {
   EXPECT_LT(cw, ndf + 5 * std::sqrt(2.0 * ndf)) << "W chi2 " << cw << " ndf " << ndf;
   const double cq = chi2(hq, pq, ndf);
   EXPECT_LT(cq, ndf + 5 * std::sqrt(2.0 * ndf)) << "q2 chi2 " << cq << " ndf " << ndf;
+  // The band next to the forward limit holds its share.
+  const double xband = kDistEvents * band / all;
+  EXPECT_GT(xband, 10.0);
+  EXPECT_NEAR(nband, xband, 4 * std::sqrt(xband)) << "share " << band / all;
   // The Delta peak: the fullest W bin lies between 1.18 and 1.28 GeV.
   int imax = 0;
   for (int i = 1; i < nw; ++i)
@@ -755,6 +892,68 @@ TEST(ResDistributions, PionWAndQ2AgainstTheCrossSection) {
   const float wpk = wlo + (whi - wlo) * (imax + 0.5f) / nw;
   EXPECT_GT(wpk, 1.18f);
   EXPECT_LT(wpk, 1.28f);
+}
+
+using MesonXsec = void (*)(const int&, const float&, const float&, const float&, float&, float&);
+struct WCase {
+  const char* name;
+  int fam, imode;
+  float e;
+  MesonXsec fn;
+  float wlo, whi; // histogram range: the open W range
+};
+
+// Generated W of eta, kaon and photon events near threshold, where the
+// bound scan's W is out of reach, against the differential cross section
+// integrated over q^2 in the test; no event needs more than 10^6 trials.
+TEST(ResDistributions, MesonWNearThresholdAgainstTheCrossSection) {
+  rsseam_reset();
+  auto wtop = [](float e) { return float(std::sqrt(1.88 * e + 0.8836)); };
+  const WCase cases[] = {
+      {"eta NC p", 1, 2, 0.75f, rsdcrse, 1.49f, wtop(0.75f)},
+      {"kaon NC p", 2, 2, 1.03f, rsdcrsk, 1.611f, wtop(1.03f)},
+      {"photon NC p", 3, 2, 0.3f, rsdcrsg, 0.9401f, wtop(0.3f)},
+  };
+  const int nb = 12, sub = 6, nq = 160;
+  for (const WCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> h(nb, 0.0), v(nb, 0.0), n(nb, 0.0);
+    for (int i = 0; i < nb * sub; ++i) {
+      const double w = c.wlo + (c.whi - c.wlo) * (i + 0.5) / (nb * sub);
+      double lo, hi;
+      if (!q2_limits(c.e, 0.0, w, lo, hi)) continue;
+      double sum = 0;
+      for (int j = 0; j < nq; ++j) {
+        const float q2 = float(lo + (hi - lo) * (j + 0.5) / nq), wf = float(w);
+        float d, d0;
+        c.fn(c.imode, c.e, q2, wf, d, d0);
+        if (std::isfinite(d) && d > 0) sum += d;
+      }
+      h[i / sub] += sum * (hi - lo) / nq;
+    }
+    rsseam.trials = 1000000;
+    const int events = kNearEvents;
+    for (int ev = 0; ev < events; ++ev) {
+      float l[3], me[3], b[3];
+      int ierr = 0;
+      // The photon sampler ends the run (a test failure) at the limit.
+      if (c.fam == 1)
+        rsdt33e(c.imode, 14, c.e, l, me, b, ierr);
+      else if (c.fam == 2)
+        rsdt33k(c.imode, 14, c.e, l, me, b, ierr);
+      else
+        rsdt33g(c.imode, 14, c.e, l, me, b);
+      ASSERT_EQ(ierr, 0) << "event " << ev;
+      const Family& f = kFamilies[c.fam];
+      const float w = pair_mass(me, f.mmes, b, f.mbar);
+      const int k = int((w - c.wlo) / (c.whi - c.wlo) * nb);
+      n[std::min(std::max(k, 0), nb - 1)] += 1;
+    }
+    rsseam.trials = kRsTrials;
+    int ndf;
+    const double x2 = chi2_counts_vs_shape(n, h, v, ndf);
+    EXPECT_LT(x2, ndf + 5 * std::sqrt(2.0 * ndf)) << "chi2 " << x2 << " ndf " << ndf;
+  }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 
 #include "resonance/resonance.h"
 
@@ -476,4 +477,34 @@ TEST(ResMesonXsec, SentinelsAndChannelStructure) {
   rsdcrsg(2, 1.0f, -0.2f, 1.232f, d, d0);
   EXPECT_GT(d0, 0.5f * d);
   EXPECT_LT(d0, 1.5f * d);
+}
+
+// Eta, kaon and photon cross sections against an independent
+// double-precision evaluation (amplitudes, helicity sums and channel
+// combinations), away from the meson thresholds.
+TEST(ResMesonXsec, ReferencePoints) {
+  using Fn = void (*)(const int&, const float&, const float&, const float&, float&, float&);
+  struct P {
+    Fn fn;
+    int ch;
+    float e, q2, w;
+    double dsig, dsig0; // dsig0 < 0: not given
+  };
+  const P ps[] = {{rsdcrse, 1, 2, -0.3f, 1.535f, 7.8185, -1},
+                  {rsdcrse, 12, 3, -0.5f, 1.6f, 0.243296, -1},
+                  {rsdcrse, 3, 10, -1.0f, 1.55f, 0.64871, -1},
+                  {rsdcrsk, 1, 3, -0.5f, 1.7f, 1.39347, -1},
+                  {rsdcrsk, 13, 5, -1.0f, 1.72f, 0.0977025, -1},
+                  {rsdcrsg, 1, 1, -0.2f, 1.232f, 0.073688, 0.0735283},
+                  {rsdcrsg, 12, 2, -0.3f, 1.5f, 0.00399021, 0.00209342},
+                  {rsdcrsg, 13, 0.6f, -0.05f, 1.0f, 4.31424e-5, -1}};
+  for (const P& p : ps) {
+    float d = 0, d0 = 0;
+    p.fn(p.ch, p.e, p.q2, p.w, d, d0);
+    SCOPED_TRACE("channel " + std::to_string(p.ch) + " W " + std::to_string(p.w));
+    EXPECT_NEAR(d / p.dsig, 1.0, 1e-5);
+    if (p.dsig0 >= 0) {
+      EXPECT_NEAR(d0 / p.dsig0, 1.0, 1e-5);
+    }
+  }
 }
