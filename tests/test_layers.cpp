@@ -10,7 +10,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,6 +35,18 @@ std::string folder_of(const std::string& rel) {
   return best;
 }
 
+// The header of a line #include "HEADER" (blanks allowed around '#'), else "".
+std::string quoted_include(const std::string& line) {
+  std::size_t i = line.find_first_not_of(" \t");
+  if (i == std::string::npos || line[i] != '#') return "";
+  i = line.find_first_not_of(" \t", i + 1);
+  if (i == std::string::npos || line.compare(i, 7, "include") != 0) return "";
+  i = line.find_first_not_of(" \t", i + 7);
+  if (i == std::string::npos || line[i] != '"') return "";
+  const std::size_t e = line.find('"', i + 1);
+  return e == std::string::npos ? "" : line.substr(i + 1, e - i - 1);
+}
+
 struct Edge {
   std::string file, header;
 };
@@ -44,7 +55,6 @@ struct Edge {
 std::map<std::string, std::map<std::string, std::vector<Edge>>> include_graph(
     const fs::path& root, std::vector<std::string>& unplaced) {
   std::map<std::string, std::map<std::string, std::vector<Edge>>> g;
-  const std::regex inc(R"re(^\s*#\s*include\s+"([^"]+)")re");
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
        ++it) {
     const std::string rel = fs::relative(it->path(), root).generic_string();
@@ -64,11 +74,10 @@ std::map<std::string, std::map<std::string, std::vector<Edge>>> include_graph(
     }
     std::ifstream in(it->path());
     std::string line;
-    std::smatch m;
     while (std::getline(in, line)) {
-      if (!std::regex_search(line, m, inc)) continue;
-      const std::string to = folder_of(m[1].str());
-      if (!to.empty() && to != from) g[from][to].push_back({rel, m[1].str()});
+      const std::string header = quoted_include(line);
+      const std::string to = folder_of(header);
+      if (!to.empty() && to != from) g[from][to].push_back({rel, header});
     }
   }
   return g;
