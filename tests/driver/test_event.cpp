@@ -849,6 +849,62 @@ TEST_F(EventSteps, NevecgenSequence) {
   EXPECT_EQ(out, " " + std::string(53, '-') + "\n IP should be 12 or 14.\n");
 }
 
+// A deep-inelastic primary record nu_mu n -> mu- Sigma+ K0 (GeV/c), made
+// without draws.
+void g_sigma_k0(int ip, int mode, float e, const float dir[3], int& ierr) {
+  nework.modene = mode;
+  nework.numne = 5;
+  const int codes[5] = {ip, 2112, 13, 3222, 311};
+  const float p[5][3] = {{e * dir[0], e * dir[1], e * dir[2]},
+                         {0.1f, 0.0f, 0.0f},
+                         {0.0f, 0.2f, 0.5f},
+                         {0.1f, -0.2f, 0.2f},
+                         {0.3f, 0.0f, 0.4f}};
+  for (int i = 0; i < 5; ++i) {
+    nework.ipne[i] = codes[i];
+    for (int c = 0; c < 3; ++c) nework.pne[i][c] = p[i][c];
+    nework.iorgne[i] = i < 2 ? 0 : 1;
+    nework.iflgne[i] = i < 2 ? -1 : 0;
+    nework.icrnne[i] = i < 2 ? 0 : 1;
+  }
+  ierr = 0;
+}
+
+TEST_F(EventSteps, NevecgenStepsInOrderWithTheRealSteps) {
+  // The real transport, rescattering, de-excitation, K0 and omega steps;
+  // the generator gives a bound event with a K0 (nothing in it is
+  // transported or rescattered).
+  transport_set_entries(nullptr);
+  NeventGenerators gen = kFakeGen;
+  gen.neapivct = g_sigma_k0;
+  nevent_set_generators(&gen);
+  only_slot(14, 23); // deep-inelastic, bound
+  // Mode; interaction point (radius, hit, three for the direction); the
+  // formation lengths of entries 4 and 5; de-excitation: p3/2 shell, mode 2
+  // of the neutron hole (6.18 MeV photon), its direction (cos 0, phi pi/2);
+  // the K0 becomes a K-long.
+  const float script[13] = {0.5f, 0.3f, 0.1f, 0.3f, 0.4f, 0.6f, 0.5f,
+                            0.5f, 0.3f, 0.2f, 0.5f, 0.25f, 0.9f};
+  rlu_script(script, 13);
+  const float pos[3] = {0.0f, 0.0f, 0.0f};
+  const float pmom[3] = {0.0f, 0.0f, 1000.0f};
+  int ierr = 1;
+  capture_stdout([&] { nevecgen(14, pos, pmom, ierr); });
+  ASSERT_EQ(ierr, 0);
+  EXPECT_EQ(posinnuc.ibound, 1);
+  EXPECT_EQ(rlu_count(), 13u);
+  ASSERT_EQ(vcwork.nvc, 7);
+  // De-excitation first, then the K0 step.
+  expect_appended(6, 22, 2, 0.0f);
+  EXPECT_NEAR(vcwork.pvc[5][0], 0.0f, 1e-5f);
+  EXPECT_NEAR(vcwork.pvc[5][1], 6.18f, 1e-5f);
+  EXPECT_NEAR(vcwork.pvc[5][2], 0.0f, 1e-5f);
+  expect_closed(5, 4);
+  expect_appended(7, 130, 5, 0.0f);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(vcwork.pvc[6][c], vcwork.pvc[4][c]);
+  EXPECT_EQ(vcwork.pvc[6][2], 400.0f);
+}
+
 TEST_F(EventSteps, EventLoopGivesUpAfterTheAttemptBound) {
   for (int i = 0; i < kModeSlots; ++i) veskcard.crsvesk[i] = 0.0f; // nothing selectable
   nevccard = NevccardRecord{};
