@@ -17,15 +17,6 @@ namespace {
 float len3(const float v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 float dot3(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-// rlu replays the given numbers while the guard lives.
-struct ScriptGuard {
-  std::vector<float> v;
-  explicit ScriptGuard(std::vector<float> values) : v(std::move(values)) {
-    rlu_script(v.data(), v.size());
-  }
-  ~ScriptGuard() { rlu_script(nullptr, 0); }
-};
-
 TEST(Nechadir, AngleAndLengthAboutGeneralReference) {
   const float ref[3] = {3.0f, -4.0f, 12.0f}; // length 13
   for (float cost : {-0.9f, -0.3f, 0.0f, 0.5f, 0.99f}) {
@@ -83,13 +74,13 @@ TEST(Nechadir, EdgeCasesNearTheZAxis) {
 TEST(Ranve, DrawsOnlyWhatIsAskedCosineFirst) {
   float v[3];
   {
-    ScriptGuard g({});
+    RluScript g({});
     ranve(2.0f, v, 1.0f, 6.28318f); // nothing drawn
     EXPECT_EQ(rlu_count(), 0u);
     EXPECT_NEAR(v[2], 2.0f, 0);
   }
   {
-    ScriptGuard g({0.75f, 0.25f});
+    RluScript g({0.75f, 0.25f});
     ranve(2.0f, v, 2.0f, -1.0f); // cosine 2*0.75-1 = 0.5, then azimuth
     EXPECT_EQ(rlu_count(), 2u);
     const float phi = 6.28318f * 0.25f;
@@ -99,7 +90,7 @@ TEST(Ranve, DrawsOnlyWhatIsAskedCosineFirst) {
     EXPECT_FLOAT_EQ(v[1], 2.0f * st * static_cast<float>(std::sin(double(phi))));
   }
   {
-    ScriptGuard g({0.5f});
+    RluScript g({0.5f});
     ranve(1.0f, v, 0.3f, 7.0f); // azimuth only
     EXPECT_EQ(rlu_count(), 1u);
     EXPECT_FLOAT_EQ(v[2], 0.3f);
@@ -123,7 +114,7 @@ TEST(Cone, UnitVectorAtAngleAndMinusZCase) {
     EXPECT_NEAR(dot3(out, dir) / len3(dir), cost, 1e-6f);
   }
   // Random cosine and azimuth: two draws, the cosine first.
-  ScriptGuard g({0.9f, 0.1f});
+  RluScript g({0.9f, 0.1f});
   cone(dir, out, 5.0f, -2.0f);
   EXPECT_EQ(rlu_count(), 2u);
   EXPECT_NEAR(dot3(out, dir) / len3(dir), 0.8f, 1e-6f);
@@ -133,7 +124,7 @@ TEST(Rndir, RejectsOutsideBallInOrderAndIsIsotropic) {
   {
     // First try (0.95, 0.95, 0.95) lies outside the ball; the second is
     // (0.2, -0.4, 0.4) of length 0.6.
-    ScriptGuard g({0.975f, 0.975f, 0.975f, 0.6f, 0.3f, 0.7f});
+    RluScript g({0.975f, 0.975f, 0.975f, 0.6f, 0.3f, 0.7f});
     float d[3];
     rndir(d);
     EXPECT_EQ(rlu_count(), 6u);
@@ -163,7 +154,7 @@ TEST(Nesetpos, FormOneMinusTwoRAndRejection) {
   float pos[3];
   {
     // (1 - 2*0.05) * 2 = 1.8 twice lies outside radius 2; then (0.5, -1).
-    ScriptGuard g({0.05f, 0.05f, 0.375f, 0.75f});
+    RluScript g({0.05f, 0.05f, 0.375f, 0.75f});
     nesetpos(2.0f, 7.0f, pos);
     EXPECT_EQ(rlu_count(), 4u);
     EXPECT_FLOAT_EQ(pos[0], 0.5f);
@@ -171,7 +162,7 @@ TEST(Nesetpos, FormOneMinusTwoRAndRejection) {
     EXPECT_FLOAT_EQ(pos[2], 7.0f);
   }
   {
-    ScriptGuard g({0.3f, 0.9f});
+    RluScript g({0.3f, 0.9f});
     nesetpos(0.0f, -1.0f, pos); // one try, two numbers
     EXPECT_EQ(rlu_count(), 2u);
     EXPECT_EQ(pos[0], 0.0f);

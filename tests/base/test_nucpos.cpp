@@ -25,19 +25,6 @@ constexpr int kSamples = 20000;
 constexpr int kSamples = 100000;
 #endif
 
-struct ScriptGuard {
-  std::vector<float> v;
-  explicit ScriptGuard(std::vector<float> values) : v(std::move(values)) {
-    rlu_script(v.data(), v.size());
-  }
-  ~ScriptGuard() { rlu_script(nullptr, 0); }
-};
-
-void seed(int32_t s) {
-  rlu_script(nullptr, 0);
-  capture_stdout([&] { rluxgo(3, s, 0, 0); });
-}
-
 // Oxygen as the target set-up fills it.
 void set_oxygen() {
   eftarget =
@@ -63,7 +50,7 @@ TEST(ShellDensity, TableValuesAndLimits) {
 TEST(ShellMomenta, DrawOrderRangesAndShellShare) {
   {
     // s shell chosen (0.1 < 0.25); P = 0.5 * 225; accepted at once.
-    ScriptGuard g({0.1f, 0.5f, 0.001f});
+    RluScript g({0.1f, 0.5f, 0.001f});
     float p;
     int iwav = -1;
     rnferm(p, iwav);
@@ -74,7 +61,7 @@ TEST(ShellMomenta, DrawOrderRangesAndShellShare) {
   {
     // p shell; first pair rejected (P = 0.99 * 275 has density 0.0x), then
     // P = 0.4 * 275 accepted.
-    ScriptGuard g({0.3f, 0.99f, 0.9f, 0.4f, 0.5f});
+    RluScript g({0.3f, 0.99f, 0.9f, 0.4f, 0.5f});
     float p;
     int iwav = -1;
     rnferm(p, iwav);
@@ -82,7 +69,7 @@ TEST(ShellMomenta, DrawOrderRangesAndShellShare) {
     EXPECT_FLOAT_EQ(p, 0.4f * 275.0f);
     EXPECT_EQ(rlu_count(), 5u);
   }
-  seed(31);
+  rlu_seed(31);
   int ns = 0;
   float smax = 0, pmax = 0;
   for (int i = 0; i < kSamples; ++i) {
@@ -101,7 +88,7 @@ TEST(ShellMomenta, DrawOrderRangesAndShellShare) {
 
 TEST(Nefrmmom, UniformSphereMomentsAndOneLine) {
   nenupr.pfmax = 0.225f;
-  seed(41);
+  rlu_seed(41);
   double s1 = 0, s2 = 0;
   float top = 0;
   int iwav = 0;
@@ -124,7 +111,7 @@ TEST(Nefrmmom, UniformSphereMomentsAndOneLine) {
   // The acceptance is one in thirty: on average 60 draws per call.
   {
     // XHIT 0.253 > (202.5/1000)^2 = 0.041 is rejected, 0.0253 accepted.
-    ScriptGuard g({0.5f, 0.9f, 0.05f, 0.9f});
+    RluScript g({0.5f, 0.9f, 0.05f, 0.9f});
     float p;
     nefrmmom(p, iwav);
     EXPECT_EQ(rlu_count(), 4u);
@@ -135,7 +122,7 @@ TEST(Nefrmmom, UniformSphereMomentsAndOneLine) {
 TEST(Neranbll, InteractionPointsFollowTheDensityWithinTheCut) {
   set_oxygen();
   nenupr.iformlen = 1;
-  seed(51);
+  rlu_seed(51);
   const float zero[3] = {0, 0, 0};
   const float rcut = 2.5f * 2.69f;
   double sr = 0;
@@ -161,7 +148,7 @@ TEST(Neranbll, FormationLength) {
   const float xin[3] = {0.5f, -1.0f, 2.0f};
   const float pmom[3] = {0.0f, 0.6f, 0.8f}; // 1 GeV/c
   nenupr.iformlen = 1;
-  seed(61);
+  rlu_seed(61);
   double s = 0;
   for (int i = 0; i < kSamples; ++i) {
     float x[3];
@@ -175,7 +162,7 @@ TEST(Neranbll, FormationLength) {
   EXPECT_NEAR(s / kSamples, 1.0 / 0.08 / 5.07, 5 * 2.4655 / std::sqrt(kSamples));
   // Switched off: XIN exactly, one number still drawn.
   nenupr.iformlen = 0;
-  ScriptGuard g({0.3f});
+  RluScript g({0.3f});
   float x[3];
   neranbll(pmom, xin, x);
   EXPECT_EQ(rlu_count(), 1u);
@@ -191,7 +178,7 @@ TEST(Efrho, FermiWeight) {
 }
 
 TEST(OmegaDecay, BranchingFractionsAndConservation) {
-  seed(71);
+  rlu_seed(71);
   const float p[3] = {300.0f, -200.0f, 650.0f};
   const float e0 = std::sqrt(782.0f * 782.0f + 300.0f * 300 + 200.0f * 200 + 650.0f * 650);
   int count[3] = {0, 0, 0};
@@ -237,7 +224,7 @@ TEST(OmegaDecay, BranchingFractionsAndConservation) {
 }
 
 TEST(OmegaDecay, ThreeAndTwoBodyHelpers) {
-  seed(81);
+  rlu_seed(81);
   for (int k = 0; k < 1000; ++k) {
     float q1[3], q2[3], q3[3];
     dcy3bd(782.0f, 140.0f, 140.0f, 135.0f, q1, q2, q3);
@@ -278,7 +265,7 @@ TEST(TransportServices, VersionsAndPassThroughStandIns) {
   EXPECT_EQ(v, 191);
   nrlibver(v);
   EXPECT_EQ(v, 100);
-  ScriptGuard g({});
+  RluScript g({});
   const float x[3] = {1, 2, 3}, pin[3] = {100, -50, 20};
   int nabs = 5, nzig = 5, kfi = 0;
   float pout[3];

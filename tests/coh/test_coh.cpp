@@ -116,6 +116,74 @@ TEST(CohTables, ThresholdsEnergyGridAndShape) {
   EXPECT_FLOAT_EQ(coh_table_energy(371), 1000.0f);
 }
 
+// Smoothness of every entry: the relative miss of an entry from the cubic in
+// ln E through its two neighbours on each side (the last entry but one:
+// three below, one above).  The first entries above each threshold bend too
+// sharply for a cubic and are left out (FIRST: first non-zero entry, SKIP:
+// entries left out from it).  The tolerance is 0.6 %, 0.75 % for the
+// Kartavtsev electron table above 100 GeV, which carries the single-precision
+// noise of its smallest-Q2 limit.
+struct Smooth {
+  int first, skip;
+};
+constexpr Smooth kSmooth[2][4] = {{{27, 2}, {34, 2}, {112, 6}, {17, 2}},
+                                  {{18, 7}, {57, 2}, {197, 2}, {18, 2}}};
+
+double cubic_miss(const std::vector<double>& tab, int k) {
+  const int i = k - 1;
+  int nb[4] = {i - 2, i - 1, i + 1, i + 2};
+  if (k == kCohTableSize - 1) nb[0] = i - 3, nb[1] = i - 2, nb[2] = i - 1, nb[3] = i + 1;
+  const double x = std::log(static_cast<double>(coh_table_energy(k)));
+  double xs[4];
+  for (int a = 0; a < 4; ++a) xs[a] = std::log(static_cast<double>(coh_table_energy(nb[a] + 1)));
+  double p = 0.0;
+  for (int a = 0; a < 4; ++a) {
+    double w = 1.0;
+    for (int b = 0; b < 4; ++b)
+      if (b != a) w *= (x - xs[b]) / (xs[a] - xs[b]);
+    p += w * tab[nb[a]];
+  }
+  return p / tab[i] - 1.0;
+}
+
+// Largest |miss| / tolerance over the checked entries LO..HI (1-based) of
+// table T of model M.
+double worst_miss(int m, int t, const std::vector<double>& tab, int lo, int hi) {
+  const int from = std::max(lo, kSmooth[m][t].first + kSmooth[m][t].skip);
+  const int to = std::min(hi, kCohTableSize - 1);
+  double worst = 0.0;
+  for (int k = from; k <= to; ++k) {
+    const double tol = m == 1 && t == 0 && coh_table_energy(k) > 100.0f ? 0.0075 : 0.006;
+    worst = std::max(worst, std::fabs(cubic_miss(tab, k)) / tol);
+  }
+  return worst;
+}
+
+TEST(CohTables, EveryEntryOnACubicThroughItsNeighbours) {
+  for (int m = 0; m < 2; ++m) {
+    for (int t = 0; t < 4; ++t) {
+      const float* f = coh_table(m, t);
+      std::vector<double> tab(f, f + kCohTableSize);
+      const int from = kSmooth[m][t].first + kSmooth[m][t].skip;
+      for (int k = from; k < kCohTableSize; ++k) {
+        const double tol = m == 1 && t == 0 && coh_table_energy(k) > 100.0f ? 0.0075 : 0.006;
+        EXPECT_LE(std::fabs(cubic_miss(tab, k)), tol)
+            << "model " << m << " table " << t << " entry " << k << " (E "
+            << coh_table_energy(k) << " GeV): " << tab[k - 1];
+      }
+      // The check sees a change of 1.5 % of any one checked entry.
+      for (int k = from; k < kCohTableSize; ++k) {
+        for (double f15 : {1.015, 0.985}) {
+          std::vector<double> bad = tab;
+          bad[k - 1] *= f15;
+          EXPECT_GT(worst_miss(m, t, bad, k - 3, k + 3), 1.0)
+              << "model " << m << " table " << t << " entry " << k << " x" << f15;
+        }
+      }
+    }
+  }
+}
+
 TEST(CohTotal, InterpolationSegmentsAndScaling) {
   const float* rs_mu = coh_table(0, 1);
   const float* k_e = coh_table(1, 0);

@@ -12,14 +12,6 @@
 #include "deps/cern/ranlux.h"
 #include "tests/support/support.h"
 
-namespace {
-
-struct ScriptGuard {
-  ~ScriptGuard() { rlu_script(nullptr, 0); }
-};
-
-} // namespace
-
 TEST(Mpifs, Necharge) {
   struct C {
     int code, q;
@@ -65,7 +57,7 @@ TEST(Mpifs, MultiplicityDistribution) {
     EXPECT_NEAR(count[k] / double(n), pk, 5 * std::sqrt(pk * (1 - pk) / n) + 1e-9) << k;
   }
   // One draw per call, compared with S(k) >= r.
-  ScriptGuard g;
+  RluScript g;
   const float r[] = {0.0f};
   rlu_script(r, 1);
   EXPECT_EQ(nemultip(w), 1);
@@ -73,7 +65,7 @@ TEST(Mpifs, MultiplicityDistribution) {
 }
 
 TEST(Mpifs, ChargeAssignment) {
-  ScriptGuard g;
+  RluScript g;
   // Neutrino CC on a neutron: the hadrons carry +1.
   nework = {};
   nework.ipne[1] = 2112;
@@ -121,7 +113,7 @@ TEST(Mpifs, MassMomentumGamma) {
   EXPECT_EQ(fngamfct(-1.5f), 10000.0f);
   EXPECT_NEAR(fngamfct(0.6f), 1.25f, 1e-6f);
   // rnmass: redrawn while M + MMIN >= WMAX.
-  ScriptGuard g;
+  RluScript g;
   const float r[] = {0.99f, 0.5f};
   rlu_script(r, 2);
   EXPECT_NEAR(rnmass(1300.0f, 1232.0f, 0.0f, 115.0f), 1232.0f, 1e-3f);
@@ -133,7 +125,7 @@ TEST(Mpifs, MassMomentumGamma) {
 }
 
 TEST(Mpifs, ForwardBackwardTest) {
-  ScriptGuard g;
+  RluScript g;
   int ichk = -1;
   rlu_script(nullptr, 0);
   const std::uint64_t c0 = rlu_count();

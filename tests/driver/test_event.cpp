@@ -387,6 +387,34 @@ TEST_F(EventSteps, KaonChangingKindKeepsItsMomentum) {
   EXPECT_EQ(vcwork.pvc[5][0], 410.0f);
 }
 
+TEST_F(EventSteps, PionBufferIsCopiedBeforeTheOmegaBuffer) {
+  // The pion makes a fast pi0 and a proton; the omega a fast pi+ and a slow
+  // pi-, which is absorbed when re-transported.
+  bound_event({211, 223});
+  g_pion.push_back({1,
+                    100000,
+                    {},
+                    false,
+                    {{111, {0, 900, 0}, {0.1f, 0, 0}}, {2212, {0, 0, 950}, {0.2f, 0, 0}}}});
+  g_pion.push_back({1, 100000, {}, false, {}});
+  g_omega_products = {{211, {900, 0, 0}, {0.3f, 0, 0}}, {-211, {0, 300, 0}, {0.4f, 0, 0}}};
+  neffect();
+  expect_closed(5, 7);
+  expect_closed(6, 3);
+  ASSERT_EQ(vcwork.nvc, 10);
+  expect_appended(7, 111, 5, 0.1f); // piinth, in its order
+  expect_appended(8, 2212, 5, 0.2f);
+  expect_appended(9, 211, 6, 0.3f); // then omegaout
+  expect_appended(10, -211, 6, 0.4f, false);
+  expect_closed(10, 3);
+  EXPECT_EQ(vcwork.pvc[6][1], 900.0f);
+  EXPECT_EQ(vcwork.pvc[9][1], 300.0f);
+  // Transported: the pion, then only the slow omega product.
+  ASSERT_EQ(g_pion_calls.size(), 2u);
+  EXPECT_EQ(g_pion_calls[1].kin, -211);
+  EXPECT_EQ(g_pion_calls[1].x[0], 0.4f);
+}
+
 TEST_F(EventSteps, OmegaLeftAliveWhenTheTransportDoesNotTakeIt) {
   bound_event({223});
   g_omega_nflag = 0;
@@ -540,6 +568,99 @@ TEST_F(EventSteps, NudeexHoleModes) {
     if (s < 10.0f) {
       EXPECT_LE(n, 2);
     }
+  }
+}
+
+// Hole modes of oxygen-16: photon, proton and neutron energies (MeV, 0 none)
+// and the branching in the shells s1/2, p3/2, p1/2.
+struct HoleModeRow {
+  int targ, mode;
+  float gamma[2], proton[2], neutron;
+  double br[3];
+};
+const HoleModeRow kHoleModes[] = {
+    {2212, 1, {0, 0}, {0, 0}, 0, {0, 0, 0.25}},
+    {2212, 2, {6.32f, 0}, {0, 0}, 0, {0, 0.41, 0}},
+    {2212, 3, {9.93f, 0}, {0, 0}, 0, {0, 0.0234, 0}},
+    {2212, 4, {6.32f, 3.61f}, {0, 0}, 0, {0, 0.0066, 0}},
+    {2212, 5, {0, 0}, {0.5f, 0}, 0, {0, 0.03, 0}},
+    {2212, 6, {0, 0}, {0, 0}, 20.0f, {0.02, 0, 0}},
+    {2212, 7, {7.03f, 0}, {0, 0}, 13.0f, {0.02, 0, 0}},
+    {2212, 8, {0, 0}, {1.6f, 0}, 11.0f, {0.01, 0, 0}},
+    {2212, 9, {0, 0}, {21.0f, 0}, 0, {0.02, 0, 0}},
+    {2212, 10, {7.01f, 0}, {14.0f, 0}, 0, {0.02, 0, 0}},
+    {2212, 11, {0, 0}, {11.0f, 0}, 2.0f, {0.03, 0, 0}},
+    {2212, 12, {3.5f, 0}, {0, 0}, 0, {0.104, 0.024, 0}},
+    {2212, 13, {4.44f, 0}, {0, 0}, 0, {0.013, 0.003, 0}},
+    {2212, 14, {15.1f, 0}, {0, 0}, 0, {0.013, 0.003, 0}},
+    {2112, 1, {0, 0}, {0, 0}, 0, {0, 0, 0.25}},
+    {2112, 2, {6.18f, 0}, {0, 0}, 0, {0, 0.44, 0}},
+    {2112, 3, {0, 0}, {24.0f, 0}, 0, {0.02, 0, 0}},
+    {2112, 4, {7.03f, 0}, {17.0f, 0}, 0, {0.02, 0, 0}},
+    {2112, 5, {0, 0}, {14.5f, 1.5f}, 0, {0.01, 0, 0}},
+    {2112, 6, {0, 0}, {0, 0}, 18.0f, {0.02, 0, 0}},
+    {2112, 7, {0, 0}, {2.0f, 0}, 11.5f, {0.02, 0, 0}},
+    {2112, 8, {3.5f, 0}, {0, 0}, 0, {0.128, 0.048, 0}},
+    {2112, 9, {4.44f, 0}, {0, 0}, 0, {0.016, 0.006, 0}},
+    {2112, 10, {15.1f, 0}, {0, 0}, 0, {0.016, 0.006, 0}},
+};
+
+TEST_F(EventSteps, NudeexEveryHoleModeAndShell) {
+  const double prob[3] = {0.25, 0.5, 0.25};
+  const double mp = 938.27, mn = 939.56;
+  int n, id[5];
+  float pe[5][4];
+  int checked = 0;
+  for (int shell = 1; shell <= 2; ++shell) {
+    for (int targ : {2212, 2112}) {
+      double below = 0.0; // branching of the modes before this one
+      for (const HoleModeRow& m : kHoleModes) {
+        if (m.targ != targ) continue;
+        const double br = m.br[shell - 1];
+        if (br == 0.0) continue;
+        // Products in order: photons, protons, the neutron.
+        std::vector<std::pair<int, double>> want; // code, total energy
+        for (float g : m.gamma)
+          if (g > 0) want.push_back({22, g});
+        for (float t : m.proton)
+          if (t > 0) want.push_back({2212, t + mp});
+        if (m.neutron > 0) want.push_back({2112, m.neutron + mn});
+        // Near both ends of the mode's share of the shell.
+        for (double f : {0.1, 0.9}) {
+          std::vector<float> r = {static_cast<float>((below + f * br) / prob[shell - 1])};
+          for (size_t k = 0; k < want.size(); ++k) r.push_back(0.15f + 0.2f * k), r.push_back(0.6f);
+          rlu_script(r.data(), r.size());
+          nudeex(0, targ, shell, n, id, pe);
+          const std::string what = "target " + std::to_string(targ) + " mode " +
+                                   std::to_string(m.mode) + " shell " + std::to_string(shell);
+          EXPECT_EQ(rlu_count(), r.size()) << what;
+          ASSERT_EQ(n, static_cast<int>(want.size())) << what;
+          for (int k = 0; k < n; ++k) {
+            EXPECT_EQ(id[k], want[k].first) << what << " product " << k;
+            EXPECT_NEAR(pe[k][3], want[k].second, 1e-4 * want[k].second) << what;
+            const double m0 = want[k].first == 2212 ? mp : want[k].first == 2112 ? mn : 0.0;
+            const double pabs = std::sqrt(want[k].second * want[k].second - m0 * m0);
+            const double cost = 2.0 * (r[1 + 2 * k] - 0.5), phi = 2.0 * M_PI * r[2 + 2 * k];
+            const double sint = std::sqrt(1.0 - cost * cost);
+            const double p[3] = {pabs * sint * std::cos(phi), pabs * sint * std::sin(phi),
+                                 pabs * cost};
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(pe[k][c], p[c], 2e-3 * pabs) << what;
+          }
+          ++checked;
+        }
+        below += br;
+      }
+      EXPECT_NEAR(below, prob[shell - 1], 1e-6); // the column sums to the shell
+    }
+  }
+  EXPECT_EQ(checked, 2 * 28); // the 22 modes besides mode 1, in each shell they occur in
+  // Mode 1 lies in the p1/2 shell, which gives nothing and draws nothing more.
+  for (int targ : {2212, 2112}) {
+    rlu_script(nullptr, 0);
+    const std::uint64_t before = rlu_count();
+    nudeex(0, targ, 3, n, id, pe);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(rlu_count(), before);
   }
 }
 
@@ -726,6 +847,62 @@ TEST_F(EventSteps, NevecgenSequence) {
   out = capture_stdout([&] { nevecgen(16, pos, pmom, ierr); }, &st);
   EXPECT_EQ(st, 1);
   EXPECT_EQ(out, " " + std::string(53, '-') + "\n IP should be 12 or 14.\n");
+}
+
+// A deep-inelastic primary record nu_mu n -> mu- Sigma+ K0 (GeV/c), made
+// without draws.
+void g_sigma_k0(int ip, int mode, float e, const float dir[3], int& ierr) {
+  nework.modene = mode;
+  nework.numne = 5;
+  const int codes[5] = {ip, 2112, 13, 3222, 311};
+  const float p[5][3] = {{e * dir[0], e * dir[1], e * dir[2]},
+                         {0.1f, 0.0f, 0.0f},
+                         {0.0f, 0.2f, 0.5f},
+                         {0.1f, -0.2f, 0.2f},
+                         {0.3f, 0.0f, 0.4f}};
+  for (int i = 0; i < 5; ++i) {
+    nework.ipne[i] = codes[i];
+    for (int c = 0; c < 3; ++c) nework.pne[i][c] = p[i][c];
+    nework.iorgne[i] = i < 2 ? 0 : 1;
+    nework.iflgne[i] = i < 2 ? -1 : 0;
+    nework.icrnne[i] = i < 2 ? 0 : 1;
+  }
+  ierr = 0;
+}
+
+TEST_F(EventSteps, NevecgenStepsInOrderWithTheRealSteps) {
+  // The real transport, rescattering, de-excitation, K0 and omega steps;
+  // the generator gives a bound event with a K0 (nothing in it is
+  // transported or rescattered).
+  transport_set_entries(nullptr);
+  NeventGenerators gen = kFakeGen;
+  gen.neapivct = g_sigma_k0;
+  nevent_set_generators(&gen);
+  only_slot(14, 23); // deep-inelastic, bound
+  // Mode; interaction point (radius, hit, three for the direction); the
+  // formation lengths of entries 4 and 5; de-excitation: p3/2 shell, mode 2
+  // of the neutron hole (6.18 MeV photon), its direction (cos 0, phi pi/2);
+  // the K0 becomes a K-long.
+  const float script[13] = {0.5f, 0.3f, 0.1f, 0.3f, 0.4f, 0.6f, 0.5f,
+                            0.5f, 0.3f, 0.2f, 0.5f, 0.25f, 0.9f};
+  rlu_script(script, 13);
+  const float pos[3] = {0.0f, 0.0f, 0.0f};
+  const float pmom[3] = {0.0f, 0.0f, 1000.0f};
+  int ierr = 1;
+  capture_stdout([&] { nevecgen(14, pos, pmom, ierr); });
+  ASSERT_EQ(ierr, 0);
+  EXPECT_EQ(posinnuc.ibound, 1);
+  EXPECT_EQ(rlu_count(), 13u);
+  ASSERT_EQ(vcwork.nvc, 7);
+  // De-excitation first, then the K0 step.
+  expect_appended(6, 22, 2, 0.0f);
+  EXPECT_NEAR(vcwork.pvc[5][0], 0.0f, 1e-5f);
+  EXPECT_NEAR(vcwork.pvc[5][1], 6.18f, 1e-5f);
+  EXPECT_NEAR(vcwork.pvc[5][2], 0.0f, 1e-5f);
+  expect_closed(5, 4);
+  expect_appended(7, 130, 5, 0.0f);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(vcwork.pvc[6][c], vcwork.pvc[4][c]);
+  EXPECT_EQ(vcwork.pvc[6][2], 400.0f);
 }
 
 TEST_F(EventSteps, EventLoopGivesUpAfterTheAttemptBound) {

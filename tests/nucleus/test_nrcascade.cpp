@@ -23,19 +23,6 @@ constexpr int kScale = 8;
 constexpr int kScale = 1;
 #endif
 
-struct ScriptGuard {
-  std::vector<float> v;
-  explicit ScriptGuard(std::vector<float> values) : v(std::move(values)) {
-    rlu_script(v.data(), v.size());
-  }
-  ~ScriptGuard() { rlu_script(nullptr, 0); }
-};
-
-void seed(int32_t s) {
-  rlu_script(nullptr, 0);
-  capture_stdout([&] { rluxgo(3, s, 0, 0); });
-}
-
 struct Nucleus {
   const char* name;
   float a, z, c, adiff, r, w;
@@ -265,7 +252,7 @@ TEST(NnKin, NuckinAtRest) {
 
 TEST(NnAngles, DrawOrderAndEdges) {
   {
-    ScriptGuard g({});
+    RluScript g({});
     EXPECT_EQ(nrcst(499.0f, 1, 1), 2.0f); // like pair below 500: no draw
     EXPECT_EQ(nrcst(3500.0f, 0, 1), 2.0f);
     EXPECT_EQ(nrcst(3500.0f, 1, 1), 2.0f);
@@ -274,24 +261,24 @@ TEST(NnAngles, DrawOrderAndEdges) {
   {
     // 1000 MeV like pair: row 1 alone; r 0.05 in the first bin (0-0.4),
     // u 0.5 gives |cos| 0.2, v 0.7 keeps the sign.
-    ScriptGuard g({0.05f, 0.5f, 0.7f});
+    RluScript g({0.05f, 0.5f, 0.7f});
     EXPECT_FLOAT_EQ(nrcst(1000.0f, 0, 0), 0.2f);
     EXPECT_EQ(rlu_count(), 3u);
   }
   {
     // 300 MeV unlike pair: the last low column (w1 0.527, w4 0.654).
-    ScriptGuard g({0.4f, 0.6f, 0.5f});
+    RluScript g({0.4f, 0.6f, 0.5f});
     EXPECT_FLOAT_EQ(nrcst(300.0f, 1, 0), 0.4f); // forward, flat
   }
   {
     // Backward, peaked: the largest of r and six more.
-    ScriptGuard g({0.3f, 0.1f, 0.99f, 0.1f, 0.2f, 0.8f, 0.1f, 0.1f, 0.1f});
+    RluScript g({0.3f, 0.1f, 0.99f, 0.1f, 0.2f, 0.8f, 0.1f, 0.1f, 0.1f});
     EXPECT_FLOAT_EQ(nrcst(300.0f, 0, 1), -0.8f);
     EXPECT_EQ(rlu_count(), 9u);
   }
   {
     // 740 MeV exactly goes to the high-energy sampler: h, r, u.
-    ScriptGuard g({0.9f, 0.01f, 0.5f});
+    RluScript g({0.9f, 0.01f, 0.5f});
     const float c = nrcst(740.0f, 1, 0);
     EXPECT_NEAR(c, 0.9875f, 1e-5f); // forward, first bin (1-0.975), from the top
     EXPECT_EQ(rlu_count(), 3u);
@@ -299,7 +286,7 @@ TEST(NnAngles, DrawOrderAndEdges) {
 }
 
 TEST(NnAngles, Distributions) {
-  seed(4711);
+  rlu_seed(4711);
   const int n = 40000 / kScale;
   // Like pairs: the sign is a fair coin (symmetric about 90 degrees).
   for (float t : {600.0f, 1500.0f, 3000.0f}) {
@@ -346,7 +333,7 @@ void set_moving(float t, int charge) {
 TEST(NnCollision, Conservation) {
   set_target(kNuclei[1]);
   nucres.xnucfact = 1.0f;
-  seed(99);
+  rlu_seed(99);
   int counts[4] = {};
   const int n = 20000 / kScale;
   for (int i = 0; i < n; ++i) {
@@ -388,10 +375,10 @@ TEST(NnCollision, NoDrawCasesAndPauliBlocking) {
   set_target(kNuclei[0]);
   nucres.xnucfact = 1.0f;
   set_moving(500.0f, 1);
-  seed(5);
+  rlu_seed(5);
   nrfermi(0.5f);
   {
-    ScriptGuard g({});
+    RluScript g({});
     const float s = nrcms.s;
     nrcms.s = 3526884.0f;
     int ides = 0;
@@ -423,7 +410,7 @@ TEST(NnCollision, DrawOrder) {
   nucres.xnucfact = 1.0f;
   set_moving(200.0f, 1);
   {
-    ScriptGuard g({0.1f, 0.125f, 0.5f, 0.25f});
+    RluScript g({0.1f, 0.125f, 0.5f, 0.25f});
     nrfermi(1.0f);
     EXPECT_EQ(nrcms.iprot, 1); // 0.1 < Z/A
     EXPECT_FLOAT_EQ(nrcms.pfermi, 225.0f);
@@ -437,7 +424,7 @@ TEST(NnCollision, DrawOrder) {
   nrcms.pfermi = 0.0f;
   nrcms.iprot = 1;
   {
-    ScriptGuard g({0.5f, 0.1f, 0.5f, 0.25f});
+    RluScript g({0.5f, 0.1f, 0.5f, 0.25f});
     int ides = 0;
     nrnuc(ides);
     EXPECT_EQ(ides, -1);
@@ -457,7 +444,7 @@ TEST(NnCollision, DrawOrder) {
 // threshold every collision is elastic whatever the factor.
 TEST(NnCollision, FactorKeepsChannelShares) {
   set_target(kNuclei[0]);
-  seed(17);
+  rlu_seed(17);
   for (float t : {200.0f, 1500.0f}) {
     double share[2];
     for (int k = 0; k < 2; ++k) {
@@ -527,7 +514,7 @@ TEST(NrCascade, BelowFermiAndWrongCode) {
   float po[20][4], so[20][3];
   int io[20], no = 0;
   {
-    ScriptGuard g({});
+    RluScript g({});
     nrprton(nrtaerget, pos, pin, 2212, po, io, so, no, 2, 1);
     EXPECT_EQ(no, 1);
     EXPECT_EQ(io[0], 2212);
@@ -573,7 +560,7 @@ double survival(const float x0[3], const float dir[3], float t) {
 }
 
 TEST(NrCascade, MeanFreePath) {
-  seed(2024);
+  rlu_seed(2024);
   nucres.xnucfact = 1.0f;
   for (int in = 0; in < 2; ++in) {
     set_target(kNuclei[in], 1e-6f);
@@ -614,7 +601,7 @@ TEST(NrCascade, MeanFreePath) {
 // blocking and Fermi motion on).  (e,e'p) measurements give about 0.6 at
 // Q^2 of 1-2 GeV^2 (proton kinetic energies of 0.5-1 GeV).
 TEST(NrCascade, CarbonTransparency) {
-  seed(777);
+  rlu_seed(777);
   nucres.xnucfact = 1.0f;
   set_target(kNuclei[0]);
   const int n = 100000 / kScale;
@@ -707,7 +694,7 @@ TEST(NrIntr, SwitchesAndNothingHappened) {
   make_event(4);
   const VcworkRecord before = vcwork;
   {
-    ScriptGuard g({});
+    RluScript g({});
     nrintr();
     posinnuc.ibound = 0;
     nucres.nucrescat = 1;
@@ -736,7 +723,7 @@ TEST(NrIntr, CapacityBoundaries) {
   nucres.nucrescat = 1;
   nucres.xnucfact = 50.0f; // the proton collides at once
   TrackerGuard tg(0);
-  seed(31);
+  rlu_seed(31);
   // 100 entries: nothing can be stored; the proton and the 100th entry stay.
   make_event(100);
   vcwork.ipvc[99] = 211;
@@ -770,7 +757,7 @@ TEST(NrIntr, ProductsAndPions) {
   set_target(kNuclei[3]);
   nucres.nucrescat = 1;
   nucres.xnucfact = 50.0f;
-  seed(8);
+  rlu_seed(8);
   int events_with_pions = 0;
   for (int ev = 0; ev < 40 && events_with_pions < 3; ++ev) {
     TrackerGuard tg(1);

@@ -39,22 +39,6 @@ const int kPionsPerCase = [] {
   return n > 0 ? n : kDefaultPionsPerCase;
 }();
 
-struct ScriptGuard {
-  std::vector<float> v;
-  explicit ScriptGuard(std::vector<float> values) : v(std::move(values)) {
-    rlu_script(v.data(), v.size());
-  }
-  ~ScriptGuard() { rlu_script(nullptr, 0); }
-};
-
-void seed(int32_t s) {
-  rlu_script(nullptr, 0);
-  capture_stdout([&] {
-    rluxgo(3, s, 0, 0);
-    rm48in(s + 17, 0, 0);
-  });
-}
-
 void set_nucleus(int z) {
   const int a = z == 6 ? 12 : (z == 8 ? 16 : (z == 18 ? 40 : 56));
   vesktarget = {a - z, z, 0, a};
@@ -97,7 +81,7 @@ TEST(PionCascade, UntouchedPionComesBackBitForBit) {
     const int per_step = p > 500.0f ? 2 : 1; // nucleon charge, then decision
     std::vector<float> s = kSegment;
     s.insert(s.end(), static_cast<std::size_t>(n * per_step), 0.3f);
-    ScriptGuard g(s);
+    RluScript g(s);
     const float x[3] = {0, 0, 0};
     const float pin[3] = {p * 0.6f, p * 0.8f, 0.0f};
     const float pdir[3] = {p, 0, 0};
@@ -113,7 +97,7 @@ TEST(PionCascade, UntouchedPionComesBackBitForBit) {
   // A pion at or beyond RMAX leaves after its first step without a draw;
   // one whose first step brings it inside is tested there.
   {
-    ScriptGuard g(kSegment);
+    RluScript g(kSegment);
     const float x[3] = {eftarget.rmax, 0, 0}, p[3] = {200, 0, 0};
     EXPECT_EQ(trace(-211, x, p).kfi, -211);
     EXPECT_EQ(rlu_count(), kSegment.size());
@@ -121,7 +105,7 @@ TEST(PionCascade, UntouchedPionComesBackBitForBit) {
   {
     std::vector<float> s = kSegment;
     s.push_back(0.3f);
-    ScriptGuard g(s);
+    RluScript g(s);
     const float x[3] = {-eftarget.rmax - 0.01f, 0, 0}, p[3] = {200, 0, 0};
     const float xin[3] = {-eftarget.rmax - 0.01f, 0, 0};
     const float pin[3] = {200, 0, 0};
@@ -129,7 +113,7 @@ TEST(PionCascade, UntouchedPionComesBackBitForBit) {
     (void)xin, (void)pin;
   }
   // A hadron that is not a pion draws nothing.
-  ScriptGuard g({});
+  RluScript g({});
   const float x[3] = {0, 0, 0}, p[3] = {1, 2, 3};
   const Result r = trace(2212, x, p);
   EXPECT_EQ(r.kfi, 2212);
@@ -147,7 +131,7 @@ TEST(PionCascade, AbsorptionDrawsOnceAfterTheSegment) {
   ASSERT_GT(pabs, 0.0f);
   std::vector<float> s = kSegment;
   s.push_back(1.0f - 0.5f * pabs);
-  ScriptGuard g(s);
+  RluScript g(s);
   const float x[3] = {0, 0, 0}, p[3] = {200, 0, 0};
   const int n0 = piinth.nsec;
   const Result r = trace(211, x, p);
@@ -164,7 +148,7 @@ TEST(PionCascade, RescaledProbabilitiesAlwaysInteract) {
   neffpr = {0, 1, 1e6f, 1};
   std::vector<float> s = kSegment;
   s.push_back(0.9999999f);
-  ScriptGuard g(s);
+  RluScript g(s);
   const float x[3] = {0, 0, 0}, p[3] = {200, 0, 0};
   EXPECT_EQ(trace(111, x, p).kfi, 100000);
 }
@@ -173,7 +157,7 @@ TEST(PionCascade, RescaledProbabilitiesAlwaysInteract) {
 // three per direction trial, one for the azimuth.
 TEST(PionCascade, QuasiElasticDrawOrder) {
   set_nucleus(8);
-  ScriptGuard g({0.1f, 0.5f, 0.5f, 1e-6f, 0.5f, 0.3f, 1e-6f, 0.25f});
+  RluScript g({0.1f, 0.5f, 0.5f, 1e-6f, 0.5f, 0.3f, 1e-6f, 0.25f});
   const float p[3] = {0, 0, 300};
   int ipf = 0;
   float ps[3];
@@ -190,7 +174,7 @@ TEST(PionCascade, QuasiElasticDrawOrder) {
 // message, the pion unchanged, one draw.
 TEST(PionCascade, FullyBlockedStepLeavesThePion) {
   set_nucleus(8);
-  ScriptGuard g({0.5f});
+  RluScript g({0.5f});
   const float p[3] = {30, 0, 0};
   int ipf = 0;
   float ps[3];
@@ -207,7 +191,7 @@ TEST(PionCascade, FullyBlockedStepLeavesThePion) {
 TEST(PionCascade, ModesByTargetAndUniformAzimuth) {
   set_nucleus(8);
   vesktarget.numbndn = 0;
-  seed(4711);
+  rlu_seed(4711);
   const float p[3] = {0, 0, 300};
   double c = 0, s = 0;
   int n_pim_cx = 0;
@@ -235,14 +219,14 @@ TEST(PionHadronProduction, ThresholdAndFinalStates) {
   set_nucleus(8);
   piinth.nsec = 0;
   {
-    ScriptGuard g({});
+    RluScript g({});
     const float p[3] = {339, 0, 0}, x[3] = {0, 0, 0}, d[3] = {0, 0, 1};
     int ierr = 0;
     efhadpro(p, x, 1, 1, d, 1.0f, ierr);
     EXPECT_EQ(ierr, 1);
     EXPECT_EQ(rlu_count(), 0u);
   }
-  seed(99);
+  rlu_seed(99);
   struct {
     int q, n;
   } pairs[] = {{1, 1}, {-1, 0}, {0, 1}, {0, 0}, {1, 0}, {-1, 1}};
@@ -282,7 +266,7 @@ TEST(PionHadronProduction, ThresholdAndFinalStates) {
 
 TEST(PionHadronProduction, FullBufferKeepsWhatItHolds) {
   set_nucleus(8);
-  seed(5);
+  rlu_seed(5);
   const float p[3] = {1500, 0, 0}, x[3] = {0, 0, 0}, d[3] = {0, 0, 1};
   // 48 entries held: the first product that does not fit gives one line.
   for (int tries = 0; tries < 100; ++tries) {
@@ -317,12 +301,12 @@ TEST(PionHadronProduction, FullBufferKeepsWhatItHolds) {
 // CM momentum of 4.8 GeV/c, which the fixed RM48 stream here never gives.)
 TEST(PionHadronProduction, BackwardNucleonRetryIsBounded) {
   set_nucleus(8);
-  seed(3);
+  rlu_seed(3);
   // Multiplicity 1 (taken as 2), then per try: phase-space acceptance,
   // backward-nucleon test (always failed).
   std::vector<float> s = {1e-7f};
   for (int i = 0; i < 30000; ++i) s.push_back(i % 2 ? 0.9999999f : 1e-7f);
-  ScriptGuard g(s);
+  RluScript g(s);
   piinth.nsec = 3;
   const float p[3] = {50000, 0, 0}, x[3] = {0, 0, 0}, d[3] = {0, 0, 1};
   int ierr = 0;
@@ -339,7 +323,7 @@ TEST(PionHadronProduction, BackwardNucleonRetryIsBounded) {
 TEST(PionForwardScattering, KinematicsAndDraws) {
   set_nucleus(8);
   {
-    ScriptGuard g({0.5f, 0.5f, 1e-6f, 0.6f, 0.5f, 0.5f, 0.5f, 0.25f});
+    RluScript g({0.5f, 0.5f, 1e-6f, 0.6f, 0.5f, 0.5f, 0.5f, 0.25f});
     const float p[3] = {0, 0, 800};
     float q[3];
     efcohsct(p, q);
@@ -348,7 +332,7 @@ TEST(PionForwardScattering, KinematicsAndDraws) {
     const float e1 = std::sqrt(139.0f * 139.0f + q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
     EXPECT_LT(std::fabs(e1 - e0), 80.0f); // a nucleon recoil of a few tens of MeV
   }
-  seed(21);
+  rlu_seed(21);
   for (int i = 0; i < 2000; ++i) {
     const float p[3] = {300, 400, 0};
     float q[3];
@@ -372,7 +356,7 @@ class PionCascadeRun : public testing::TestWithParam<Case> {};
 TEST_P(PionCascadeRun, ConservationAndUntouchedPions) {
   const Case c = GetParam();
   set_nucleus(c.z);
-  seed(1000 + c.code + static_cast<int>(c.p) + c.z);
+  rlu_seed(1000 + c.code + static_cast<int>(c.p) + c.z);
   int left = 0, absorbed = 0, produced = 0, untouched = 0;
   const float zero[3] = {0, 0, 0};
   for (int i = 0; i < kPionsPerCase; ++i) {
@@ -444,7 +428,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PionCascadeRun, testing::ValuesIn(all_cases()),
 // times the fraction of each outcome.
 TEST(PionCarbonCrossSections, BeamOnCarbon) {
   set_nucleus(6);
-  seed(2026);
+  rlu_seed(2026);
   const float rr = 2.5f * eftarget.crad - 0.01f;
   const double area = 3.14159265 * rr * rr * 10.0; // mb
   std::printf("   T(MeV)  p(MeV/c)  sig_abs  sig_cx  sig_dcx  sig_qe  sig_R   (mb, %d pions)\n",

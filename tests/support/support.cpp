@@ -6,7 +6,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 #include <vector>
+
+#include "core/base/random.h"
+#include "deps/cern/ranlux.h"
 
 void vesk_test_stop_handler(int status) { throw FortStop(status); }
 
@@ -87,4 +91,18 @@ double chi2_counts_vs_shape(const std::vector<double>& n, const std::vector<doub
     }
   }
   return chi2;
+}
+
+RluScript::RluScript(std::vector<float> values) : values_(std::move(values)) {
+  rlu_script(values_.data(), values_.size());
+}
+
+RluScript::~RluScript() { rlu_script(nullptr, 0); }
+
+void rlu_seed(int32_t s) {
+  rlu_script(nullptr, 0);
+  capture_stdout([&] {
+    rluxgo(3, s, 0, 0);
+    rm48in(s + 17, 0, 0);
+  });
 }

@@ -1,7 +1,9 @@
 // Shared test helpers.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -36,3 +38,28 @@ std::string scratch_dir(const std::string& name);
 // fewer than the merged bins: the normalisation is fixed by the count).
 double chi2_counts_vs_shape(const std::vector<double>& n, const std::vector<double>& h,
                             const std::vector<double>& v, int& ndf);
+
+// rlu (and ranf) replay VALUES while the guard lives and the real RANLUX
+// serves again when it goes; without values (or with none) it only ends, at
+// the end of its scope, a script set by hand.
+class RluScript {
+public:
+  RluScript() = default;
+  explicit RluScript(std::vector<float> values);
+  RluScript(std::initializer_list<float> values) : RluScript(std::vector<float>(values)) {}
+  ~RluScript();
+  RluScript(const RluScript&) = delete;
+  RluScript& operator=(const RluScript&) = delete;
+
+private:
+  std::vector<float> values_;
+};
+
+// Ends any script and seeds RANLUX (luxury 3) with S and RM48 with S + 17;
+// the seeding's lines are not printed.
+void rlu_seed(int32_t s);
+
+// The names the tests used for these before.  seed is a template so that a
+// test's own non-template seed is chosen over it without ambiguity.
+using ScriptGuard = RluScript;
+template <class = void> void seed(int32_t s) { rlu_seed(s); }
