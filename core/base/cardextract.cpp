@@ -53,7 +53,7 @@ void card_value_error(const char* reader, const std::string& key, float value,
                       const std::string& needs) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
-  card_file_error(reader, g_card_file, "gives " + key + " = " + text + ", but " + needs);
+  card_file_error(reader, g_card_file, "gives " + key + " = " + text + ", but this should be " + needs + ".");
 }
 
 void necard_set_args(int argc, char** argv) {

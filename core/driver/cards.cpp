@@ -170,7 +170,7 @@ void necard() {
         if (f[k] > kMaxFactor)
           card_value_error("NECARD",
                            std::string(k == 0 ? "CRS(" : "CRSB(") + std::to_string(i + 1) + ")",
-                           f[k], "a factor must be <= 1000");
+                           f[k], "a factor <= 1000");
       }
     }
   } else {
@@ -350,5 +350,13 @@ void necardev() {
     fort_print(
         {"NECARDEV : MPV in the card was set to ", c.mpvevct, " but this should be 1 or 2."});
     fort_stop(1);
+  }
+  // The neutrino momentum is PV times DIR as given (DIR is not normalised).
+  if (c.mdirevct == 1) {
+    const float len = std::sqrt(c.direvct[0] * c.direvct[0] + c.direvct[1] * c.direvct[1] +
+                                c.direvct[2] * c.direvct[2]);
+    const float p = std::max(c.pvevct[0], c.mpvevct == 2 ? c.pvevct[1] : 0.0f) * len;
+    if (!(p <= kMaxMomentum))
+      card_value_error("NECARDEV", "PV times the length of DIR", p, kMomentumNeed);
   }
 }
