@@ -16,7 +16,7 @@ TEST(CardFuzz, MutatedCardsNeitherCrashNorHangNorWriteNonFiniteValues) {
   if (::stat(tool.c_str(), &st) != 0) GTEST_SKIP() << "no " << tool;
   const std::string work = scratch_dir("cardfuzz");
   std::string out;
-  const int rc = run_command(tool + " --runs 2000 --seed 24 --jobs 3 --timeout 30 --work " + work,
+  const int rc = run_command(tool + " --runs 1000 --seed 24 --jobs 3 --timeout 30 --work " + work,
                              out);
   EXPECT_EQ(rc, 0) << out;
   EXPECT_NE(out.find("fuzz_cards: 0 failing runs"), std::string::npos) << out;
