@@ -22,4 +22,7 @@ void nrcard() {
   fort_print({"NUCRES : INPUTTED PARAMETER "});
   fort_print({"NUCRES : RESCAT   = ", nucres.nucrescat, " 0: off, 1: on"});
   fort_print({"NUCRES : XNUCFACT = ", nucres.xnucfact});
+  // The factor scales every nucleon-nucleon cross section of the cascade.
+  if (!(nucres.xnucfact >= 0.0f && nucres.xnucfact <= 1000.0f))
+    card_value_error("NRCARD", "FACT", nucres.xnucfact, "a factor >= 0 and <= 1000");
 }

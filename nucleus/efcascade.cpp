@@ -32,6 +32,17 @@ void eftrace(float /*apn*/, float /*ap*/, int kin, const float x[3], const float
     nzig = 0;
     return;
   }
+  // A position or momentum that is no finite number has no step and no
+  // table row: the pion is returned as it came.
+  for (int i = 0; i < 3; ++i) {
+    if (!std::isfinite(x[i]) || !std::isfinite(pin[i])) {
+      fort_print({"eftrace: pion with a non-finite position or momentum; not transported"});
+      kfi = kin;
+      nabs = -1;
+      nzig = 0;
+      return;
+    }
+  }
   const float rmax = eftarget.rmax;
   float xx[3] = {x[0], x[1], x[2]};
   float p[3] = {pin[0], pin[1], pin[2]};

@@ -113,6 +113,7 @@ float table_reach() { return eftarget.rscale / 2.73f * 7.0f; }
 } // namespace
 
 float efqepath(float t, float r) {
+  if (!std::isfinite(r)) return 0.0f; // no table row for such a radius
   const float ppi = momentum_of(t);
   const float reff = oxygen_radius(r);
   if (ppi > 850.0f) {
@@ -136,6 +137,7 @@ float efqepath(float t, float r) {
 }
 
 float efabpath(float t, float r) {
+  if (!std::isfinite(r)) return 0.0f;
   const float ppi = momentum_of(t);
   if (ppi >= 480.0f) return 0.0f;
   const float reff = oxygen_radius(r);

@@ -49,6 +49,13 @@ void card_file_error(const char* reader, const std::string& name, const std::str
 
 const std::string& card_file_name() { return g_card_file; }
 
+void card_value_error(const char* reader, const std::string& key, float value,
+                      const std::string& needs) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+  card_file_error(reader, g_card_file, "gives " + key + " = " + text + ", but this should be " + needs + ".");
+}
+
 void necard_set_args(int argc, char** argv) {
   g_card_file = (argc >= 2 && argv && argv[1]) ? argv[1] : "vesk.card";
 }

@@ -39,3 +39,8 @@ const std::string& card_file_name();
 // naming the file (READER labels it).
 std::string card_group_extract(const char* prefix, const char* reader, const char* banner,
                                const char* title, int namelen);
+
+// Stops the run (exit 1) with one line: READER, the card file, the card KEY
+// with the VALUE it gives, and what the card NEEDS.
+[[noreturn]] void card_value_error(const char* reader, const std::string& key, float value,
+                                   const std::string& needs);

@@ -152,7 +152,10 @@ float interp(int b, int col, float e, float wp, float wpn) {
   auto v = [&](int row) { // mixed value of 0-based ROW
     return wp * g_tab[0][b][row][col] + wpn * g_tab[1][b][row][col];
   };
-  const int n = static_cast<int>((e - blk.e0) / blk.step);
+  // The row number is taken in range before it becomes an integer: an
+  // energy far beyond the table (or no number) would overflow it.
+  const float q = (e - blk.e0) / blk.step;
+  const int n = !(q > 0.0f) ? 0 : (q < 1.0e9f ? static_cast<int>(q) : blk.rows);
   if (n >= blk.rows - 1) {
     if (b == kApiBlocks - 1) return v(blk.rows - 1);
   }

@@ -32,8 +32,11 @@ int necharge(int ipart) {
 float fnpkno(int n, float avn) {
   const float z = static_cast<float>(n) / avn;
   const float q = z / 0.2f;
+  // Beyond the last bin, and below the first (a negative average
+  // multiplicity), the probability is 0; the test comes before the bin
+  // becomes an integer, which an infinite Z would overflow.
+  if (!(q < 15.0f) || q <= -1.0f) return 0.0f;
   const int i = static_cast<int>(q) + 1;
-  if (i > 15) return 0.0f;
   const float l1 = std::log10(kProb[i - 1]);
   const float l2 = std::log10(kProb[i]);
   const float lp = l1 + (z - 0.2f * static_cast<float>(i - 1)) * (l2 - l1) / 0.2f;

@@ -21,6 +21,14 @@ namespace {
 
 int g_irandflg = 0; // RAND: 0 seeds from the seed file, else from pid and time
 
+// Largest card values the generator is built for: Fermi momenta (GeV/c),
+// nuclear potentials (GeV), scale factors, the neutrino momentum (MeV/c).
+constexpr float kMaxFermi = 0.5f;
+constexpr float kMaxPotential = 0.5f;
+constexpr float kMaxFactor = 1000.0f;
+constexpr float kMaxMomentum = 1.0e5f;
+const char* const kMomentumNeed = "a momentum <= 1e5 (MeV/c)";
+
 } // namespace
 
 void necard() {
@@ -159,6 +167,10 @@ void necard() {
                       f[k], " but a factor must be >= 0."});
           fort_stop(1);
         }
+        if (f[k] > kMaxFactor)
+          card_value_error("NECARD",
+                           std::string(k == 0 ? "CRS(" : "CRSB(") + std::to_string(i + 1) + ")",
+                           f[k], "a factor <= 1000");
       }
     }
   } else {
@@ -187,6 +199,33 @@ void necard() {
   fort_print({"NECARD : FEFINEL = ", neffpr.fefinel});
   fort_print({"NECARD : FEFABS  = ", neffpr.fefabs});
   fort_print({"NECARD : FEFCOH  = ", neffpr.fefcoh});
+
+  // Values no table or loop of the generator reaches: the run stops with
+  // one line naming the card file and the card (the sampling, the
+  // transport tables and the event loop take every value below).
+  struct RealCard {
+    const char* key;
+    float value, lo, hi;
+    bool lo_open;
+    const char* need;
+  };
+  const RealCard reals[] = {
+      {"PFSURF", nenupr.pfsurf, 0.0f, kMaxFermi, true, "a Fermi momentum > 0 and <= 0.5 (GeV/c)"},
+      {"PFMAX", nenupr.pfmax, 0.0f, kMaxFermi, true, "a Fermi momentum > 0 and <= 0.5 (GeV/c)"},
+      {"VNUINI", nenupr.vnuini, -kMaxPotential, kMaxPotential, false,
+       "a potential between -0.5 and 0.5 (GeV)"},
+      {"VNUFIN", nenupr.vnufin, -kMaxPotential, kMaxPotential, false,
+       "a potential between -0.5 and 0.5 (GeV)"},
+      {"FEFQE", neffpr.fefqe, 0.0f, kMaxFactor, false, "a factor >= 0 and <= 1000"},
+      {"FEFINEL", neffpr.fefinel, 0.0f, kMaxFactor, false, "a factor >= 0 and <= 1000"},
+      {"FEFABS", neffpr.fefabs, 0.0f, kMaxFactor, false, "a factor >= 0 and <= 1000"},
+      {"FEFCOH", neffpr.fefcoh, 0.0f, kMaxFactor, false, "a factor >= 0 and <= 1000"},
+  };
+  for (const RealCard& c : reals) {
+    const bool low_ok = c.lo_open ? c.value > c.lo : c.value >= c.lo;
+    if (!(low_ok && c.value <= c.hi))
+      card_value_error("NECARD", c.key, c.value, c.need);
+  }
 
   const struct {
     const char* key;
@@ -256,6 +295,8 @@ void necardev() {
   fort_print({"NECARDEV : MPOS = ", c.mposevct});
   if (c.mposevct == 1) {
     fort_print({"NECARDEV : POS = ", c.posevct[0], c.posevct[1], c.posevct[2]});
+    for (float x : c.posevct)
+      if (!std::isfinite(x)) card_value_error("NECARDEV", "POS", x, "a finite vertex");
   } else {
     fort_print({"NECARDEV : RAD = ", c.radevct});
     // Vertices are drawn inside the disc: a negative radius leaves none.
@@ -291,6 +332,8 @@ void necardev() {
                   " but MPV = 1 needs a momentum > 0 (MeV/c)."});
       fort_stop(1);
     }
+    if (c.pvevct[0] > kMaxMomentum)
+      card_value_error("NECARDEV", "PV", c.pvevct[0], kMomentumNeed);
   } else if (c.mpvevct == 2) {
     fort_print({"NECARDEV : MPV  = ", c.mpvevct});
     fort_print({"NECARDEV : PV  =[", c.pvevct[0], ",", c.pvevct[1], "]"});
@@ -301,9 +344,19 @@ void necardev() {
                   "] but MPV = 2 needs bounds >= 0, not both 0 (MeV/c)."});
       fort_stop(1);
     }
+    if (std::max(lo, hi) > kMaxMomentum)
+      card_value_error("NECARDEV", "PV", std::max(lo, hi), kMomentumNeed);
   } else {
     fort_print(
         {"NECARDEV : MPV in the card was set to ", c.mpvevct, " but this should be 1 or 2."});
     fort_stop(1);
+  }
+  // The neutrino momentum is PV times DIR as given (DIR is not normalised).
+  if (c.mdirevct == 1) {
+    const float len = std::sqrt(c.direvct[0] * c.direvct[0] + c.direvct[1] * c.direvct[1] +
+                                c.direvct[2] * c.direvct[2]);
+    const float p = std::max(c.pvevct[0], c.mpvevct == 2 ? c.pvevct[1] : 0.0f) * len;
+    if (!(p <= kMaxMomentum))
+      card_value_error("NECARDEV", "PV times the length of DIR", p, kMomentumNeed);
   }
 }

@@ -780,3 +780,52 @@ TEST(Cards, ExampleCardFile) {
 }
 
 } // namespace
+
+// Card values that no table or loop reaches stop the run with one line
+// naming the card file and the card; unusual values that the generator
+// handles run.
+TEST(Cards, ValuesOutsideWhatTheGeneratorTakes) {
+  const std::string ev = "EVCT-NEVT 1\nEVCT-IDPT 14\nEVCT-MPOS 1\nEVCT-POS 0. 0. 0.\n"
+                         "EVCT-MDIR 1\nEVCT-DIR 0. 0. 1.\n";
+  struct {
+    std::string cards;
+    bool event_cards; // read by necardev, else necard
+    const char* line; // the refusal after the card file name, "" when accepted
+  } cases[] = {
+      {"VESK-PFSURF -1", false, "gives PFSURF = -1, but this should be a Fermi momentum > 0 and <= 0.5 (GeV/c)."},
+      {"VESK-PFSURF 0.3", false, ""},
+      {"VESK-PFMAX 0", false, "gives PFMAX = 0, but this should be a Fermi momentum > 0 and <= 0.5 (GeV/c)."},
+      {"VESK-PFMAX 0.5", false, ""},
+      {"VESK-VNUINI 1e30", false, "gives VNUINI = 1e+30, but this should be a potential between -0.5 and 0.5 (GeV)."},
+      {"VESK-VNUFIN -1e30", false, "gives VNUFIN = -1e+30, but this should be a potential between -0.5 and 0.5 (GeV)."},
+      {"VESK-VNUFIN -0.5", false, ""},
+      {"VESK-VNUINI 1e39", false, "gives VNUINI = inf, but this should be a potential between -0.5 and 0.5 (GeV)."},
+      {"VESK-FEFABS -1", false, "gives FEFABS = -1, but this should be a factor >= 0 and <= 1000."},
+      {"VESK-FEFQE 1e5", false, "gives FEFQE = 100000, but this should be a factor >= 0 and <= 1000."},
+      {"VESK-FEFCOH 0", false, ""},
+      {"VESK-MODE -1\nVESK-CRS 27*1e6\nVESK-CRSB 27*1.", false, "gives CRS(1) = 1e+06, but this should be a factor <= 1000."},
+      {"NUCRES-FACT -1", false, "gives FACT = -1, but this should be a factor >= 0 and <= 1000."},
+      {"NUCRES-FACT 0", false, ""},
+      {ev + "EVCT-MPV 1\nEVCT-PV 1e7", true, "gives PV = 1e+07, but this should be a momentum <= 1e5 (MeV/c)."},
+      {ev + "EVCT-MPV 2\nEVCT-PV 0. 1e10", true, "gives PV = 1e+10, but this should be a momentum <= 1e5 (MeV/c)."},
+      {ev + "EVCT-MPV 1\nEVCT-PV 1e5", true, ""},
+      {ev + "EVCT-MPV 1\nEVCT-PV 1000.\nEVCT-DIR 1e10 0. 1.", true,
+       "gives PV times the length of DIR = 1e+13, but this should be a momentum <= 1e5 (MeV/c)."},
+      {ev + "EVCT-MPV 1\nEVCT-PV 1000.\nEVCT-POS 0. 1e39 0.", true, "gives POS = inf, but this should be a finite vertex."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cards);
+    CardDir d("cards-limits", c.cards + "\n");
+    int st = 0;
+    const std::string out =
+        capture_stdout([&] { c.event_cards ? necardev() : necard(); }, &st);
+    if (*c.line == '\0') {
+      EXPECT_EQ(st, -1) << out.substr(out.size() > 300 ? out.size() - 300 : 0);
+      continue;
+    }
+    EXPECT_EQ(st, 1);
+    const std::string want = "card file \"" + d.cards + "\" " + c.line + "\n";
+    ASSERT_GE(out.size(), want.size());
+    EXPECT_EQ(out.substr(out.size() - want.size()), want);
+  }
+}

@@ -1,0 +1,23 @@
+// Mutated copies of the example card file run through the four programs
+// (tools/fuzz_cards, a fixed seed): none may crash, run past its time limit
+// or end normally with a value in its output file that is no finite number.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "tests/support/ntuple_check.h"
+#include "tests/support/support.h"
+
+TEST(CardFuzz, MutatedCardsNeitherCrashNorHangNorWriteNonFiniteValues) {
+  const std::string tool = std::string(VESK_BINARY_DIR) + "/tools/fuzz_cards";
+  struct stat st;
+  if (::stat(tool.c_str(), &st) != 0) GTEST_SKIP() << "no " << tool;
+  const std::string work = scratch_dir("cardfuzz");
+  std::string out;
+  const int rc = run_command(tool + " --runs 1000 --seed 24 --jobs 3 --timeout 30 --work " + work,
+                             out);
+  EXPECT_EQ(rc, 0) << out;
+  EXPECT_NE(out.find("fuzz_cards: 0 failing runs"), std::string::npos) << out;
+}
