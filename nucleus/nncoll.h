@@ -49,6 +49,11 @@ extern const float dchnb[5][12];
 // none, -1 elastic, -2 one pion, -3 two pions (final state in nucnewprd).
 void nrnuc(int& ides);
 
+// Test seam: the collision test the nucleon cascade calls at each step in
+// place of nrnuc (nullptr restores nrnuc).
+using NrCollision = void (*)(int& ides);
+void nrprton_set_collision(NrCollision collide);
+
 // Lookup on the grid (i - 1) STEP, i = 1 ... NPT: read tab(IHI) FRAC +
 // tab(ILO) (1 - FRAC); the last value beyond the end, the first below it.
 void nrhis(float x, float step, int npt, int& ilo, int& ihi, float& frac);

@@ -22,6 +22,7 @@ constexpr float kStep = 0.2f; // fm
 constexpr long kMaxSteps = 1000000;
 
 bool initialised = false;
+NrCollision collision = nullptr;
 float xtr[3];
 float offset[3];
 
@@ -121,6 +122,8 @@ void nrfermi(float r) {
 
 void nrprton_reset() { initialised = false; }
 
+void nrprton_set_collision(NrCollision collide) { collision = collide; }
+
 void nrprton(const NrtaergetRecord& target, const float posin[3], const float pin[4], int id,
              float pout[][4], int idout[], float posout[][3], int& nout, int mode, int start) {
   const float rmax = tracking_radius(target);
@@ -166,7 +169,7 @@ void nrprton(const NrtaergetRecord& target, const float posin[3], const float pi
       nrfermi(r);
       if (nrcms.s < 3526884.0f) continue;
       int ides;
-      nrnuc(ides);
+      (collision != nullptr ? collision : nrnuc)(ides);
       if (ides == 1) continue;
       const int npi = -ides - 1;
       for (int j = 0; j < npi; ++j) {
