@@ -20,14 +20,6 @@ namespace {
 
 using cd = std::complex<double>;
 
-struct Script {
-  explicit Script(std::vector<float> v) : vals(std::move(v)) {
-    rlu_script(vals.data(), vals.size());
-  }
-  ~Script() { rlu_script(nullptr, 0); }
-  std::vector<float> vals;
-};
-
 // First rows of the amplitude tables (L = 0 ... 7): K N at 1.466375 GeV and
 // anti-K N at 1.55 GeV, isospin 0 and 1.
 const cd kKN0[8] = {{-0.05452, 0.002981}, {0.039056, 0.001528}, {-0.034182, 0.00117},
@@ -126,7 +118,7 @@ TEST(KaonFaults, ChannelFromIsospinCombinationsAngleFromIsospinOne) {
     nuccms.s = static_cast<float>(1e6 * s);
     nuccms.pdir[2] = 1.0f;
     nuccms.beta[2] = static_cast<float>(-v);
-    Script g({1e-6f, 0.999f, 0.999f, static_cast<float>(u), 0.3f});
+    RluScript g({1e-6f, 0.999f, 0.999f, static_cast<float>(u), 0.3f});
     int ides = 0;
     nuckaon(ides, 0.2f);
     EXPECT_EQ(ides, 1);
@@ -157,7 +149,7 @@ TEST(KaonFaults, NeutralKaonStrangenessSplit) {
   const float x[3] = {0.0f, 0.0f, 5.75f}, pin[3] = {0.0f, 0.0f, 500.0f};
   for (int kin : {130, 310}) {
     for (float r : {0.66f, 0.667f, 0.668f, 0.9f}) {
-      Script g({r, 0.3f, 0.001f, 0.5f, 0.5f, 1e-6f, 1e-6f, 0.99999994f, 0.9f, 0.5f});
+      RluScript g({r, 0.3f, 0.001f, 0.5f, 0.5f, 1e-6f, 1e-6f, 0.99999994f, 0.9f, 0.5f});
       float pout[3];
       int ko = 0;
       int status = 0;

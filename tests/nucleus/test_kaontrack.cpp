@@ -30,14 +30,6 @@ constexpr int kPions = 20000;
 #endif
 
 // Replays VALUES through rlu/ranf for the length of one scope.
-struct Script {
-  explicit Script(std::initializer_list<float> v) : vals(v) {
-    rlu_script(vals.data(), vals.size());
-  }
-  ~Script() { rlu_script(nullptr, 0); }
-  std::vector<float> vals;
-};
-
 void init_tables() {
   int ni = 0;
   float dummy3[1][3], d1[1], start[3], decp[3];
@@ -99,7 +91,7 @@ TEST(KaonTransport, OutputCodeRulesForKaonsThatMeetNothing) {
   for (const float pz : {500.0f, 321.123f, 777.777f}) {
     const float pin[3] = {0.0f, 0.0f, pz};
     for (const Case& c : cases) {
-      Script s(c.script);
+      RluScript s(c.script);
       const auto n0 = rlu_count();
       float pout[3];
       int ko = 0;

@@ -22,19 +22,6 @@
 
 namespace {
 
-struct ScriptGuard {
-  std::vector<float> v;
-  explicit ScriptGuard(std::vector<float> values) : v(std::move(values)) {
-    rlu_script(v.data(), v.size());
-  }
-  ~ScriptGuard() { rlu_script(nullptr, 0); }
-};
-
-void seed(int32_t s) {
-  rlu_script(nullptr, 0);
-  capture_stdout([&] { rluxgo(3, s, 0, 0); });
-}
-
 // Carbon as the target set-up fills it; the cascade's density table is
 // rebuilt for it.
 void set_carbon() {
@@ -93,7 +80,7 @@ struct CollisionGuard {
 // moving nucleon as slot 1 (a neutron now), then the stacked slot 3.
 TEST(NucleonFaults, CascadeTakesEachSlotToItsPlace) {
   set_carbon();
-  seed(3);
+  rlu_seed(3);
   CollisionGuard g;
   const float pos[3] = {0, 0, 0}, pin[4] = {0, 0, 1000.0f, std::sqrt(1e6f + 881721.0f)};
   float po[20][4], so[20][3];
@@ -169,7 +156,7 @@ void make_event() {
 // at most 850 MeV/c.
 TEST(NucleonFaults, DriverRecordCutAndRetransportCut) {
   set_carbon();
-  seed(5);
+  rlu_seed(5);
   nucres.nucrescat = 1;
   nucres.xnucfact = 1.0f;
   CollisionGuard g;
@@ -235,7 +222,7 @@ TEST(NucleonFaults, OneFinalNucleonBelowFermiBlocks) {
       nrcms.beta[2] = static_cast<float>(-b);
       nrcms.pdir[2] = 1.0f;
       nrcms.iprot = 1;
-      ScriptGuard g({0.5f, 0.1f, u, 0.25f}); // path, channel, cosine, azimuth
+      RluScript g({0.5f, 0.1f, u, 0.25f}); // path, channel, cosine, azimuth
       int ides = 0;
       nrnuc(ides);
       EXPECT_EQ(rlu_count(), 4u);
@@ -395,7 +382,7 @@ TEST(NucleonFaults, FormationLengthIsMinusL0LogR) {
   const float pmom[3] = {0.0f, 0.9f, 1.2f}; // 1.5 GeV/c
   const double l0 = 1.5 / 0.08 / 5.07;
   for (float r : {0.3f, 0.9f, 0.02f}) {
-    ScriptGuard g({r});
+    RluScript g({r});
     float x[3];
     neranbll(pmom, xin, x);
     EXPECT_EQ(rlu_count(), 1u);

@@ -26,14 +26,6 @@ namespace {
 
 using V3 = std::array<double, 3>;
 
-struct Script {
-  std::vector<float> v;
-  explicit Script(std::vector<float> values) : v(std::move(values)) {
-    rlu_script(v.data(), v.size());
-  }
-  ~Script() { rlu_script(nullptr, 0); }
-};
-
 void set_oxygen() {
   vesktarget = {8, 8, 0, 16};
   nesettarg();
@@ -224,7 +216,7 @@ TEST(PionCascadeHigh, ScriptedForwardScatteringMomentum) {
                                0.3f, 0.2f,                           // transfer, azimuth
                                0.5f, 0.5f, 1e-6f, 0.5f, 0.5f, 0.9f}; // next nucleon
   script.resize(script.size() + 600, 0.01f);                         // flies out
-  Script g(script);
+  RluScript g(script);
   const float x[3] = {x0f, 0, 0}, pin[3] = {900, 0, 0};
   const Traced t = trace(211, x, pin);
   ASSERT_EQ(t.stop, -1);
@@ -266,7 +258,7 @@ TEST(PionCascadeHigh, ScriptedProductionFailsThenConserves) {
                                0.5f,       0.6f, // nucleon 2
                                0.8f,       static_cast<float>(1 - 0.5 * s2.pinel)};
   script.resize(script.size() + 30000, 0.5f); // phase space, charges n, pi0
-  Script g(script);
+  RluScript g(script);
   const float x[3] = {-1, 0, 0}, pin[3] = {900, 0, 0};
   const Traced t = trace(-211, x, pin);
   ASSERT_EQ(t.stop, -1);
@@ -311,7 +303,7 @@ TEST(PionCascadeLow, AbsorptionWindowComesBeforeQuasiElastic) {
   {
     std::vector<float> s = seg;
     s.push_back(static_cast<float>(pesc + 0.5 * pqe));
-    Script g(s);
+    RluScript g(s);
     const Traced t = trace(211, x, p);
     EXPECT_EQ(t.stop, -1);
     EXPECT_EQ(t.kfi, 100000);
@@ -324,7 +316,7 @@ TEST(PionCascadeLow, AbsorptionWindowComesBeforeQuasiElastic) {
     s.push_back(0.5f); // mode: none possible
     s.insert(s.end(), seg.begin(), seg.end());
     s.resize(s.size() + 100, 0.001f);
-    Script g(s);
+    RluScript g(s);
     const Traced t = trace(211, x, p);
     EXPECT_EQ(t.stop, -1);
     EXPECT_EQ(t.kfi, 211);
@@ -531,7 +523,7 @@ TEST(EtaTransport, ScriptedScatteringAndPauliRedecay) {
                           0.1f,  0.9f,  0.5f,  0.8f};             // eta N, free
   const std::vector<float> pass = {0.5f, 0.5f, 1e-6f, 0.5f, 0.5f, 0.9f, 1e-6f, 0.9999999f};
   for (int i = 0; i < 42; ++i) s.insert(s.end(), pass.begin(), pass.end());
-  Script g(s);
+  RluScript g(s);
   const float x[3] = {0, 0, 0}, pin[3] = {0, 0, 600};
   int nint = 0, npi = -1, kf1 = 0, kf2 = -1;
   float po1[3], po2[3];
@@ -589,7 +581,7 @@ TEST(OmegaTransport, ScriptedElasticScatteringPauliAndDecay) {
     s.push_back(0.5f);                                              // pi+ pi- pi0
     s.resize(s.size() + 50, 1e-7f);                                 // phase space
     rm48in(77, 0, 0);
-    Script g(s);
+    RluScript g(s);
     omegaout = SecondaryBuffer{};
     omegaout.iparsec = 9;
     const float x[3] = {0, 0, 0}, p[3] = {0, 0, 300};
@@ -627,7 +619,7 @@ TEST(OmegaTransport, DecayTablesAtTheirEdges) {
   for (const auto& c : in_flight) {
     std::vector<float> s = {c.r};
     s.resize(60, 1e-7f);
-    Script g(s);
+    RluScript g(s);
     int it = 7, nump = 0, fpid[3];
     float pf[3][3], pn[3];
     const float p[3] = {0, 100, 200};
@@ -650,7 +642,7 @@ TEST(OmegaTransport, DecayTablesAtTheirEdges) {
       x = x * 1664525u + 1013904223u;
       s.push_back(static_cast<float>((x >> 8) + 1) / 16777218.0f);
     }
-    Script g(s);
+    RluScript g(s);
     int n = 0, ids[3] = {0, 0, 0};
     float pd[3][3];
     const float p[3] = {0, 100, 200};

@@ -20,14 +20,6 @@ namespace {
 
 constexpr int kEvents = 400; // bound events per check
 
-struct Script {
-  explicit Script(std::vector<float> v) : values(std::move(v)) {
-    rlu_script(values.data(), values.size());
-  }
-  ~Script() { rlu_script(nullptr, 0); }
-  std::vector<float> values;
-};
-
 double dot(const float* a, const float* b) {
   return static_cast<double>(a[0]) * b[0] + static_cast<double>(a[1]) * b[1] +
          static_cast<double>(a[2]) * b[2];
@@ -101,7 +93,7 @@ TEST_F(QeBound, CutsAfterTheSolution) {
 TEST_F(QeBound, FermiMomentumMapDrawsThreeNumbersPerTry) {
   // First try at the map's middle with the height near the maximum is
   // rejected; the second is accepted with a negligible height.
-  Script s({0.5f, 0.5f, 0.999999f, 0.1f, 0.25f, 1e-6f});
+  RluScript s({0.5f, 0.5f, 0.999999f, 0.1f, 0.25f, 1e-6f});
   float pf[3];
   int ierr;
   neelsspff(1.0f, 14, pf, 0, ierr);
@@ -118,7 +110,7 @@ TEST_F(QeBound, EnergyFailures) {
   int ierr = 0;
   {
     // Every map point below the muon threshold: no draw at all.
-    Script s({0.5f});
+    RluScript s({0.5f});
     const std::string out = capture_stdout([&] { neelslpv(0.05f, pf, 14, pl, pn, ierr); });
     EXPECT_EQ(ierr, 1);
     EXPECT_EQ(rlu_count(), 0u);
@@ -128,7 +120,7 @@ TEST_F(QeBound, EnergyFailures) {
   {
     // At 0.115 GeV the map is positive for backward nucleons; a sampled
     // nucleon at cosine 0.4 sees less than 0.112 GeV and ends the call.
-    Script s({0.999f, 0.7f, 1e-9f});
+    RluScript s({0.999f, 0.7f, 1e-9f});
     const std::string out = capture_stdout([&] { neelslpv(0.115f, pf, 14, pl, pn, ierr); });
     EXPECT_EQ(ierr, 1);
     EXPECT_EQ(rlu_count(), 3u);
@@ -162,7 +154,7 @@ TEST_F(QeBound, DrawOrderRotationAndListing) {
   float pf[3], pl[3], pn[3];
   int ierr;
   {
-    Script s(std::vector<float>(kOneEvent.begin(), kOneEvent.end() - 1));
+    RluScript s(std::vector<float>(kOneEvent.begin(), kOneEvent.end() - 1));
     capture_stdout([&] { neelslpv(1.0f, pf, 14, pl, pn, ierr); });
     ASSERT_EQ(ierr, 0);
     EXPECT_EQ(rlu_count(), 6u);
@@ -173,7 +165,7 @@ TEST_F(QeBound, DrawOrderRotationAndListing) {
   // (x, y, z) -> (-z', y', x); along -z: (z', y', -x).
   for (float sgn : {1.0f, -1.0f}) {
     const float dir[3] = {0.0f, 0.0f, sgn};
-    Script s(kOneEvent);
+    RluScript s(kOneEvent);
     std::string out = capture_stdout([&] { neelsvcp(14, 1.0f, dir, ierr); });
     ASSERT_EQ(ierr, 0);
     EXPECT_EQ(rlu_count(), 7u);
@@ -204,7 +196,7 @@ TEST_F(QeBound, DrawOrderRotationAndListing) {
   }
   // A general direction keeps lengths and angles of the generation frame.
   const float dir[3] = {0.48f, -0.6f, 0.64f};
-  Script s(kOneEvent);
+  RluScript s(kOneEvent);
   capture_stdout([&] { neelsvcp(14, 1.0f, dir, ierr); });
   const float ex[3] = {1.0f, 0.0f, 0.0f};
   EXPECT_NEAR(dot(nework.pne[2], dir), dot(pl, ex), 2e-6);
@@ -221,11 +213,11 @@ TEST_F(QeBound, NeutralCurrentRelabelsElectronFlavourKinematics) {
   NeworkRecord cc;
   std::string out_cc, out_nc;
   {
-    Script s(kOneEvent);
+    RluScript s(kOneEvent);
     out_cc = capture_stdout([&] { neelsvcp(12, 1.0f, dir, ierr); });
     cc = nework;
   }
-  Script s(kOneEvent);
+  RluScript s(kOneEvent);
   out_nc = capture_stdout([&] { neelsvnp(14, 1.0f, dir, ierr, 52); });
   ASSERT_EQ(ierr, 0);
   EXPECT_EQ(out_nc, out_cc); // the listing shows the electron-flavour event

@@ -22,31 +22,23 @@ namespace {
 // gives chi^2 of about 1100 for 39 degrees of freedom.
 constexpr int kEvents = 100000;
 
-struct Script {
-  explicit Script(std::vector<float> v) : values(std::move(v)) {
-    rlu_script(values.data(), values.size());
-  }
-  ~Script() { rlu_script(nullptr, 0); }
-  std::vector<float> values;
-};
-
 float dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 TEST(QeRandom, RnaziRejectsOutsideTheHalfDiscAndDoublesTheAngle) {
-  Script s({0.9f, 0.9f, 0.75f, 0.5f}); // (0.8, 0.9) outside; (0.5, 0.5) inside
+  RluScript s({0.9f, 0.9f, 0.75f, 0.5f}); // (0.8, 0.9) outside; (0.5, 0.5) inside
   float c, sn;
   rnazi(c, sn);
   EXPECT_EQ(rlu_count(), 4u);
   EXPECT_FLOAT_EQ(c, 0.0f);
   EXPECT_FLOAT_EQ(sn, 1.0f);
-  Script s2({0.25f, 0.5f}); // x = -0.5, y = 0.5: angle 135 deg, doubled 270 deg
+  RluScript s2({0.25f, 0.5f}); // x = -0.5, y = 0.5: angle 135 deg, doubled 270 deg
   rnazi(c, sn);
   EXPECT_NEAR(c, 0.0f, 1e-7f);
   EXPECT_FLOAT_EQ(sn, -1.0f);
 }
 
 TEST(QeRandom, RnaziTwoZerosIsAnEmergencyStop) {
-  Script s({0.0f, 0.0f});
+  RluScript s({0.0f, 0.0f});
   int st;
   const std::string out = capture_stdout(
       [] {
@@ -61,7 +53,7 @@ TEST(QeRandom, RnaziTwoZerosIsAnEmergencyStop) {
 TEST(QeRandom, RnrotAxisCasesAndGeneralDirections) {
   float d[3];
   {
-    Script s({0.75f, 0.5f});
+    RluScript s({0.75f, 0.5f});
     const float dir[3] = {0.0f, 0.0f, -1.0f};
     rnrot(1.0f, dir, d);
     EXPECT_EQ(d[0], 0.0f);
@@ -69,7 +61,7 @@ TEST(QeRandom, RnrotAxisCasesAndGeneralDirections) {
     EXPECT_EQ(d[2], -1.0f);
   }
   {
-    Script s({0.75f, 0.5f}); // azimuth 90 deg
+    RluScript s({0.75f, 0.5f}); // azimuth 90 deg
     const float dir[3] = {0.005f, 0.005f, 1.0f};
     rnrot(0.6f, dir, d); // the local vector, unrotated
     EXPECT_NEAR(d[0], 0.0f, 1e-7f);
@@ -77,7 +69,7 @@ TEST(QeRandom, RnrotAxisCasesAndGeneralDirections) {
     EXPECT_FLOAT_EQ(d[2], 0.6f);
   }
   {
-    Script s({0.75f, 0.5f});
+    RluScript s({0.75f, 0.5f});
     const float dir[3] = {2.0f, 0.0f, 0.0f};
     rnrot(0.0f, dir, d);
     EXPECT_NEAR(d[0], 0.0f, 1e-7f);
@@ -108,7 +100,7 @@ TEST(QeFree, EnvelopeOfAnElectronNeutrinoIsTheValueAtZero) {
 
 TEST(QeFree, Q2SamplerDrawsTwoNumbersPerTry) {
   const float q2max = fnq2max(2.0f, 12);
-  Script s({0.5f, 0.999999f, 0.1f, 1e-6f});
+  RluScript s({0.5f, 0.999999f, 0.1f, 1e-6f});
   int ierr;
   const float q2 = rnelq2(12, 2.0f, ierr);
   EXPECT_EQ(ierr, 0);
@@ -127,7 +119,7 @@ TEST(QeFree, EventRecordAndItsDraws) {
   for (const Row& r : rows) {
     const float ee = std::abs(r.ipar) == 16 ? 5.0f : e;
     std::memset(&nework, 0, sizeof nework);
-    Script s({0.2f, 1e-6f, 0.75f, 0.5f}); // Q^2 = 0.2 Q2max accepted; azimuth 90 deg
+    RluScript s({0.2f, 1e-6f, 0.75f, 0.5f}); // Q^2 = 0.2 Q2max accepted; azimuth 90 deg
     int ierr;
     neelsvct(r.ipar, ee, dir, ierr);
     ASSERT_EQ(ierr, 0);
@@ -187,11 +179,11 @@ TEST(QeFree, NeutralCurrentRelabelsElectronFlavourKinematics) {
   int ierr;
   NeworkRecord cc;
   {
-    Script s(draws);
+    RluScript s(draws);
     neelsvct(-12, 1.7f, dir, ierr);
     cc = nework;
   }
-  Script s(draws);
+  RluScript s(draws);
   neelsvnt(-14, 1.7f, -51, dir, ierr);
   ASSERT_EQ(ierr, 0);
   EXPECT_EQ(nework.modene, -51);
@@ -202,7 +194,7 @@ TEST(QeFree, NeutralCurrentRelabelsElectronFlavourKinematics) {
     for (int j = 0; j < 3; ++j) EXPECT_EQ(nework.pne[i][j], cc.pne[i][j]);
   }
   {
-    Script s2(draws);
+    RluScript s2(draws);
     neelsvnt(14, 1.7f, 52, dir, ierr);
     EXPECT_EQ(nework.ipne[1], 2112);
     EXPECT_EQ(nework.ipne[3], 2112);
@@ -215,7 +207,7 @@ TEST(QeFree, NoEventWithoutDrawsBelowThresholdOrForABadCode) {
   nework.modene = 77;
   const NeworkRecord before = nework;
   const float dir[3] = {0.0f, 0.0f, 1.0f};
-  Script s({0.5f});
+  RluScript s({0.5f});
   int ierr = 0;
   const std::string out = capture_stdout([&] { neelsvct(-14, 0.05f, dir, ierr); });
   EXPECT_EQ(ierr, 1);
