@@ -73,6 +73,82 @@ int modes_of(int ip, int modes[4], float wts[4]) {
   return 3;
 }
 
+// The 10 x 10 mesh of CM directions of efpfcost, with the sines, cosines
+// and square roots nechadir takes of it (double precision, rounded).
+struct PfcostMesh {
+  float cost[10], sint[10], cphi[10], sphi[10];
+};
+
+const PfcostMesh& pfcost_mesh() {
+  static const PfcostMesh mesh = [] {
+    PfcostMesh m;
+    for (int i = 1; i <= 10; ++i) {
+      const float cost = -1.0f + 0.2f * (static_cast<float>(i) - 0.5f);
+      m.cost[i - 1] = cost;
+      m.sint[i - 1] = std::fabs(cost) == 1.0f
+                          ? 0.0f
+                          : static_cast<float>(std::sqrt(static_cast<double>(1.0f - cost * cost)));
+    }
+    for (int j = 1; j <= 10; ++j) {
+      const float phi = kTwoPi * (static_cast<float>(j) - 0.5f) / 10.0f;
+      m.cphi[j - 1] = static_cast<float>(std::cos(static_cast<double>(phi)));
+      m.sphi[j - 1] = static_cast<float>(std::sin(static_cast<double>(phi)));
+    }
+    return m;
+  }();
+  return mesh;
+}
+
+// efpfcost with the Fermi surface FSURF given and the mesh's trigonometry
+// and the rotation to SK taken once: the same operations as nechadir on
+// each mesh point, in the same order, so the same values.
+void pfcost_sums(const float sk[3], const float ev[3], float gm, int nmode, const int* modes,
+                 float* amp, float fsurf) {
+  const PfcostMesh& m = pfcost_mesh();
+  for (int k = 0; k < nmode; ++k) amp[k] = 0.0f;
+  const float d1 = sk[0], d2 = sk[1], d3 = sk[2];
+  const float rdir =
+      static_cast<float>(std::sqrt(static_cast<double>(d1 * d1 + d2 * d2 + d3 * d3)));
+  bool along_z = std::fabs(d1) < 0.01f && std::fabs(d2) < 0.01f;
+  float cosa = 0, sina = 0, cosb = 0, sinb = 0;
+  if (!along_z) {
+    cosa = d3 / rdir;
+    sina = std::fabs(cosa) == 1.0f
+               ? 0.0f
+               : static_cast<float>(std::sqrt(static_cast<double>(1.0f - cosa * cosa)));
+    along_z = sina < 1e-7f;
+  }
+  if (!along_z) {
+    cosb = d1 / rdir / sina;
+    sinb = d2 / rdir / sina;
+  }
+  for (int i = 0; i < 10; ++i) {
+    const float cost = m.cost[i], sint = m.sint[i];
+    for (int j = 0; j < 10; ++j) {
+      const float x1 = sint * m.cphi[j] * rdir;
+      const float y1 = sint * m.sphi[j] * rdir;
+      const float z1 = cost * rdir;
+      float skd[3];
+      if (along_z) {
+        if (d3 > 0.0f) {
+          skd[0] = x1, skd[1] = y1, skd[2] = z1;
+        } else {
+          skd[0] = -x1, skd[1] = -y1, skd[2] = -z1;
+        }
+      } else {
+        const float x2 = x1 * cosa + z1 * sina;
+        const float y2 = y1;
+        const float z2 = z1 * cosa - x1 * sina;
+        skd[0] = x2 * cosb - y2 * sinb;
+        skd[1] = x2 * sinb + y2 * cosb;
+        skd[2] = z2;
+      }
+      if (blocked(skd, ev, gm, fsurf)) continue;
+      for (int k = 0; k < nmode; ++k) amp[k] += effsquar(modes[k], sk, skd);
+    }
+  }
+}
+
 } // namespace
 
 float effrmmom(float p) {
@@ -87,19 +163,7 @@ float effrmmom(float p) {
 void efpfcost(const float /*pf*/[3], const float /*ppi*/[3], const float sk[3],
               const float /*gk*/[3], const float ev[3], float gm, int nmode, const int* modes,
               float* amp, float radius) {
-  constexpr int kMesh = 10;
-  for (int k = 0; k < nmode; ++k) amp[k] = 0.0f;
-  const float fsurf = effrmgas(16.0f, 8.0f, radius);
-  for (int i = 1; i <= kMesh; ++i) {
-    const float cost = -1.0f + 0.2f * (static_cast<float>(i) - 0.5f);
-    for (int j = 1; j <= kMesh; ++j) {
-      const float phi = kTwoPi * (static_cast<float>(j) - 0.5f) / 10.0f;
-      float skd[3];
-      nechadir(cost, phi, sk, skd);
-      if (blocked(skd, ev, gm, fsurf)) continue;
-      for (int k = 0; k < nmode; ++k) amp[k] += effsquar(modes[k], sk, skd);
-    }
-  }
+  pfcost_sums(sk, ev, gm, nmode, modes, amp, effrmgas(16.0f, 8.0f, radius));
 }
 
 void efmakmap(const float /*pnuc*/[3], const float /*ppi*/[3], const float sk[3],
@@ -125,6 +189,7 @@ void efsetpf(int ip, const float ppi[3], float pnuc[3], int& mode, float radius)
   eflag.eflag = 0;
   // xmap[s][c][k]: Fermi momentum 50 s MeV/c, cosine -1 + 0.4 (c - 1).
   float xmap[7][7][4] = {};
+  const float fsurf = effrmgas(16.0f, 8.0f, radius);
   for (int s = 1; s <= 5; ++s) {
     const float pfm = 50.0f * static_cast<float>(s);
     const float dens = effrmmom(pfm);
@@ -136,7 +201,7 @@ void efsetpf(int ip, const float ppi[3], float pnuc[3], int& mode, float radius)
       pair_kinematics(ppi, pf, gk, ev, gm, sk);
       efcalamp(sk, gk, ppi, radius);
       float amp[4];
-      efpfcost(pf, ppi, sk, gk, ev, gm, nmode, modes, amp, radius);
+      pfcost_sums(sk, ev, gm, nmode, modes, amp, fsurf); // efpfcost
       for (int k = 0; k < nmode; ++k) xmap[s][c][k] = dens * amp[k];
     }
   }

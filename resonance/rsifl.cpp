@@ -3,6 +3,7 @@
 // channel's Clebsch-Gordan coefficients, squared and summed by helicity
 // group, with the background added incoherently and the P33(1232) alone.
 #include "resonance/resonance.h"
+#include "resonance/rsabs.h"
 
 #include <cmath>
 
@@ -12,7 +13,7 @@ namespace {
 constexpr int kPairs[7][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {8, 9}, {10, 11}, {12, 13}};
 
 inline float sq(std::complex<float> z) {
-  const float m = std::abs(z);
+  const float m = rs_cabs(z);
   return m * m;
 }
 

@@ -1,13 +1,14 @@
 // Channel combinations of the eta, kaon (rsifl1e..3e, rsifl1k..3k) and
 // photon (rsifl2g, rsifl4g, rsifl6g) families.
 #include "resonance/resonance.h"
+#include "resonance/rsabs.h"
 
 #include <cmath>
 
 namespace {
 
 inline float sq(std::complex<float> z) {
-  const float m = std::abs(z);
+  const float m = rs_cabs(z);
   return m * m;
 }
 

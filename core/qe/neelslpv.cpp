@@ -4,14 +4,16 @@
 // the potentials of the initial and final nucleon.  The neutrino moves
 // along +x; the initial nucleon lies in the x-y half plane y >= 0.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "core/base/kinematics.h"
 #include "core/base/mass.h"
-#include "core/qe/qe.h"
 #include "core/base/random.h"
 #include "core/base/records.h"
+#include "core/qe/qe.h"
 #include "deps/cern/fortran.h"
 
 namespace {
@@ -37,6 +39,20 @@ float g_density = 0.0f; // map value at the last momentum neelsspff returned
 double g_weight_bound = 0.0;
 
 int g_icount = 0; // energy-balance reports of the run
+
+// The map and its weight bound depend on the energy, the flavour (with it
+// the nucleon and lepton masses) and pfmax only; the cross section's
+// constants are fixed.  A build is kept while these stay the same, which
+// they do for every event of a fixed-energy run.  Only a build that wrote
+// nothing is kept: every corner's cross section came out positive or was
+// below the flavour's threshold, where fnelscrs returns 0 at once.
+struct KeptMap {
+  bool valid = false;
+  std::uint32_t e = 0, pfmax = 0; // bit patterns
+  int ipar = 0;
+  Neint3Record neint3{}; // the integrand's energy and flavour the build left
+};
+KeptMap g_kept;
 
 void nucleon_masses(int ipar, float& min, float& mout, float& mlep) {
   mcmassgv(ipar > 0 ? 2112 : 2212, min);
@@ -255,14 +271,23 @@ void neelsspff(float e, int ipar, float pf[3], int loop, int& ierr) {
   nucleon_masses(ipar, min, mout, mlep);
   const float pfmax = nenupr.pfmax;
 
-  if (loop == 0) {
+  const int a = std::abs(ipar);
+  if (loop == 0 && g_kept.valid && g_kept.e == std::bit_cast<std::uint32_t>(e) &&
+      g_kept.pfmax == std::bit_cast<std::uint32_t>(pfmax) && g_kept.ipar == ipar) {
+    neint3 = g_kept.neint3;
+  } else if (loop == 0) {
+    g_kept.valid = false;
+    bool quiet = a == 12 || a == 14 || a == 16;
     for (int k = 1; k <= 6; ++k) g_map[0][k] = g_map[6][k] = 0.0f;
     g_mapmax = 0.0f;
     for (int r = 1; r <= 5; ++r) {
       for (int k = 1; k <= 6; ++k) {
         float p;
         const float estar = corner_energy(e, min, pfmax, r, k, p);
-        g_map[r][k] = fnelscrs(estar, ipar) * fvfrmgev(p);
+        const float sigma = fnelscrs(estar, ipar);
+        quiet = quiet &&
+                (sigma > 0.0f || (a == 14 && estar <= kThrMu) || (a == 16 && estar <= kThrTau));
+        g_map[r][k] = sigma * fvfrmgev(p);
         if (g_map[r][k] > g_mapmax) g_mapmax = g_map[r][k];
       }
     }
@@ -272,6 +297,8 @@ void neelsspff(float e, int ipar, float pf[3], int loop, int& ierr) {
       return;
     }
     g_weight_bound = weight_bound(e, ipar, min, mlep, pfmax);
+    g_kept = {quiet, std::bit_cast<std::uint32_t>(e), std::bit_cast<std::uint32_t>(pfmax), ipar,
+              neint3};
   }
 
   const float step = pfmax / 5.0f;

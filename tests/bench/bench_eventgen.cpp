@@ -1,21 +1,27 @@
 // Complete events per second of the event loop of eventgen on the example
 // card (1 GeV muon neutrinos on oxygen with two free protons), written to
 // a ROOT file with the console log going to /dev/null, and the share of
-// time per stage.
-// Usage: bench_eventgen [events]   (run from anywhere; needs the source tree)
+// time per stage.  The neutrino momentum and the coherent-pion model can
+// be changed from the command line.
+// Usage: bench_eventgen [events [momentum MeV/c [COHEPI]]]
+//   e.g. bench_eventgen 20000; bench_eventgen 5000 10000.; bench_eventgen 5000 1000. 1
+// (run from anywhere; needs the source tree)
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "core/base/random.h"
+#include "core/base/records.h"
 #include "core/driver/cards.h"
 #include "core/driver/event.h"
 #include "core/driver/model.h"
 #include "core/driver/modsel.h"
-#include "core/base/records.h"
 #include "veskclass/veskfill.h"
 
 namespace fs = std::filesystem;
@@ -154,13 +160,25 @@ void t_nrintr() {
 
 int main(int argc, char** argv) {
   const int nev = argc > 1 ? std::atoi(argv[1]) : 20000;
+  const std::string pv = argc > 2 ? argv[2] : "1000.";
+  const std::string cohepi = argc > 3 ? argv[3] : "0";
   const std::string src = VESK_SOURCE_DIR;
   const fs::path dir =
       fs::temp_directory_path() / ("vesk-bench-eventgen-" + std::to_string(getpid()));
   fs::create_directories(dir);
   for (const auto& e : fs::directory_iterator(src + "/data"))
     if (e.path().extension() == ".dat") fs::copy_file(e.path(), dir / e.path().filename());
-  const std::string card = src + "/examples/vesk.card", seed = src + "/examples/seed.dat";
+  // The example card with the momentum and the coherent-pion model of the
+  // command line.
+  const std::string card = (dir / "bench.card").string(), seed = src + "/examples/seed.dat";
+  {
+    std::ifstream in(src + "/examples/vesk.card");
+    std::ofstream out(card);
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind("EVCT-PV ", 0) != 0 && line.rfind("VESK-COHEPI ", 0) != 0) out << line << "\n";
+    out << "EVCT-PV " << pv << "\nVESK-COHEPI " << cohepi << "\n";
+  }
   setenv("RANFILE", seed.c_str(), 1);
   if (chdir(dir.c_str()) != 0) return 2;
   std::fflush(stdout);
@@ -189,6 +207,7 @@ int main(int argc, char** argv) {
   nevecvtx(pos);
   nevecone(1, pos);
   for (double& t : g_t) t = 0.0;
+  const std::uint64_t d0 = rlu_count();
   const auto t0 = Clock::now();
   for (int i = 1; i <= nev; ++i) {
     nevecvtx(pos);
@@ -197,13 +216,16 @@ int main(int argc, char** argv) {
     veskfill("veskvect.root", "vesktree", "vectorbranch", "vertexbranch");
   }
   const double total = std::chrono::duration<double>(Clock::now() - t0).count();
+  const double draws = static_cast<double>(rlu_count() - d0) / nev;
   rootwrite("veskvect.root", 13);
   rootclose("veskvect.root", 13);
   std::fflush(stdout);
   dup2(saved, 1);
   std::FILE* out = fdopen(saved, "w");
-  std::fprintf(out, "bench_eventgen: %d events in %.3f s: %.0f events/s (1 GeV numu, O16 + 2 p)\n",
-               nev, total, nev / total);
+  std::fprintf(out,
+               "bench_eventgen: %d events in %.3f s: %.0f events/s (numu %s MeV/c, COHEPI %s, "
+               "O16 + 2 p), %.1f draws/event\n",
+               nev, total, nev / total, pv.c_str(), cohepi.c_str(), draws);
   double known = 0.0;
   for (int s = 0; s < kStages; ++s) {
     std::fprintf(out, "  %-32s %6.1f %%\n", kNames[s], 100.0 * g_t[s] / total);

@@ -1,0 +1,368 @@
+// Regression baseline of whole runs: for each configuration below the event
+// loop of eventgen runs in a child process on the example card with a few
+// lines changed and the example seed file.  Three numbers are compared with
+// the table: a hash of every field of the event records after each event
+// (primary vector, event vector, vertex list, positions in the nucleus), the
+// number of rlu draws, and a hash of the console log (standard output and
+// standard error).  Each is taken after kShort events and after kEvents
+// events; the sanitizer build runs the first kShort events only and must
+// give the same values.
+//
+// To recompute the table after an intended change of the events, run
+//   VESK_REGRESSION_PRINT=1 build/release/tests/test_regression
+// which prints the rows of kBaseline instead of comparing; paste them over
+// the table.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/base/random.h"
+#include "core/base/records.h"
+#include "core/driver/cards.h"
+#include "core/driver/event.h"
+#include "core/driver/model.h"
+#include "tests/support/support.h"
+#include "veskclass/veskfill.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kShort = 40;   // events compared in every build
+constexpr int kEvents = 300; // events of the card, compared in the optimised build
+#ifdef __SANITIZE_ADDRESS__
+constexpr int kRun = kShort;
+#else
+constexpr int kRun = kEvents;
+#endif
+
+struct Config {
+  const char* name;
+  std::vector<std::string> lines; // replace the example card's lines of the same key
+};
+
+// The configurations, named as the tests are.
+const Config kConfigs[] = {
+    {"NumuOxygen1GeV", {}},
+    {"NumuOxygen10GeV", {"EVCT-PV 10000."}},
+    {"NuebarIron",
+     {"EVCT-IDPT -12", "VESK-NUMBNDN 30", "VESK-NUMBNDP 26", "VESK-NUMFREP 0", "VESK-NUMATOM 56",
+      "EVCT-PV 2000."}},
+    {"KartavtsevCoherent", {"VESK-COHEPI 1"}},
+    {"NoMesonTransport", {"VESK-NEFF 1"}},
+    {"ModeFactorsDrawnKinematics",
+     {"VESK-MODE -1", "VESK-CRS 27*1.", "VESK-CRSB 27*1.", "EVCT-MPOS 2", "EVCT-RAD 100.",
+      "EVCT-MDIR 2", "EVCT-MPV 2", "EVCT-PV 500. 3000."}},
+    {"SinglePionForced", {"VESK-MODE 11", "EVCT-PV 2000."}},
+    {"EtaForced", {"VESK-MODE 22", "EVCT-PV 2000."}},
+    {"KaonForced", {"VESK-MODE 23", "EVCT-PV 2000."}},
+    {"GammaForced", {"VESK-MODE 17", "EVCT-PV 2000."}},
+    {"ReinSehgalForced", {"VESK-MODE 16"}},
+};
+
+void PrintTo(const Config& c, std::ostream* os) { *os << c.name; }
+
+// What one run gives at the two checkpoints.
+struct Values {
+  std::uint64_t records[2];
+  std::uint64_t draws[2];
+  std::uint64_t log[2];
+};
+
+struct Row {
+  const char* name;
+  Values v;
+};
+
+// The committed values, one row per configuration: record hash, draws and
+// log hash after kShort events and after the whole run of kEvents.
+const Row kBaseline[] = {
+    // clang-format off
+    {"NumuOxygen1GeV",
+     {{0x25989596d148c173ull, 0x00ef4ac94e7e9a70ull}, {22940ull, 153616ull},
+      {0xf3d289364004ee4bull, 0x93b3eb299fd83563ull}}},
+    {"NumuOxygen10GeV",
+     {{0x8d5d2f0578b1d5c6ull, 0xf64fd283fb6f882aull}, {39862ull, 1979862ull},
+      {0x8902c969d3fc75acull, 0xa0f553cb2adf810dull}}},
+    {"NuebarIron",
+     {{0x779753b3c2b327c8ull, 0xb87b3670bbac11cbull}, {41808ull, 646602ull},
+      {0x77a281e4f675cdf2ull, 0x5ff6547e7c78b79cull}}},
+    {"KartavtsevCoherent",
+     {{0x6718567faadae26eull, 0x627393c23867f721ull}, {15687ull, 112841ull},
+      {0xfcf62021c13dd3f7ull, 0x0ee8c92ebbd4a3f5ull}}},
+    {"NoMesonTransport",
+     {{0xfe3a56b50f4cb9eeull, 0x637b9a8d0e3e2efaull}, {12160ull, 110133ull},
+      {0xf30de8cbe3d62693ull, 0x7467231bd47f5e16ull}}},
+    {"ModeFactorsDrawnKinematics",
+     {{0x113b250ac4acb0e0ull, 0x0ada3380226be600ull}, {23187ull, 201256ull},
+      {0x8090cbcdda9bbdd3ull, 0xe9435686f3655c60ull}}},
+    {"SinglePionForced",
+     {{0x9d17df43c8a58d78ull, 0x9dfb2f2185e6bb99ull}, {38237ull, 280031ull},
+      {0x4278562aa4928794ull, 0x9e820f146fa8db04ull}}},
+    {"EtaForced",
+     {{0x34d92ecc65706f46ull, 0x998962cbf772858dull}, {32861ull, 275393ull},
+      {0xac1c07d2873eb2eaull, 0xf173abfda3dd0eb2ull}}},
+    {"KaonForced",
+     {{0x904c985daecbb9d6ull, 0x72641f3e2eeccd18ull}, {34204ull, 282849ull},
+      {0xe72b34be07a3ceb0ull, 0x8dd8f5a027b97a8cull}}},
+    {"GammaForced",
+     {{0x2a415b76e2bb3dbbull, 0x637911289293d1e9ull}, {249953ull, 1708906ull},
+      {0x01ee194da032ae05ull, 0x78caea576a7f472dull}}},
+    {"ReinSehgalForced",
+     {{0x43f85294440fa4d9ull, 0xf8e7ddd01f06bf50ull}, {521904ull, 4861432ull},
+      {0x489a19eafe297d88ull, 0x986a402daa58a2c2ull}}},
+
+    // clang-format on
+};
+
+// FNV-1a, 64 bits.
+struct Fnv {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  void bytes(const void* p, std::size_t n) {
+    const auto* c = static_cast<const unsigned char*>(p);
+    for (std::size_t i = 0; i < n; ++i) {
+      h ^= c[i];
+      h *= 0x100000001b3ull;
+    }
+  }
+  void i(std::int32_t v) { bytes(&v, sizeof v); }
+  void f(float v) { bytes(&v, sizeof v); } // the bit pattern
+  void f3(const float v[3]) {
+    for (int k = 0; k < 3; ++k) f(v[k]);
+  }
+};
+
+// Every field of the used entries of the event records.
+void hash_event(Fnv& h) {
+  h.i(nework.modene);
+  h.i(nework.numne);
+  for (int i = 0; i < nework.numne && i < kMaxEntries; ++i) {
+    h.i(nework.ipne[i]);
+    h.f3(nework.pne[i]);
+    h.i(nework.iorgne[i]);
+    h.i(nework.iflgne[i]);
+    h.i(nework.icrnne[i]);
+  }
+  h.i(vcwork.nvc);
+  h.f3(vcwork.posvc);
+  for (int i = 0; i < vcwork.nvc && i < kMaxEntries; ++i) {
+    h.i(vcwork.ipvc[i]);
+    h.f(vcwork.amasvc[i]);
+    h.f3(vcwork.pvc[i]);
+    h.i(vcwork.iorgvc[i]);
+    h.i(vcwork.iflgvc[i]);
+    h.i(vcwork.icrnvc[i]);
+    h.f(vcwork.timvc[i]);
+    h.f3(vcwork.posivc[i]);
+    h.i(vcwork.ivtivc[i]);
+    h.f3(vcwork.posfvc[i]);
+    h.i(vcwork.ivtfvc[i]);
+    h.f3(posinnuc.posnuc[i]);
+  }
+  h.i(vcvrtx.nvtxvc);
+  for (int i = 0; i < vcvrtx.nvtxvc && i < kMaxEntries; ++i) {
+    h.f3(vcvrtx.pvtxvc[i]);
+    h.i(vcvrtx.iflvvc[i]);
+    h.i(vcvrtx.iparvc[i]);
+    h.f(vcvrtx.timvvc[i]);
+  }
+  h.i(posinnuc.ibound);
+}
+
+std::string slurp(const std::string& f) {
+  std::ifstream in(f, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::uint64_t hash_text(const std::string& s) {
+  Fnv h;
+  h.bytes(s.data(), s.size());
+  return h.h;
+}
+
+// The example card with LINES replacing its lines of the same key, NEVT
+// events, written to FILE.
+void write_card(const std::string& file, const std::vector<std::string>& lines, int nevt) {
+  std::vector<std::string> all = lines;
+  all.push_back("EVCT-NEVT " + std::to_string(nevt));
+  std::stringstream in(slurp(source_path("examples/vesk.card")));
+  std::string out, line;
+  while (std::getline(in, line)) {
+    bool replaced = false;
+    for (const std::string& l : all)
+      if (line.rfind(l.substr(0, l.find(' ') + 1), 0) == 0) replaced = true;
+    if (!replaced) out += line + "\n";
+  }
+  for (const std::string& l : all) out += l + "\n";
+  std::ofstream(file) << out;
+}
+
+// A folder with the data tables and the example seed file, for one run
+// (names relative to it: the log shows the card and seed file names).
+std::string run_dir(const std::string& name) {
+  const std::string d = scratch_dir("regression-" + name);
+  for (const auto& e : fs::directory_iterator(source_path("data")))
+    if (e.path().extension() == ".dat") fs::copy_file(e.path(), fs::path(d) / e.path().filename());
+  fs::copy_file(source_path("examples/seed.dat"), fs::path(d) / "seed.dat",
+                fs::copy_options::overwrite_existing);
+  return d;
+}
+
+// The body of eventgen's main on CARD (a name in DIR: the log shows it) in DIR, with the console in
+// DIR/log, stopped after RUN events; the values at the checkpoints.  Runs in a child process (the
+// records, tables and output layer start fresh); fills V and returns the child's status, 0 when the
+// run went through.
+int run_child(const std::string& dir, const std::string& card, int run, Values& v) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    close(fds[0]);
+    Values out{};
+    int status = 0;
+    const std::string log = dir + "/log";
+    std::FILE* f = std::fopen(log.c_str(), "w");
+    if (!f || chdir(dir.c_str()) != 0) _exit(3);
+    dup2(fileno(f), 1);
+    dup2(fileno(f), 2);
+    setenv("RANFILE", "seed.dat", 1);
+    try {
+      std::string prog = "eventgen";
+      char* args[2] = {prog.data(), const_cast<char*>(card.c_str())};
+      necard_set_args(2, args);
+      necard();
+      necardev();
+      nefillmodel();
+      constexpr int kLen = 80;
+      char file[kLen], option[kLen], tree[kLen], vecbranch[kLen], vtxbranch[kLen];
+      rootpadname(file, kLen, "veskvect.root");
+      rootpadname(option, kLen, "recreate");
+      rootpadname(tree, kLen, "vesktree");
+      rootpadname(vecbranch, kLen, "vectorbranch");
+      rootpadname(vtxbranch, kLen, "vertexbranch");
+      if (rootopen(file, option, kLen, kLen) != 0) _exit(4);
+      Fnv h;
+      const int nevt = std::min(run, nevccard.nevtevct);
+      for (int ievent = 1; ievent <= nevt; ++ievent) {
+        float pos[3];
+        nevecvtx(pos);
+        nevecone(ievent, pos);
+        hash_event(h);
+        if (veskfillpad(file, tree, vecbranch, vtxbranch) != 0) _exit(5);
+        const int k = ievent == kShort ? 0 : ievent == kEvents ? 1 : -1;
+        if (k >= 0) {
+          out.records[k] = h.h;
+          out.draws[k] = rlu_count();
+        }
+        if (k == 0) {
+          std::fflush(stdout);
+          out.log[0] = hash_text(slurp(log));
+        }
+      }
+      if (nevt == nevccard.nevtevct) {
+        if (rootwrite(file, kLen) != 0 || rootclose(file, kLen) != 0) _exit(6);
+        std::fflush(stdout);
+        if (nevt == kEvents) out.log[1] = hash_text(slurp(log));
+      }
+    } catch (const FortStop& s) {
+      status = 10 + s.status;
+    }
+    std::fflush(stdout);
+    if (write(fds[1], &out, sizeof out) != static_cast<ssize_t>(sizeof out)) _exit(7);
+    _exit(status);
+  }
+  close(fds[1]);
+  v = {};
+  const ssize_t n = read(fds[0], &v, sizeof v);
+  close(fds[0]);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  if (n != static_cast<ssize_t>(sizeof v)) return -2;
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -3;
+}
+
+bool print_mode() {
+  const char* p = std::getenv("VESK_REGRESSION_PRINT");
+  return p && *p && std::string(p) != "0";
+}
+
+const Row* baseline(const std::string& name) {
+  for (const Row& r : kBaseline)
+    if (name == r.name) return &r;
+  return nullptr;
+}
+
+class RegressionBaseline : public ::testing::TestWithParam<Config> {};
+
+TEST_P(RegressionBaseline, RecordsDrawsAndLog) {
+  const Config& c = GetParam();
+  const std::string dir = run_dir(c.name);
+  const std::string card = dir + "/run.card";
+  write_card(card, c.lines, kEvents);
+  Values v;
+  const int st = run_child(dir, "run.card", kRun, v);
+  ASSERT_EQ(st, 0) << slurp(dir + "/log").substr(0, 4000);
+  if (print_mode()) {
+    std::printf("    {\"%s\",\n     {{0x%016" PRIx64 "ull, 0x%016" PRIx64 "ull}, {%" PRIu64
+                "ull, %" PRIu64 "ull},\n      {0x%016" PRIx64 "ull, 0x%016" PRIx64 "ull}}},\n",
+                c.name, v.records[0], v.records[1], v.draws[0], v.draws[1], v.log[0], v.log[1]);
+    if (kRun < kEvents) ADD_FAILURE() << "print the table from the optimised build";
+    return;
+  }
+  const Row* r = baseline(c.name);
+  ASSERT_NE(r, nullptr) << "no baseline row for " << c.name
+                        << " (VESK_REGRESSION_PRINT=1 prints the rows)";
+  const int checkpoints = kRun == kEvents ? 2 : 1;
+  for (int k = 0; k < checkpoints; ++k) {
+    const int n = k == 0 ? kShort : kEvents;
+    EXPECT_EQ(v.records[k], r->v.records[k]) << "event records after " << n << " events";
+    EXPECT_EQ(v.draws[k], r->v.draws[k]) << "draws after " << n << " events";
+    EXPECT_EQ(v.log[k], r->v.log[k]) << "console log after " << n << " events";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, RegressionBaseline, ::testing::ValuesIn(kConfigs),
+                         [](const ::testing::TestParamInfo<Config>& i) {
+                           return std::string(i.param.name);
+                         });
+
+// The child runs what eventgen runs: the program itself prints the same
+// console log on the same card.
+TEST_F(RegressionBaseline, HarnessPrintsWhatEventgenPrints) {
+  const std::string bin = std::string(VESK_BINARY_DIR) + "/bin/eventgen";
+  if (!fs::exists(bin)) GTEST_SKIP() << "no eventgen at " << bin;
+  const std::string dir = run_dir("harness");
+  const std::string card = dir + "/run.card";
+  write_card(card, kConfigs[3].lines, kShort);
+  Values v;
+  ASSERT_EQ(run_child(dir, "run.card", kShort, v), 0) << slurp(dir + "/log").substr(0, 4000);
+  const std::string sub = dir + "/bin";
+  fs::create_directories(sub);
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().extension() == ".dat" || e.path().filename() == "run.card")
+      fs::copy_file(e.path(), fs::path(sub) / e.path().filename());
+  const std::string cmd = "cd " + sub + " && RANFILE=seed.dat " + bin + " run.card > log 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << slurp(sub + "/log").substr(0, 4000);
+  const std::string a = slurp(dir + "/log"), b = slurp(sub + "/log");
+  EXPECT_GT(a.size(), 1000u);
+  EXPECT_TRUE(a == b) << "the logs differ (" << a.size() << " and " << b.size() << " bytes)";
+}
+
+} // namespace
