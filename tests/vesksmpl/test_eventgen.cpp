@@ -164,7 +164,9 @@ protected:
 // primary entries too; one decayed by a later step (the omega step) counts
 // itself.  An omega of the hadronisation keeps its momentum and takes the
 // table mass, 782 MeV, where the hadronisation drew it from a Breit-Wigner
-// cut at +-100 MeV: its energy may differ by up to that much.
+// cut at +-100 MeV: its energy may differ by up to that much.  The
+// multi-pion generator decays its nucleon-pion resonance with the fixed
+// masses 938 and 140 MeV, so there the energy may differ by up to 7 MeV.
 void check_events(const std::vector<Event>& ev, int* nfree) {
   *nfree = 0;
   for (size_t k = 0; k < ev.size(); ++k) {
@@ -175,7 +177,7 @@ void check_events(const std::vector<Event>& ev, int* nfree) {
     ASSERT_NE(e.mode, 0);
     int q = 0, b = 0;
     double p[4] = {0, 0, 0, 0};
-    double omegaSlack = 0;
+    double massSlack = 0;
     for (int i = 0; i < e.nprimary; ++i) {
       const Part& x = e.parts[i];
       const int sign = i < 2 ? 1 : -1;
@@ -186,7 +188,7 @@ void check_events(const std::vector<Event>& ev, int* nfree) {
         for (int j = i + 1; j < e.nprimary; ++j) productsArePrimary |= e.parts[j].parent == i + 1;
         if (productsArePrimary) continue; // decayed inside the primary record
       }
-      if (i >= 2 && x.pid == 223) omegaSlack += 100.0;
+      if (i >= 2 && x.pid == 223) massSlack += 100.0;
       q += sign * charge3(x.pid);
       b += sign * baryon(x.pid);
       for (int c = 0; c < 4; ++c) p[c] += sign * x.p[c];
@@ -200,12 +202,13 @@ void check_events(const std::vector<Event>& ev, int* nfree) {
     }
     EXPECT_EQ(b, 0) << "baryon number, event " << k << " mode " << e.mode;
     const int am = std::abs(e.mode);
+    if (am == 21 || am == 41) massSlack += 7.0;
     if (e.targetA == 1 && am != 16 && am != 36) {
       ++*nfree;
       EXPECT_EQ(e.parts[1].pid, 2212);
       const double scale = e.parts[0].p[3];
       for (int c = 0; c < 4; ++c)
-        EXPECT_NEAR(p[c], 0.0, 2.0 + 2e-3 * scale + (c == 3 ? omegaSlack : 0.0))
+        EXPECT_NEAR(p[c], 0.0, 2.0 + 2e-3 * scale + (c == 3 ? massSlack : 0.0))
             << "component " << c << ", event " << k << " mode " << e.mode;
     }
     // Parents point backwards inside the event.
