@@ -107,11 +107,8 @@ int VeskRootHandlers::write(const char* filename) {
   if (!f || !f->IsWritable()) return -1;
   f->Write();
   f->Flush();
-  if (f->GetWriteError()) {
-    fort_line("Failed to write file " + std::string(filename));
-    return -1;
-  }
-  return 0;
+  // The caller reports the failure (the file layer has said why).
+  return f->GetWriteError() ? -1 : 0;
 }
 
 int VeskRootHandlers::close(const char* filename) {
@@ -120,11 +117,7 @@ int VeskRootHandlers::close(const char* filename) {
   if (!f) return -1;
   // The closed file object stays (in ROOT's list of closed objects).
   f->Close();
-  if (f->GetWriteError()) {
-    fort_line("Failed to close file " + std::string(filename) + ": the file is incomplete");
-    return -1;
-  }
-  return 0;
+  return f->GetWriteError() ? -1 : 0;
 }
 
 TTree* VeskRootHandlers::maketree(const char* filename, const char* treename, const char* title) {

@@ -44,16 +44,21 @@ struct Compressors {
   }
 };
 
+// One set for the process, never destroyed: files still open when the
+// process ends are written while static objects are being destroyed.
+Compressors& compressors() {
+  static Compressors& comp = *new Compressors;
+  return comp;
+}
+
 size_t compressBlock(int level, const char* src, int n, char* dst, size_t cap) {
-  static Compressors comp;
-  libdeflate_compressor* c = comp.Get(level);
+  libdeflate_compressor* c = compressors().Get(level);
   if (!c) return 0;
   return libdeflate_zlib_compress(c, src, static_cast<size_t>(n), dst, cap);
 }
 
 size_t blockBound(int level, int n) {
-  static Compressors comp;
-  libdeflate_compressor* c = comp.Get(level);
+  libdeflate_compressor* c = compressors().Get(level);
   return c ? libdeflate_zlib_compress_bound(c, static_cast<size_t>(n)) : 0;
 }
 #else
@@ -77,7 +82,9 @@ struct Deflater {
 };
 
 size_t compressBlock(int level, const char* src, int n, char* dst, size_t cap) {
-  static Deflater small, large;
+  // Never destroyed (see R__zip).
+  static Deflater& small = *new Deflater;
+  static Deflater& large = *new Deflater;
   z_stream* zs = n <= 16384 ? small.Get(level, 4) : large.Get(level, 8);
   if (!zs) return 0;
   zs->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(src));
@@ -96,7 +103,10 @@ size_t blockBound(int, int n) { return compressBound(static_cast<uLong>(n)); }
 const char* R__zip(int level, const char* src, int n, int* outlen) {
   if (level < 1) level = 1;
   if (level > 9) level = 9;
-  static OutBuffer out;
+  // Never destroyed: a file still open when the process ends is closed, and
+  // compressed, after the static objects constructed later than the file
+  // layer's own have been destroyed.
+  static OutBuffer& out = *new OutBuffer;
   size_t need = 0;
   for (int done = 0; done < n; done += kMaxBlock) {
     int chunk = n - done < kMaxBlock ? n - done : kMaxBlock;

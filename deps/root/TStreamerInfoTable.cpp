@@ -33,8 +33,10 @@ struct Info {
   std::vector<Element> elements;
 };
 
+// Never destroyed: files still open at the end of the process are written
+// after the static objects have gone.
 const std::vector<Info>& table() {
-  static const std::vector<Info> t = {
+  static const std::vector<Info>& t = *new std::vector<Info>{
       {"TObject",
        1,
        0x901bc02du,

@@ -1,5 +1,6 @@
-// The HBOOK-style ntuple layer: forms parsed as HBOOK reads them, and
-// files read back by JSROOT with every value of every row.
+// The HBOOK-style ntuple layer: forms parsed as HBOOK reads them, files
+// read back by JSROOT with every value of every row, and the bytes each
+// entry takes in the file.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +8,8 @@
 #include <filesystem>
 
 #include "deps/cern/hbook.h"
+#include "deps/root/TFile.h"
+#include "deps/root/TTree.h"
 #include "tests/support/ntuple_check.h"
 #include "tests/support/support.h"
 
@@ -187,6 +190,57 @@ TEST_F(HbookFile, EveryValueReadBackByJsroot) {
   int st = check_ntuple(f, e, dir, out);
   EXPECT_EQ(st, 0) << out;
   EXPECT_NE(out.find(", 0 mismatches"), std::string::npos) << out;
+}
+
+// Readers take the row count of a variable column from its counter leaf, so
+// rows written beyond it would pass them unseen: every entry of every
+// column must take exactly 4 bytes x row length x rows in its basket (the
+// entry offsets of the file), for counts 0, 1, 37 and 100.
+TEST_F(HbookFile, EachEntryTakesItsRowsOnly) {
+  std::string f = dir + "/bytes.nt";
+  int lrec = 1024, istat = -1, icycle = -1;
+  hropen(85, "CWNT", f.c_str(), "N", lrec, istat);
+  ASSERT_EQ(istat, 0);
+  hbnt(10, "VESKVEC", " ");
+  hbname(10, "VESKINFO", &blk1.nev, "NEV,MODE,NUMNU[0,100],IPNU(NUMNU),ABSPNU(NUMNU),PNU(3,NUMNU)");
+  hbname(10, "EXTRA", &blk2.ksum, "KSUM, G(2,3), FLAGS:U");
+  const int counts[] = {0, 100, 37, 1, 0, 100, 2};
+  const int n = static_cast<int>(sizeof counts / sizeof counts[0]);
+  for (int r = 0; r < n; ++r) {
+    blk1.nev = r + 1;
+    blk1.numnu = counts[r];
+    for (int i = 0; i < 100; ++i) {
+      blk1.ipnu[i] = i;
+      blk1.abspnu[i] = 0.5f * static_cast<float>(i);
+      for (int k = 0; k < 3; ++k) blk1.pnu[i][k] = static_cast<float>(k);
+    }
+    hfnt(10);
+  }
+  hrout(10, icycle, " ");
+  hrend("CWNT");
+  // Values per row and whether the column is counted by NUMNU.
+  const struct {
+    const char* name;
+    int row;
+    bool counted;
+  } cols[] = {{"NEV", 1, false},   {"MODE", 1, false}, {"NUMNU", 1, false},
+              {"IPNU", 1, true},   {"ABSPNU", 1, true}, {"PNU", 3, true},
+              {"KSUM", 1, false},  {"G", 6, false},     {"FLAGS", 1, false}};
+  TFile in(f.c_str(), "READ");
+  ASSERT_TRUE(in.IsOpen());
+  auto* tree = dynamic_cast<TTree*>(in.Get("h10"));
+  ASSERT_NE(tree, nullptr);
+  ASSERT_EQ(tree->GetEntries(), n);
+  for (const auto& c : cols) {
+    TBranch* b = tree->GetBranch(c.name);
+    ASSERT_NE(b, nullptr) << c.name;
+    for (int r = 0; r < n; ++r) {
+      const char* data = nullptr;
+      int len = -1, pos = 0;
+      ASSERT_TRUE(b->GetEntryBuffer(r, &data, &len, &pos)) << c.name << " entry " << r;
+      EXPECT_EQ(len, 4 * c.row * (c.counted ? counts[r] : 1)) << c.name << " entry " << r;
+    }
+  }
 }
 
 TEST_F(HbookFile, EmptyNtupleAndOpenFailure) {

@@ -1,7 +1,9 @@
 // Compares the events of the generator's ROOT file (tree "vesktree") with
 // those of the event-vector ntuple (tree "h10") written from the same cards
 // and seeds: mode, particle codes, momenta and the vertex of every event,
-// and the entry number of the ntuple.
+// the entry number of the ntuple, and its primary-vector block: NUMNU the
+// number of primary entries, the neutrino's code and momentum (GeV/c, the
+// vector's MeV/c / 1000) and ABSPNU the length of each PNU.
 //
 //   node compare_events.mjs veskvect.root sample.nt
 //
@@ -58,13 +60,19 @@ try {
   const f1 = await io.openFile(path.resolve(rootName));
   const f2 = await io.openFile(path.resolve(ntName));
   ev = await read(await f1.readObject('vesktree'), [ 'vectorbranch', 'vertexbranch' ], false);
-  nt = await read(await f2.readObject('h10'), [ 'NEV', 'MODE', 'NPAR', 'IPV', 'PMOMV', 'POS' ],
+  nt = await read(await f2.readObject('h10'),
+                  [ 'NEV', 'MODE', 'NUMNU', 'IPNU', 'ABSPNU', 'PNU', 'NPAR', 'IPV', 'PMOMV', 'POS' ],
                   true);
 } catch (e) {
   process.stderr.write(`compare_events: ${e.stack || e.message}\n`);
   process.exit(2);
 }
 const flat = x => Array.isArray(x) ? x.flatMap(flat) : [ x ];
+const near = (w, a, b, rel) => {
+  ++checks;
+  if (!(Math.abs(a - b) <= rel * Math.abs(b))) fail(`${w}: ${a} vs ${b}`);
+};
+let primaries = 0;
 same('events', ev.length, nt.length);
 for (let i = 0; i < Math.min(ev.length, nt.length); ++i) {
   const v = ev[i].vectorbranch, x = ev[i].vertexbranch, n = nt[i];
@@ -79,6 +87,22 @@ for (let i = 0; i < Math.min(ev.length, nt.length); ++i) {
     same(`PY[${i}][${k}]`, pm[3 * k + 1], Math.fround(p.fP.fP.fY));
     same(`PZ[${i}][${k}]`, pm[3 * k + 2], Math.fround(p.fP.fP.fZ));
   });
+  // Primary-vector block.
+  same(`NUMNU[${i}]`, n.NUMNU, v.fNprimary);
+  const ipnu = flat(n.IPNU), abs = flat(n.ABSPNU), pnu = flat(n.PNU);
+  same(`IPNU/ABSPNU/PNU length[${i}]`, `${ipnu.length}/${abs.length}/${pnu.length}`,
+       `${n.NUMNU}/${n.NUMNU}/${3 * n.NUMNU}`);
+  primaries += n.NUMNU;
+  for (let k = 0; k < Math.min(n.NUMNU, abs.length); ++k)
+    near(`ABSPNU[${i}][${k}]`, abs[k], Math.hypot(pnu[3 * k], pnu[3 * k + 1], pnu[3 * k + 2]),
+         1e-6);
+  if (n.NUMNU > 0 && parts.length > 0) {
+    const nu = parts[0].fP.fP;
+    same(`IPNU[${i}][0]`, ipnu[0], parts[0].fPID);
+    near(`ABSPNU[${i}][0] in MeV/c`, 1000 * abs[0], Math.hypot(nu.fX, nu.fY, nu.fZ), 1e-5);
+    ['fX', 'fY', 'fZ'].forEach(
+        (c, k) => near(`PNU[${i}][0][${k}] in MeV/c`, 1000 * pnu[k], nu[c], 1e-5));
+  }
   const vtx = x.fPos?.arr?.[0];
   const pos = flat(n.POS);
   if (!vtx)
@@ -86,5 +110,6 @@ for (let i = 0; i < Math.min(ev.length, nt.length); ++i) {
   else
     ['fX', 'fY', 'fZ'].forEach((c, k) => same(`POS[${i}][${k}]`, pos[k], Math.fround(vtx.fP[c])));
 }
+if (ev.length > 0 && primaries === 0) fail('no event has a primary vector');
 process.stdout.write(`compare_events: ${checks} values compared, ${failures} mismatches\n`);
 process.stdout.write('', () => process.exit(failures ? 1 : 0));

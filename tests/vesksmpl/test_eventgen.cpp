@@ -1,7 +1,8 @@
 // eventgen end to end: the example card writes veskvect.root, which JSROOT
 // reads with every event; charge and baryon number balance in every
 // event, four-momentum on free protons; the same seed file gives the same
-// events; bad cards exit 1 and leave no file behind.
+// events; bad cards exit 1 and leave no file behind; a file that cannot be
+// opened, filled, written or closed stops the run with its line and exit 1.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -15,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "deps/root/TFile.h"
 #include "tests/support/support.h"
+#include "tests/vesksmpl/child_run.h"
 
 namespace fs = std::filesystem;
 
@@ -156,7 +159,14 @@ protected:
 };
 
 // Balance of charge and baryon number between the neutrino plus the struck
-// nucleon and the primary products; four-momentum on free protons.
+// nucleon and the primary products; four-momentum on free protons.  A
+// primary entry that decayed is replaced by its products where they are
+// primary entries too; one decayed by a later step (the omega step) counts
+// itself.  An omega of the hadronisation keeps its momentum and takes the
+// table mass, 782 MeV, where the hadronisation drew it from a Breit-Wigner
+// cut at +-100 MeV: its energy may differ by up to that much.  The
+// multi-pion generator decays its nucleon-pion resonance with the fixed
+// masses 938 and 140 MeV, so there the energy may differ by up to 7 MeV.
 void check_events(const std::vector<Event>& ev, int* nfree) {
   *nfree = 0;
   for (size_t k = 0; k < ev.size(); ++k) {
@@ -167,14 +177,18 @@ void check_events(const std::vector<Event>& ev, int* nfree) {
     ASSERT_NE(e.mode, 0);
     int q = 0, b = 0;
     double p[4] = {0, 0, 0, 0};
+    double massSlack = 0;
     for (int i = 0; i < e.nprimary; ++i) {
       const Part& x = e.parts[i];
       const int sign = i < 2 ? 1 : -1;
       if (i < 2) {
         EXPECT_EQ(x.status, -1) << "event " << k << " entry " << i + 1;
       } else if (x.status == 1) {
-        continue; // decayed inside the primary record: its products follow
+        bool productsArePrimary = false;
+        for (int j = i + 1; j < e.nprimary; ++j) productsArePrimary |= e.parts[j].parent == i + 1;
+        if (productsArePrimary) continue; // decayed inside the primary record
       }
+      if (i >= 2 && x.pid == 223) massSlack += 100.0;
       q += sign * charge3(x.pid);
       b += sign * baryon(x.pid);
       for (int c = 0; c < 4; ++c) p[c] += sign * x.p[c];
@@ -188,12 +202,13 @@ void check_events(const std::vector<Event>& ev, int* nfree) {
     }
     EXPECT_EQ(b, 0) << "baryon number, event " << k << " mode " << e.mode;
     const int am = std::abs(e.mode);
+    if (am == 21 || am == 41) massSlack += 7.0;
     if (e.targetA == 1 && am != 16 && am != 36) {
       ++*nfree;
       EXPECT_EQ(e.parts[1].pid, 2212);
       const double scale = e.parts[0].p[3];
       for (int c = 0; c < 4; ++c)
-        EXPECT_NEAR(p[c], 0.0, 2.0 + 2e-3 * scale)
+        EXPECT_NEAR(p[c], 0.0, 2.0 + 2e-3 * scale + (c == 3 ? massSlack : 0.0))
             << "component " << c << ", event " << k << " mode " << e.mode;
     }
     // Parents point backwards inside the event.
@@ -256,6 +271,71 @@ TEST_F(Eventgen, AntineutrinosWithDrawnVertexDirectionAndMomentum) {
     EXPECT_GE(pnu, 499.9);
     EXPECT_LE(pnu, 3000.1);
   }
+}
+
+// The output file cannot be opened, filled, written or closed: the run
+// stops with the main program's line as its last, exit status 1, and ends
+// cleanly (the file still open at the end is closed without a crash).
+TEST_F(Eventgen, OutputFailuresStopWithTheirLine) {
+  struct Case {
+    const char* what;
+    int nevt;
+    const char* file; // what veskvect.root is: "dir", "full" (/dev/full) or "" (none)
+    long fsize;       // file-size limit, bytes (0: none)
+    const char* line;
+  } cases[] = {
+      {"open", 1, "dir", 0, " Failed to open file veskvect.root with optionrecreate."},
+      {"fill, full disk", 100, "full", 0, " Failed in filling vector."},
+      {"fill, file-size limit", 100, "", 4096, " Failed in filling vector."},
+      {"write", 0, "", 200, " Failed to write file veskvect.root"},
+      {"close", 0, "", 600, " Failed to close file veskvect.root"},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    const std::string sub = dir + "/fail" + std::to_string(k++);
+    const std::string f = card("fail.card", {"EVCT-NEVT " + std::to_string(c.nevt)});
+    fs::create_directories(sub);
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.path().extension() == ".dat") fs::copy_file(e.path(), fs::path(sub) / e.path().filename());
+    const std::string out = sub + "/veskvect.root";
+    if (std::string(c.file) == "dir") fs::create_directory(out);
+    if (std::string(c.file) == "full") fs::create_symlink("/dev/full", out);
+    const ChildResult r = run_child(sub, {eventgen_bin(), f}, c.fsize,
+                                    {"RANFILE=" + source_path("examples/seed.dat")});
+    EXPECT_EQ(r.signal, 0) << c.what << "\n" << r.err.substr(0, 3000);
+    EXPECT_EQ(r.status, 1) << c.what << "\n" << r.err.substr(0, 3000);
+    EXPECT_EQ(last_line(r.out), c.line) << c.what;
+    EXPECT_EQ(r.err.find("double free"), std::string::npos) << c.what;
+    EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << c.what << "\n" << r.err;
+    EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << c.what << "\n" << r.err;
+    // A failed fill ends the run at once: the event of the failure is the last.
+    if (c.nevt == 100) {
+      EXPECT_EQ(r.out.find(" Mode: ", r.out.rfind("Failed in filling")), std::string::npos);
+      size_t events = 0;
+      for (size_t at = r.out.find(" Mode: "); at != std::string::npos;
+           at = r.out.find(" Mode: ", at + 1))
+        ++events;
+      EXPECT_LT(events, 100u) << c.what;
+    }
+  }
+}
+
+// No events: the file is opened, written and closed, holds no tree, and no
+// event separator is printed.
+TEST_F(Eventgen, NoEventsWritesAFileWithoutTree) {
+  const std::string c = card("zero.card", {"EVCT-NEVT 0"});
+  ASSERT_EQ(eventgen("zero", c), 0) << slurp(dir + "/zero/log");
+  const std::string log = slurp(dir + "/zero/log");
+  EXPECT_EQ(log.find(std::string(53, '-')), std::string::npos);
+  EXPECT_EQ(log.find(" Mode: "), std::string::npos);
+  for (const char* l : {"Opening file veskvect.root\n", "Writing file veskvect.root\n",
+                        "Closing file veskvect.root\n"})
+    EXPECT_NE(log.find(l), std::string::npos) << l;
+  EXPECT_EQ(log.find("Creating Tree"), std::string::npos);
+  TFile in((dir + "/zero/veskvect.root").c_str(), "READ");
+  ASSERT_TRUE(in.IsOpen());
+  EXPECT_EQ(in.GetListOfKeys()->GetSize(), 0);
+  EXPECT_EQ(in.Get("vesktree"), nullptr);
 }
 
 TEST_F(Eventgen, BadCardsExitOneAndWriteNothing) {

@@ -1,7 +1,9 @@
 // The sample programs hadtrack, genntuple and xsectable: injection
 // geometry, ntuple contents read by JSROOT, the same events as eventgen,
-// the layout of totpau.tbl and its slot sums.
+// the layout of totpau.tbl and its slot sums; a full disk stops the ntuple
+// programs with their line.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -10,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/base/cardextract.h"
+#include "core/driver/cards.h"
 #include "core/driver/fntotpau.h"
 #include "core/driver/hadinject.h"
 #include "core/base/mass.h"
@@ -19,6 +23,7 @@
 #include "deps/cern/fortran.h"
 #include "tests/support/ntuple_check.h"
 #include "tests/support/support.h"
+#include "tests/vesksmpl/child_run.h"
 
 namespace fs = std::filesystem;
 
@@ -218,6 +223,42 @@ TEST_F(Samples, GenntupleSameEventsAsEventgen) {
   EXPECT_EQ(check_ntuple(dir + "/empty.nt", e, dir, out), 0) << out;
 }
 
+// ------------------------------------------------ full disk, both programs
+
+// The ntuple file on a full disk, or past a file-size limit: the program
+// ends with its line as the last one and exit status 1, without a crash.
+TEST_F(Samples, NtupleFileThatCannotBeWrittenStopsTheProgram) {
+  const std::string c = cards("EVCT-NEVT 40\nEVCT-IDPT 14\nEVCT-MPOS 1\nEVCT-POS 0. 0. 0.\n"
+                              "EVCT-MDIR 1\nEVCT-DIR 0. 0. 1.\nEVCT-MPV 1\nEVCT-PV 1000.\n");
+  std::ofstream(dir + "/vesk.card") << c;
+  fs::create_symlink("/dev/full", dir + "/full.nt");
+  struct Case {
+    const char* prog;
+    const char* file;
+    long fsize;
+  } cases[] = {{"genntuple", "full.nt", 0},
+               {"hadtrack", "full.nt", 0},
+               {"genntuple", "limited.nt", 2048},
+               {"hadtrack", "limited.nt", 2048}};
+  for (const Case& k : cases) {
+    std::vector<std::string> argv = {bin(k.prog), "vesk.card", k.file};
+    if (std::string(k.prog) == "hadtrack") argv.push_back("211");
+    const ChildResult r = run_child(dir, argv, k.fsize, {"RANFILE=seed.dat"});
+    const std::string what = std::string(k.prog) + " " + k.file;
+    EXPECT_EQ(r.signal, 0) << what << "\n" << r.err.substr(0, 3000);
+    EXPECT_EQ(r.status, 1) << what << "\n" << r.err.substr(0, 3000);
+    EXPECT_EQ(last_line(r.out), std::string("HROUT:FAILED TO WRITE THE NTUPLE TO FILE ") + k.file)
+        << what;
+    EXPECT_EQ(r.err.find("double free"), std::string::npos) << what;
+    EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << what << "\n" << r.err;
+    EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << what << "\n" << r.err;
+    if (k.fsize > 0) {
+      EXPECT_LE(fs::file_size(dir + "/" + k.file), static_cast<std::uintmax_t>(k.fsize));
+    }
+    fs::remove(dir + "/limited.nt");
+  }
+}
+
 // ------------------------------------------------------------ xsectable
 
 std::vector<std::string> lines(const std::string& f) {
@@ -276,6 +317,122 @@ TEST_F(Samples, XsectableLayoutAndExclusiveCreate) {
   // Values of 1000 and more do not fit F10.6.
   EXPECT_EQ(fort_format_str("(F10.6)", {1000.0f}), "**********");
   EXPECT_EQ(fort_format_str("(F10.6)", {999.9999f}), "999.999878");
+}
+
+// One row of totpau.tbl, every column against the weighted sum of the 27
+// slots formed here from the cross-section routines themselves (the slot
+// tables of the mode selection, written out once), with the cards the
+// program read: a column of the wrong species or a slot of the wrong
+// target share fails.
+struct SlotTerm {
+  char xs;    // Q bound QE, F free QE, N free NC elastic, P bound NC elastic
+              // (arg: target), C coherent (arg: icc), A/a multi-pion CC times
+              // r / (1 - r), B/b the same NC, S single pion, E eta, K kaon,
+              // G photon (arg: channel), 0 empty
+  int arg;
+  char share; // n bound neutrons, p protons, f free protons, b bound protons,
+              // h per nucleus (1 / all nucleons), 1 none
+};
+const SlotTerm kNuSlots[kModeSlots] = {
+    {'Q', 0, 'n'},    {'S', 1, 'p'},  {'S', 2, 'n'},  {'S', 3, 'n'},  {'A', 0, '1'},
+    {'S', 11, 'n'},   {'S', 12, 'p'}, {'S', 13, 'n'}, {'S', 14, 'p'}, {'B', 0, '1'},
+    {'N', 2212, 'f'}, {'P', 2212, 'b'}, {'P', 2112, 'n'}, {'C', 1, 'h'}, {'C', 0, 'h'},
+    {'E', 1, 'n'},    {'E', 11, 'n'}, {'E', 12, 'p'}, {'K', 1, 'n'},  {'K', 11, 'n'},
+    {'K', 12, 'p'},   {'0', 0, '1'},  {'a', 0, '1'},  {'b', 0, '1'},  {'G', 1, 'n'},
+    {'G', 11, 'n'},   {'G', 12, 'p'}};
+const SlotTerm kNubarSlots[kModeSlots] = {
+    {'F', 0, 'f'},  {'S', 4, 'n'},    {'S', 5, 'p'},    {'S', 6, 'p'},    {'A', 0, '1'},
+    {'S', 15, 'n'}, {'S', 16, 'p'},   {'S', 17, 'n'},   {'S', 18, 'p'},   {'B', 0, '1'},
+    {'Q', 0, 'b'},  {'N', 2212, 'f'}, {'P', 2212, 'b'}, {'P', 2112, 'n'}, {'C', 1, 'h'},
+    {'C', 0, 'h'},  {'E', 2, 'p'},    {'E', 13, 'n'},   {'E', 14, 'p'},   {'K', 2, 'p'},
+    {'K', 13, 'n'}, {'K', 14, 'p'},   {'a', 0, '1'},   {'b', 0, '1'},   {'G', 2, 'p'},
+    {'G', 13, 'n'}, {'G', 14, 'p'}};
+
+float slot_sum(int ip, float e) {
+  const ModselXsec& x = nemodsel_xsec();
+  const float h = static_cast<float>(vesktarget.numbndn + vesktarget.numbndp + vesktarget.numfrep);
+  const float rn = vesktarget.numbndn / h, rp = (vesktarget.numbndp + vesktarget.numfrep) / h,
+              rf = vesktarget.numfrep / h;
+  float rcc = 0, rnc = 0;
+  const float cc = x.fnapicrs(e, ip, 1, -1.0f, rcc), nc = x.fnapicrs(e, ip, 0, -1.0f, rnc);
+  const SlotTerm* slots = ip > 0 ? kNuSlots : kNubarSlots;
+  const float* factor = ip > 0 ? veskcard.crsvesk : veskcard.crsveskb;
+  float sum = 0;
+  for (int i = 0; i < kModeSlots; ++i) {
+    const SlotTerm& t = slots[i];
+    float v = 0;
+    switch (t.xs) {
+    case 'Q': v = x.fnelspau_select(e, ip); break;
+    case 'F': v = x.fnelscrs(e, ip); break;
+    case 'N': v = x.fnelscrn(e, ip, t.arg); break;
+    case 'P': v = x.fnelspan(e, ip, t.arg); break;
+    case 'C': v = x.cohcrsne(e, ip, t.arg); break;
+    case 'A': v = cc * rcc; break;
+    case 'a': v = cc * (1.0f - rcc); break;
+    case 'B': v = nc * rnc; break;
+    case 'b': v = nc * (1.0f - rnc); break;
+    case 'S': v = x.rsspicrs(e, ip, t.arg); break;
+    case 'E': v = x.rssetcrs(e, ip, t.arg); break;
+    case 'K': v = x.rsskcrs(e, ip, t.arg); break;
+    case 'G': v = x.rssgcrs(e, ip, t.arg); break;
+    default: break;
+    }
+    const float share = t.share == 'n'   ? rn
+                        : t.share == 'p' ? rp
+                        : t.share == 'f' ? rf
+                        : t.share == 'b' ? rp - rf
+                        : t.share == 'h' ? 1.0f / h
+                                         : 1.0f;
+    sum += v * share * factor[i];
+  }
+  return sum;
+}
+
+TEST_F(Samples, XsectableColumnsAgainstTheSlotSums) {
+  const std::string ev = "EVCT-NEVT 1\nEVCT-IDPT 14\nEVCT-MPOS 1\nEVCT-POS 0. 0. 0.\n"
+                         "EVCT-MDIR 1\nEVCT-DIR 0. 0. 1.\nEVCT-MPV 1\nEVCT-PV 1000.\n";
+  std::string out;
+  ASSERT_EQ(run("xsectable", cards(ev), "", out), 0) << out;
+  auto t = lines(dir + "/totpau.tbl");
+  ASSERT_EQ(t.size(), 201u);
+  // The same cards and tables in this process, read in the scratch
+  // directory (restored at the end of the test).
+  struct InDir {
+    std::string here, card, seeds;
+    InDir(const std::string& d) : card(d + "/vesk.card"), seeds(d + "/seed.dat") {
+      char* h = getcwd(nullptr, 0);
+      here = h ? h : ".";
+      std::free(h);
+      if (chdir(d.c_str()) != 0) ADD_FAILURE() << "cannot enter " << d;
+      setenv("RANFILE", seeds.c_str(), 1);
+      char prog[] = "xsectable";
+      char* argv[] = {prog, card.data(), nullptr};
+      necard_set_args(2, argv);
+    }
+    ~InDir() {
+      char prog[] = "xsectable";
+      char* argv[] = {prog, nullptr};
+      necard_set_args(1, argv);
+      unsetenv("RANFILE");
+      if (chdir(here.c_str()) != 0) ADD_FAILURE() << "cannot return to " << here;
+    }
+  } inDir(dir);
+  int stop = -1;
+  capture_stdout([] { necard(); }, &stop);
+  ASSERT_EQ(stop, -1);
+  ASSERT_EQ(vesktarget.numfrep, 2);
+  const int codes[4] = {14, -14, 12, -12};
+  for (const int row : {11, 21, 61}) { // 0.525, 1.025, 3.025 GeV
+    const float e = static_cast<float>(row - 1) * 0.05f + 0.025f;
+    ASSERT_EQ(t[row].substr(0, 7), fort_format_str("(F7.3)", {e}));
+    for (int k = 0; k < 4; ++k) {
+      const double table = std::stod(t[row].substr(7 + 10 * static_cast<size_t>(k), 10));
+      const double sum = slot_sum(codes[k], e);
+      EXPECT_NEAR(table, sum, 6e-7 + 2e-6 * sum) << "code " << codes[k] << " at " << e << " GeV";
+    }
+  }
+  // The species differ there by far more than the comparison resolves.
+  EXPECT_GT(std::fabs(slot_sum(12, 1.025f) - slot_sum(-12, 1.025f)), 0.1f * slot_sum(-12, 1.025f));
 }
 
 // Synthetic cross sections: every function and channel a different power
