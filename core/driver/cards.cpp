@@ -22,12 +22,13 @@ namespace {
 int g_irandflg = 0; // RAND: 0 seeds from the seed file, else from pid and time
 
 // Largest card values the generator is built for: Fermi momenta (GeV/c),
-// nuclear potentials (GeV), scale factors, the neutrino momentum (MeV/c).
+// nuclear potentials (GeV), scale factors, the neutrino momentum (MeV/c;
+// 1000 GeV, where the coherent and resonance tables end).
 constexpr float kMaxFermi = 0.5f;
 constexpr float kMaxPotential = 0.5f;
 constexpr float kMaxFactor = 1000.0f;
-constexpr float kMaxMomentum = 1.0e5f;
-const char* const kMomentumNeed = "a momentum <= 1e5 (MeV/c)";
+constexpr float kMaxMomentum = 1.0e6f;
+const char* const kMomentumNeed = "a momentum <= 1e6 (MeV/c)";
 
 } // namespace
 
