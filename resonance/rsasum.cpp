@@ -1,5 +1,6 @@
 // Coherent partial-wave sums of the resonance amplitudes (rsasum, rsasumg).
 #include "resonance/resonance.h"
+#include "resonance/rsdcrs_common.h"
 
 namespace {
 
@@ -12,18 +13,61 @@ constexpr int kMembers[14][2][3] = {
     {{11, 0, 0}, {12, 0, 0}},   {{24, 0, 0}, {24, 0, 0}},   {{17, 0, 0}, {18, 0, 0}},
     {{25, 0, 0}, {25, 0, 0}},   {{27, 0, 0}, {28, 0, 0}}};
 
-void wave_sums(const RsAm& am, const std::complex<float>* bw, const float (&ressgn)[kRsEntries],
-               RsAsum& asum) {
-  for (int w = 0; w < 14; ++w) {
-    for (int k = 0; k < 6; ++k) {
+// Member count of each wave and slot.
+struct Counts {
+  int n[14][2];
+  constexpr Counts() : n{} {
+    for (int w = 0; w < 14; ++w)
       for (int s = 0; s < 2; ++s) {
-        float re = 0.0f, im = 0.0f;
-        for (int m = 0; m < 3 && kMembers[w][s][m] != 0; ++m) {
-          const int j = kMembers[w][s][m] - 1;
-          re += ressgn[j] * (am[j][k] * bw[j].real());
-          im += ressgn[j] * (am[j][k] * bw[j].imag());
-        }
-        asum[w][k][s] = {re, im};
+        int m = 0;
+        while (m < 3 && kMembers[w][s][m] != 0) ++m;
+        n[w][s] = m;
+      }
+  }
+};
+constexpr Counts kCount;
+
+// Sums in the member order: re = 0 + sgn*(am*Re bw) + ..., the same for im.
+template <int N>
+inline void wave_slot(const int* mem, const RsAm& am, const std::complex<float>* bw,
+                      const float (&ressgn)[kRsEntries], int k0, int k1, RsAsum& asum, int w,
+                      int s) {
+  float br[N > 0 ? N : 1], bi[N > 0 ? N : 1], sg[N > 0 ? N : 1];
+  int j[N > 0 ? N : 1];
+  for (int m = 0; m < N; ++m) {
+    j[m] = mem[m] - 1;
+    br[m] = bw[j[m]].real();
+    bi[m] = bw[j[m]].imag();
+    sg[m] = ressgn[j[m]];
+  }
+  for (int k = k0; k < k1; ++k) {
+    float re = 0.0f, im = 0.0f;
+    for (int m = 0; m < N; ++m) {
+      re += sg[m] * (am[j[m]][k] * br[m]);
+      im += sg[m] * (am[j[m]][k] * bi[m]);
+    }
+    asum[w][k][s] = {re, im};
+  }
+}
+
+void wave_sums(const RsAm& am, const std::complex<float>* bw, const float (&ressgn)[kRsEntries],
+               int k0, int k1, RsAsum& asum) {
+  for (int w = 0; w < 14; ++w) {
+    for (int s = 0; s < 2; ++s) {
+      const int* mem = kMembers[w][s];
+      switch (kCount.n[w][s]) {
+      case 0:
+        wave_slot<0>(mem, am, bw, ressgn, k0, k1, asum, w, s);
+        break;
+      case 1:
+        wave_slot<1>(mem, am, bw, ressgn, k0, k1, asum, w, s);
+        break;
+      case 2:
+        wave_slot<2>(mem, am, bw, ressgn, k0, k1, asum, w, s);
+        break;
+      default:
+        wave_slot<3>(mem, am, bw, ressgn, k0, k1, asum, w, s);
+        break;
       }
     }
   }
@@ -32,9 +76,14 @@ void wave_sums(const RsAm& am, const std::complex<float>* bw, const float (&ress
 } // namespace
 
 void rsasum(const RsAm& am, const RsBw& bw, const float (&ressgn)[kRsEntries], RsAsum& asum) {
-  wave_sums(am, bw, ressgn, asum);
+  wave_sums(am, bw, ressgn, 0, 6, asum);
 }
 
 void rsasumg(const RsAm& am, const RsBwg& bw, const float (&ressgn)[kRsEntries], RsAsum& asum) {
-  wave_sums(am, bw, ressgn, asum);
+  wave_sums(am, bw, ressgn, 0, 6, asum);
+}
+
+void rsdetail::wave_sums_k(const RsAm& am, const RsBw& bw, const float (&ressgn)[kRsEntries],
+                           int k0, int k1, RsAsum& asum) {
+  wave_sums(am, bw, ressgn, k0, k1, asum);
 }

@@ -3,6 +3,7 @@
 // The amplitudes are linear in the form-factor parameters; each one is held
 // as a list of at most two terms c1*c2*lambda^p*(X + b*Y).
 #include "resonance/resonance.h"
+#include "resonance/rsdcrs_common.h"
 
 namespace {
 
@@ -391,50 +392,76 @@ constexpr Row kRows[62] = {
     /* 31 NC */ {{{0, {}}, {0, {}}, {0, {}}, {0, {}}, {0, {}}, {0, {}}}},
 };
 
-inline float value(Var v, const RsPar& par, float lc) {
-  switch (v) {
-  case kR:
-    return par[2];
-  case kRp:
-    return par[3];
-  case kRm:
-    return par[4];
-  case kT:
-    return par[7];
-  case kTp:
-    return par[8];
-  case kTm:
-    return par[9];
-  case kS:
-    return par[10];
-  case kB:
-    return par[11];
-  case kC:
-    return par[12];
-  case kLC:
-    return lc;
-  case kNone:
-    break;
-  }
-  return 0.0f;
+// Compiled rows: the constant c1*c2 of each term (rounded as at run time)
+// and the parameter slot of X and Y in the value list of amplitudes().
+struct CTerm {
+  float c;
+  int p, x, y; // y < 0: no Y
+  float b;
+};
+
+struct CAmp {
+  int n;
+  CTerm t[2];
+};
+
+constexpr int slot(Var v) {
+  return v == kR ? 0 : v == kRp ? 1 : v == kRm ? 2 : v == kT ? 3 : v == kTp ? 4 : v == kTm ? 5
+       : v == kS ? 6 : v == kB ? 7 : v == kC ? 8 : v == kLC ? 9 : -1;
 }
 
-void amplitudes(bool nc, int iblock, const RsPar& par, RsRetf& retf) {
+struct Compiled {
+  CAmp f[62][6];
+  constexpr Compiled() : f{} {
+    for (int r = 0; r < 62; ++r)
+      for (int k = 0; k < 6; ++k) {
+        const Amp& a = kRows[r].f[k];
+        f[r][k].n = a.n;
+        for (int i = 0; i < a.n; ++i) {
+          const Term& t = a.t[i];
+          f[r][k].t[i] = {t.c1 * t.c2, t.p, slot(t.x), slot(t.y), t.b};
+        }
+      }
+  }
+};
+constexpr Compiled kCompiled;
+
+// The transverse amplitudes (k < 4) read only R and T, the longitudinal and
+// scalar ones (k = 4, 5) only S, B, C and lambda*C: the lepton current
+// enters S, B and C alone.
+constexpr bool split_holds() {
+  for (int r = 0; r < 62; ++r)
+    for (int k = 0; k < 6; ++k)
+      for (int i = 0; i < kRows[r].f[k].n; ++i) {
+        const Term& t = kRows[r].f[k].t[i];
+        for (Var v : {t.x, t.y}) {
+          if (v == kNone) continue;
+          const bool rt = v == kR || v == kRp || v == kRm || v == kT || v == kTp || v == kTm;
+          if ((k < 4) != rt) return false;
+        }
+        if (t.x == kNone) return false;
+      }
+  return true;
+}
+static_assert(split_holds(), "amplitude split by helicity group");
+
+void amplitudes(bool nc, int iblock, const RsPar& par, float* retf, int k0, int k1) {
   if (iblock < 0 || iblock > 30) iblock = 0;
-  const Row& row = kRows[2 * iblock + (nc ? 1 : 0)];
+  const CAmp* row = kCompiled.f[2 * iblock + (nc ? 1 : 0)];
   const float xlam = par[13];
   const float xlam2 = xlam * xlam;
-  const float lc = xlam * par[12];
-  for (int k = 0; k < 6; ++k) {
-    const Amp& a = row.f[k];
+  const float val[10] = {par[2],  par[3],  par[4],  par[7],  par[8],
+                         par[9],  par[10], par[11], par[12], xlam * par[12]};
+  for (int k = k0; k < k1; ++k) {
+    const CAmp& a = row[k];
     float f = 0.0f;
     for (int i = 0; i < a.n; ++i) {
-      const Term& t = a.t[i];
-      float c = t.c1 * t.c2;
+      const CTerm& t = a.t[i];
+      float c = t.c;
       if (t.p == 1) c *= xlam;
       if (t.p == 2) c *= xlam2;
-      float x = value(t.x, par, lc);
-      if (t.y != kNone) x += t.b * value(t.y, par, lc);
+      float x = val[t.x];
+      if (t.y >= 0) x += t.b * val[t.y];
       f += c * x;
     }
     retf[k] = f;
@@ -444,17 +471,21 @@ void amplitudes(bool nc, int iblock, const RsPar& par, RsRetf& retf) {
 } // namespace
 
 void rsclfm(const int& iflag, const int& iblock, const RsPar& par, RsRetf& retf) {
-  amplitudes(iflag >= 4, iblock, par, retf);
+  amplitudes(iflag >= 4, iblock, par, retf, 0, 6);
 }
 
 void rsclfme(const int& iflag, const int& iblock, const RsPar& par, RsRetf& retf) {
-  amplitudes(iflag >= 2, iblock, par, retf);
+  amplitudes(iflag >= 2, iblock, par, retf, 0, 6);
 }
 
 void rsclfmk(const int& iflag, const int& iblock, const RsPar& par, RsRetf& retf) {
-  amplitudes(iflag >= 2, iblock, par, retf);
+  amplitudes(iflag >= 2, iblock, par, retf, 0, 6);
 }
 
 void rsclfmg(const int& iflag, const int& iblock, const RsPar& par, RsRetf& retf) {
-  amplitudes(iflag >= 2, iblock, par, retf);
+  amplitudes(iflag >= 2, iblock, par, retf, 0, 6);
+}
+
+void rsdetail::amplitudes_k(bool nc, int iblock, const RsPar& par, int k0, int k1, float* retf) {
+  amplitudes(nc, iblock, par, retf, k0, k1);
 }

@@ -3,6 +3,8 @@
 #include "resonance/resonance.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "resonance/rsdcrs_common.h"
 
@@ -36,11 +38,35 @@ inline float nan_to_zero(float x) {
   return x;
 }
 
+// The part of the last point that is the same for both lepton helicities
+// (the samplers evaluate h = +1 and h = -1 at each (q^2, W) in turn): form
+// factors, Breit-Wigner factors, the transverse amplitudes and their wave
+// sums; for the massless current the whole result.
+struct Shared {
+  bool valid;
+  std::uint32_t key[6];
+  float gv[3], ga[3];
+  RsPar par[3];
+  RsBw etabw;
+  RsAm am;
+  RsAsum asum;
+  float r, r0;
+  std::uint64_t nans;
+};
+Shared shared;
+
+inline std::uint32_t bits(float x) {
+  std::uint32_t u;
+  std::memcpy(&u, &x, sizeof u);
+  return u;
+}
+
 } // namespace
 
 void rsdcrs(const int& iflag, const int& iorg, const int& lambda, const float& xmlep,
             const float& e, const float& q2, const float& w, float& dsi, float& dsi0) {
   static const PoleMomenta pole;
+  static const SqrtColumn sxee(rsrestab.xee);
   const int c = iflag > 10 ? iflag - 10 : iflag;
   if (c > 7) {
     dsi = dsi0 = -9999.999f;
@@ -57,6 +83,17 @@ void rsdcrs(const int& iflag, const int& iorg, const int& lambda, const float& x
     dsi = dsi0 = -0.0f;
     return;
   }
+  const bool massless = iorg == 1;
+  const std::uint32_t key[6] = {static_cast<std::uint32_t>(iflag), static_cast<std::uint32_t>(iorg),
+                                bits(xmlep), bits(e), bits(q2), bits(w)};
+  const bool hit = shared.valid && std::memcmp(key, shared.key, sizeof key) == 0;
+  if (hit && massless) {
+    rsdiag.nanterms += shared.nans;
+    dsi = shared.r;
+    dsi0 = shared.r0;
+    return;
+  }
+  const std::uint64_t nans0 = rsdiag.nanterms;
 
   // Hadronic kinematics.
   const float ep = e - nu;
@@ -85,43 +122,39 @@ void rsdcrs(const int& iflag, const int& iorg, const int& lambda, const float& x
   const float nul = e - el;
   const float ql = std::sqrt(nul * nul - q2);
 
-  // Lepton current of helicity h.
-  const float h = static_cast<float>(lambda);
-  const float n = std::sqrt((el - h * pl) * e);
-  const float n1 = std::sqrt(1.0f - h * cth) * n;
-  const float n2 = std::sqrt(1.0f + h * cth) * n;
-  const float j1 = ((kM - el - h * pl) / w) * n1;
-  const float j2 = ((pl - h * e) / ql) * n2;
-  const float j3 = -h * n2;
-  const float j4 =
-      (((h * pl + e) * (kM - el) + (h * e + 2.0f * e * cth - pl) * pl) / (w * ql)) * n1;
-  const float sqmq2 = std::sqrt(-q2);
-  const float nl = kSqrt2 * e * sqmq2 / ql;
-  float cl = (j2 + j3) / (kSqrt2 * nl);
-  float cr = (j3 - j2) / (kSqrt2 * nl);
-  float cs = std::sqrt(std::fabs(j1 * j1 - j4 * j4)) / nl;
-  const float qsc = (j1 / nl) * sqmq2 / cs;
-  const float nusc = (j4 / nl) * sqmq2 / cs;
-  const bool massless = iorg == 1;
+  // Lepton current of helicity h (the massless current has none).
+  float cl = u, cr = v, cs = 0.0f, qsc = 0.0f, nusc = 0.0f;
   if (massless) {
-    cl = u;
-    cr = v;
     cs = std::sqrt(2.0f * u * v);
+  } else {
+    const float h = static_cast<float>(lambda);
+    const float n = std::sqrt((el - h * pl) * e);
+    const float n1 = std::sqrt(1.0f - h * cth) * n;
+    const float n2 = std::sqrt(1.0f + h * cth) * n;
+    const float j1 = ((kM - el - h * pl) / w) * n1;
+    const float j2 = ((pl - h * e) / ql) * n2;
+    const float j3 = -h * n2;
+    const float j4 =
+        (((h * pl + e) * (kM - el) + (h * e + 2.0f * e * cth - pl) * pl) / (w * ql)) * n1;
+    const float sqmq2 = std::sqrt(-q2);
+    const float nl = kSqrt2 * e * sqmq2 / ql;
+    cl = (j2 + j3) / (kSqrt2 * nl);
+    cr = (j3 - j2) / (kSqrt2 * nl);
+    cs = std::sqrt(std::fabs(j1 * j1 - j4 * j4)) / nl;
+    qsc = (j1 / nl) * sqmq2 / cs;
+    nusc = (j4 / nl) * sqmq2 / cs;
   }
 
-  // Form-factor parameters per oscillator level N = 0, 1, 2.
-  RsPar par[3];
+  // Form-factor parameters per oscillator level N = 0, 1, 2; of the massive
+  // current only S, B and C depend on the helicity.
+  RsPar* par = shared.par;
   const float kk = qsc * qs - nusc * nuw;
   const float ll = qsc * nuw - nusc * qs;
   for (int nn = 0; nn < 3; ++nn) {
-    float gv, ga;
-    form_factors(q2, nn, gv, ga);
     const float fn = static_cast<float>(nn);
     float* p = par[nn];
-    const float rv = kSqrt2 * gv * qs * (w + kM) / (2.0f * w * a);
-    const float ra = kSqrt2 * kZ * ga * (fn * kOmega / a + w + kM) / (6.0f * w);
-    const float tv = kSqOm2 * gv / (3.0f * w);
-    const float ta = kSqOm2 * kZ * ga * qs / (3.0f * w * a);
+    if (!hit) form_factors(q2, nn, shared.gv[nn], shared.ga[nn]);
+    const float gv = shared.gv[nn], ga = shared.ga[nn];
     float ss, bb, cc;
     if (massless) {
       ss = (3.0f * w * kM - kM2 + q2) * gv / (-6.0f * w2) * q2 / (qs * qs);
@@ -136,29 +169,48 @@ void rsdcrs(const int& iflag, const int& iorg, const int& lambda, const float& x
                (2.0f * w * qs) * kZ * ga +
            ll / (kMpi2 - q2) * (q2 / ng + kThird + fn * kOmega / (3.0f * ng)) * kZ * ga;
     }
-    fill_par(p, rv, ra, tv, ta, ss, bb, cc, xlam);
-  }
-
-  // Amplitudes and Breit-Wigner factors of every entry.
-  RsAm am;
-  RsBw etabw;
-  const float pw = pion_momentum(w);
-  const float cb = background_factor(w2, kWmin2Pion);
-  for (int i = 0; i < kRsEntries; ++i) {
-    RsRetf retf;
-    rsclfm(c, i, par[rsrestab.nrr[i]], retf);
-    const float sx = std::sqrt(rsrestab.xee[i]);
-    for (int k = 0; k < 6; ++k) am[i][k] = retf[k] * sx;
-    if (i >= 28) {
-      etabw[i] = {cb, 0.0f};
+    if (hit) {
+      p[10] = ss;
+      p[11] = bb;
+      p[12] = cc;
     } else {
-      etabw[i] = breit_wigner(w, rsrestab.xmrr[i], rsrestab.brr[i], rsrestab.ipp[i], pw / pole.p[i],
-                              rsrestab.fbwnoo[i]);
+      const float rv = kSqrt2 * gv * qs * (w + kM) / (2.0f * w * a);
+      const float ra = kSqrt2 * kZ * ga * (fn * kOmega / a + w + kM) / (6.0f * w);
+      const float tv = kSqOm2 * gv / (3.0f * w);
+      const float ta = kSqOm2 * kZ * ga * qs / (3.0f * w * a);
+      fill_par(p, rv, ra, tv, ta, ss, bb, cc, xlam);
     }
   }
 
-  RsAsum asum;
-  rsasum(am, etabw, rsrestab.ressgn, asum);
+  // Amplitudes and Breit-Wigner factors of every entry; on the second
+  // helicity only the longitudinal and scalar amplitudes are new.
+  RsAm& am = shared.am;
+  RsBw& etabw = shared.etabw;
+  RsAsum& asum = shared.asum;
+  const bool nc = c >= 4;
+  const int k0 = hit ? 4 : 0;
+  if (!hit) {
+    const float pw = pion_momentum(w);
+    const float cb = background_factor(w2, kWmin2Pion);
+    for (int i = 0; i < kRsEntries; ++i) {
+      if (i >= 28) {
+        etabw[i] = {cb, 0.0f};
+      } else {
+        etabw[i] = breit_wigner(w, rsrestab.xmrr[i], rsrestab.brr[i], rsrestab.ipp[i],
+                                pw / pole.p[i], rsrestab.fbwnoo[i]);
+      }
+    }
+  }
+  for (int i = 0; i < kRsEntries; ++i) {
+    RsRetf retf;
+    amplitudes_k(nc, i, par[rsrestab.nrr[i]], k0, 6, retf);
+    const float sx = sxee.v[i];
+    for (int k = k0; k < 6; ++k) am[i][k] = retf[k] * sx;
+  }
+  wave_sums_k(am, etabw, rsrestab.ressgn, k0, 6, asum);
+  std::memcpy(shared.key, key, sizeof key);
+  shared.valid = true;
+
   RsTerm asl, asr, ass;
   switch (c) {
   case 1:
@@ -202,6 +254,9 @@ void rsdcrs(const int& iflag, const int& iorg, const int& lambda, const float& x
     r *= 0.5f;
     r0 *= 0.5f;
   }
+  shared.r = r;
+  shared.r0 = r0;
+  shared.nans = rsdiag.nanterms - nans0;
   dsi = r;
   dsi0 = r0;
 }

@@ -5,7 +5,25 @@
 #include <cmath>
 #include <complex>
 
+#include "resonance/resonance.h"
+
 namespace rsdetail {
+
+// Amplitudes f(k), K0 <= k < K1, of entry IBLOCK (0-based), charged (NC
+// false) or neutral current; RETF[k] is written for those k only.
+void amplitudes_k(bool nc, int iblock, const RsPar& par, int k0, int k1, float* retf);
+
+// Wave sums asum(., k, .) for K0 <= k < K1 only, as rsasum.
+void wave_sums_k(const RsAm& am, const RsBw& bw, const float (&ressgn)[kRsEntries], int k0,
+                 int k1, RsAsum& asum);
+
+// Square roots of a branching-fraction column, once.
+struct SqrtColumn {
+  float v[kRsEntries];
+  explicit SqrtColumn(const float (&x)[kRsEntries]) {
+    for (int i = 0; i < kRsEntries; ++i) v[i] = std::sqrt(x[i]);
+  }
+};
 
 constexpr float kM = 0.94f, kM2 = 0.8836f, kM2x = 1.88f, k4M2 = 3.5344f;
 constexpr float kMpi2 = 0.0196f, k4M2Mpi2 = 0.06927424f;
