@@ -516,10 +516,9 @@ float cohkartlamda(float a, float b, float c) {
   return a * a + b * b + c * c - 2.0f * (a * b + b * c + c * a);
 }
 
-float cohkarttmin(float q2, float nu) {
-  const float ma = kart_ma();
-  float pimass;
-  mcmassgv(nework.ipne[4], pimass);
+namespace {
+// The Kartavtsev limits with the masses given, for the trial loop.
+float kart_tmin_at(float q2, float nu, float ma, float pimass) {
   const float ma2 = ma * ma, mpi2 = pimass * pimass;
   const float w2 = ma2 - q2 + 2.0f * ma * nu;
   const float l1 = cohkartlamda(w2, -q2, ma2);
@@ -530,15 +529,24 @@ float cohkarttmin(float q2, float nu) {
   return (n * n - d * d) / (4.0f * w2);
 }
 
-float cohkartwmax(float q2, float s) {
-  const float mt = kart_mt();
+float kart_wmax_at(float q2, float s, float mt, float ml, bool cc) {
   const float mt2 = mt * mt;
   const float c = 1.0f - mt2 / s;
-  if (!kart_cc()) return (1.0f - q2 / (s - mt2)) * s;
-  const float ml = lepton_mass();
+  if (!cc) return (1.0f - q2 / (s - mt2)) * s;
   const float ml2 = ml * ml;
   const float u = q2 - 0.5f * s * c + 0.5f * ml2 * (mt2 / s + 1.0f);
   return (0.25f * s * s * c * c * (1.0f - ml2 / s) - u * u) / (c * (ml2 + q2));
+}
+} // namespace
+
+float cohkarttmin(float q2, float nu) {
+  float pimass;
+  mcmassgv(nework.ipne[4], pimass);
+  return kart_tmin_at(q2, nu, kart_ma(), pimass);
+}
+
+float cohkartwmax(float q2, float s) {
+  return kart_wmax_at(q2, s, kart_mt(), lepton_mass(), kart_cc());
 }
 
 namespace {
@@ -631,6 +639,8 @@ void necohvct(int ipar, float e, int mode, const float dir[3], int& ierr) {
     }
   } else {
     const float ma = kart_ma();
+    const float mt = kart_mt();
+    const bool kcc = kart_cc();
     const float fmax = dcohmxnekart(e);
     const float s = ma * ma + 2.0f * ma * e;
     const float wmin = (ma + pimass) * (ma + pimass);
@@ -665,11 +675,11 @@ void necohvct(int ipar, float e, int mode, const float dir[3], int& ierr) {
       float numin = 3.0f * std::sqrt(q2);
       const float nuw = (wmin + q2 - ma * ma) / (2.0f * ma);
       if (nuw > numin) numin = nuw;
-      const float w2max = cohkartwmax(q2, s);
+      const float w2max = kart_wmax_at(q2, s, mt, mlep, kcc);
       const float numax = (w2max + q2 - ma * ma) / (2.0f * ma);
       if (!(w2max >= 0.0f && numax >= 0.0f && nu >= numin && nu <= numax)) continue;
 
-      const float tmin = std::fabs(cohkarttmin(q2, nu));
+      const float tmin = std::fabs(kart_tmin_at(q2, nu, ma, pimass));
       if (!(tmin <= 0.05f)) continue;
 
       const float e2 = (1.0f - y) * e;
@@ -696,7 +706,7 @@ void necohvct(int ipar, float e, int mode, const float dir[3], int& ierr) {
 
       g_num = g_num1 = 0;
       const float f = rlu() * fmax;
-      if (dcohnekart(e, q2, epi, tabs) > f) {
+      if (dcohnekart_point(e, q2, epi, tabs, pimass, mlep, kcc) > f) {
         accepted = true;
         break;
       }

@@ -5,14 +5,25 @@
 // integers are delivered as floats x * 2^-24; a value below 2^-12 gets the
 // next lag's bits added below its own, and an exact zero becomes 2^-48.
 //
-// The generator runs on a linear buffer: words 0..23 hold the last 24
-// values, oldest first, and a block is computed forward from there and its
-// tail copied back, so the inner loop has no ring-index arithmetic.
+// Subtract-with-borrow in base 2^24 is a multi-word subtraction: written as
+// one little-endian bit string (word n in bytes 3n..3n+2), the sequence
+// satisfies S = (S shifted up 240 bits) - (S shifted up 576 bits) - borrow,
+// with the borrow running from each word into the next.  The generator
+// therefore steps 64 bits (2 2/3 words) at a time: limb k is limb-pair
+// (k-4, k-3) shifted by 16 bits, minus limb k-9, minus the borrow.  The
+// words are read out of the bit string only where they are delivered;
+// skipped words are never unpacked.
 #include "deps/cern/ranlux.h"
 
 #include <cstring>
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
 
 #include "deps/cern/fortran.h"
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "the packed RANLUX words assume a little-endian machine");
 
 namespace ranlux_detail {
 Block block = {{}, 24};
@@ -24,62 +35,103 @@ constexpr int kMaxLev = 4;
 constexpr int kDefaultLev = 3;
 constexpr int32_t kDefaultSeed = 314159265;
 constexpr int kSkipOfLevel[kMaxLev + 1] = {0, 24, 73, 199, 365};
-constexpr int kMaxSkip = 2000 - 24; // largest p accepted is 2000
 constexpr int32_t kGiga = 1000000000;
+constexpr int kLimbs = 1536; // bit-string buffer, 64-bit limbs (4096 words)
 
 struct State {
-  int32_t x[24 + 24 + kMaxSkip]; // lag window, then the block computed forward
-  int32_t carry = 0;             // borrow, 0 or 1
+  uint64_t w[kLimbs + 1]; // the bit string; one spare limb for word reads
+  int front = 9;          // limbs computed so far
+  long long pos = 24;     // next word to deliver (or to skip to)
+  uint64_t carry = 0;     // borrow into limb FRONT, 0 or 1
   int nskip = kSkipOfLevel[kDefaultLev];
   int start = 0; // position in the block of the next number after a restart
   bool seeded = false;
 };
 State st;
 
-// One block: NOUT numbers into block.out[24 - NOUT ..], then the luxury
-// skip; the lag window moves forward by NOUT + nskip.
-void run_block(int nout) {
-  int32_t* x = st.x;
-  int32_t c = st.carry;
-  const int total = nout + st.nskip;
-  float* out = ranlux_detail::block.out + (24 - nout);
-  for (int m = 24; m < 24 + nout; ++m) {
-    int32_t d = x[m - 10] - x[m - 24] - c;
-    c = static_cast<int32_t>(static_cast<uint32_t>(d) >> 31);
-    d += c << 24;
-    x[m] = d;
-    float r = static_cast<float>(d) * 0x1p-24f;
-    if (d < 4096) [[unlikely]] {
-      r = r + static_cast<float>(x[m - 9]) * 0x1p-48f;
-      if (r == 0.0f) r = 0x1p-48f;
-    }
-    *out++ = r;
-  }
-  for (int m = 24 + nout; m < 24 + total; ++m) {
-    int32_t d = x[m - 10] - x[m - 24] - c;
-    c = static_cast<int32_t>(static_cast<uint32_t>(d) >> 31);
-    x[m] = d + (c << 24);
-  }
-  st.carry = c;
-  std::memmove(x, x + total, 24 * sizeof(int32_t));
+inline int32_t word(long long n) {
+  uint32_t v;
+  std::memcpy(&v, reinterpret_cast<const unsigned char*>(st.w) + 3 * n, 4);
+  return static_cast<int32_t>(v & 0xffffffu);
 }
 
-// Advances the sequence by N raw steps without delivering anything.
-void advance(long long n) {
-  int32_t* x = st.x;
-  int32_t c = st.carry;
-  while (n > 0) {
-    const int chunk = n > kMaxSkip + 24 ? kMaxSkip + 24 : static_cast<int>(n);
-    for (int m = 24; m < 24 + chunk; ++m) {
-      int32_t d = x[m - 10] - x[m - 24] - c;
-      c = static_cast<int32_t>(static_cast<uint32_t>(d) >> 31);
-      x[m] = d + (c << 24);
-    }
-    std::memmove(x, x + chunk, 24 * sizeof(int32_t));
-    n -= chunk;
+// Limbs FRONT..TO-1.
+void compute_to(int to) {
+  uint64_t* w = st.w;
+#if defined(__x86_64__)
+  unsigned char c = static_cast<unsigned char>(st.carry);
+  for (int k = st.front; k < to; ++k) {
+    const uint64_t a = (w[k - 4] >> 16) | (w[k - 3] << 48);
+    unsigned long long d;
+    c = _subborrow_u64(c, a, w[k - 9], &d);
+    w[k] = d;
   }
+#else
+  uint64_t c = st.carry;
+  for (int k = st.front; k < to; ++k) {
+    const uint64_t a = (w[k - 4] >> 16) | (w[k - 3] << 48);
+    const uint64_t b = w[k - 9];
+    const uint64_t d = a - b;
+    const uint64_t c1 = a < b;
+    w[k] = d - c;
+    c = c1 | (d < c);
+  }
+#endif
   st.carry = c;
+  st.front = to;
 }
+
+// Moves the string down by a multiple of 3 limbs (8 words), keeping the 9
+// limbs the recurrence reads and the 9 words before POS.
+void compact() {
+  long long keep = 8LL * (st.front - 9);
+  if (3 * (st.pos - 9) < keep) keep = 3 * (st.pos - 9);
+  const int j = static_cast<int>(keep / 24);
+  if (j <= 0) return;
+  std::memmove(st.w, st.w + 3 * j, static_cast<size_t>(st.front - 3 * j) * sizeof(uint64_t));
+  st.front -= 3 * j;
+  st.pos -= 8LL * j;
+}
+
+// Makes the words before END final.
+void compute_words(long long end) {
+  for (;;) {
+    const long long need = (3 * end + 7) / 8;
+    if (need <= st.front) return;
+    if (need <= kLimbs) {
+      compute_to(static_cast<int>(need));
+      return;
+    }
+    compute_to(kLimbs);
+    const long long before = st.pos;
+    compact();
+    end -= before - st.pos;
+  }
+}
+
+// One block: NOUT numbers into block.out[24 - NOUT ..], then the luxury
+// skip.
+void run_block(int nout) {
+  if (st.front + 64 > kLimbs) compact();
+  const long long p0 = st.pos;
+  compute_words(p0 + nout);
+  const long long p = st.pos; // compute_words may have moved the string
+  float* out = ranlux_detail::block.out + (24 - nout);
+  for (int i = 0; i < nout; ++i) {
+    const int32_t d = word(p + i);
+    float r = static_cast<float>(d) * 0x1p-24f;
+    if (d < 4096) [[unlikely]] {
+      r = r + static_cast<float>(word(p + i - 9)) * 0x1p-48f;
+      if (r == 0.0f) r = 0x1p-48f;
+    }
+    out[i] = r;
+  }
+  st.pos = p + nout + st.nskip;
+}
+
+// Advances the sequence by N raw steps without delivering anything; the
+// words are computed when the next block needs them.
+void advance(long long n) { st.pos += n; }
 
 // The 24 starting words from the seed by the multiplicative congruential
 // generator 40014 mod 2147483563 (Schrage's method, exact in 32 bits).
@@ -91,16 +143,24 @@ void fill_from_seed(int32_t jseed) {
     if (jseed < 0) jseed += 2147483563;
     v[i] = jseed % (1 << 24);
   }
-  // The generator consumes the last word first: x(0) is the 24th value.
-  for (int k = 0; k < 24; ++k) st.x[k] = v[23 - k];
-  st.carry = st.x[0] == 0 ? 1 : 0;
+  // The generator consumes the last word first: word 0 is the 24th value.
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(st.w);
+  std::memset(st.w, 0, 10 * sizeof(uint64_t));
+  for (int k = 0; k < 24; ++k) {
+    const uint32_t x = static_cast<uint32_t>(v[23 - k]);
+    bytes[3 * k] = static_cast<unsigned char>(x);
+    bytes[3 * k + 1] = static_cast<unsigned char>(x >> 8);
+    bytes[3 * k + 2] = static_cast<unsigned char>(x >> 16);
+  }
+  st.front = 9;
+  st.pos = 24;
+  st.carry = v[23] == 0 ? 1 : 0;
   st.start = 0;
   st.seeded = true;
   ranlux_detail::block.pos = 24;
 }
 
 } // namespace
-
 namespace ranlux_detail {
 void refill() {
   if (!st.seeded) {

@@ -99,6 +99,100 @@ TEST(Ranlux, RestartSkipEqualsDrawing) {
   EXPECT_NE(out.find("Error in RESTARTING with RLUXGO"), std::string::npos) << out;
 }
 
+// James's RANLUX word by word on a ring of 24 seeds, as written in the
+// original program: the reference for the packed generator.
+struct RefRanlux {
+  int32_t seeds[25]; // 1-based, as in the Fortran
+  int i24 = 24, j24 = 10, carry = 0, nskip = 199, in24 = 0;
+
+  RefRanlux(int p, int32_t jseed, long long k1 = 0) : nskip(p - 24) {
+    for (int i = 1; i <= 24; ++i) {
+      const int32_t k = jseed / 53668;
+      jseed = 40014 * (jseed - k * 53668) - k * 12211;
+      if (jseed < 0) jseed += 2147483563;
+      seeds[i] = jseed % 16777216;
+    }
+    carry = seeds[24] == 0 ? 1 : 0;
+    for (long long n = 0; n < k1; ++n) step();
+    in24 = static_cast<int>(k1 % p);
+  }
+  int32_t step() {
+    int32_t uni = seeds[j24] - seeds[i24] - carry;
+    if (uni < 0) {
+      uni += 16777216;
+      carry = 1;
+    } else {
+      carry = 0;
+    }
+    seeds[i24] = uni;
+    if (--i24 == 0) i24 = 24;
+    if (--j24 == 0) j24 = 24;
+    return uni;
+  }
+  float next() {
+    if (in24 == 24) {
+      in24 = 0;
+      for (int n = 0; n < nskip; ++n) step();
+    }
+    ++in24;
+    const int32_t uni = step();
+    float r = static_cast<float>(uni) * 0x1p-24f;
+    if (uni < 4096) {
+      r = r + static_cast<float>(seeds[j24]) * 0x1p-48f;
+      if (r == 0.0f) r = 0x1p-48f;
+    }
+    return r;
+  }
+};
+
+// Bit for bit over 10^7 numbers at luxury 3, at the other levels and odd
+// and even p values, after reseeding and after restarts inside a block.
+TEST(Ranlux, PackedGeneratorEqualsWordByWordReference) {
+#ifdef __SANITIZE_ADDRESS__
+  constexpr int kLong = 1000000;
+#else
+  constexpr int kLong = 10000000;
+#endif
+  struct Case {
+    int lux, p;
+    int32_t seed, k1;
+    int count;
+  };
+  const Case cases[] = {
+      {3, 223, 314159265, 0, kLong}, {3, 223, 1, 0, 200000},     {3, 223, 2147483562, 0, 200000},
+      {0, 24, 99, 0, 200000},        {1, 48, 5, 0, 200000},      {4, 389, 777, 0, 200000},
+      {100, 100, 31, 0, 200000},     {2000, 2000, 77, 0, 50000}, {3, 223, 4711, 41 * 223 + 16, 200000},
+      {3, 223, 4711, 5, 200000},     {3, 223, 9, 2230023, 200000}, {1, 48, 12, 4823, 100000},
+  };
+  std::vector<float> buf(97);
+  for (const Case& c : cases) {
+    quiet_rluxgo(c.lux, c.seed, c.k1, 0);
+    RefRanlux ref(c.p, c.seed, c.k1);
+    // Mixed request lengths, as ranlux(rvec, n) calls make them.
+    int n = 0, len = 1;
+    while (n < c.count) {
+      ranlux(buf.data(), len);
+      for (int i = 0; i < len; ++i) {
+        const float want = ref.next();
+        ASSERT_EQ(std::memcmp(&buf[i], &want, sizeof want), 0)
+            << "lux " << c.lux << " seed " << c.seed << " k1 " << c.k1 << " number " << n + i << ": "
+            << buf[i] << " vs " << want;
+      }
+      n += len;
+      len = len % 97 + 1;
+    }
+  }
+  // Reseeding in the middle of a block starts afresh.
+  quiet_rluxgo(3, 8);
+  for (int i = 0; i < 1000; ++i) ranlux_next();
+  quiet_rluxgo(3, 314159265);
+  RefRanlux ref(223, 314159265);
+  for (int i = 0; i < 100000; ++i) {
+    const float a = ranlux_next(), b = ref.next();
+    ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << i;
+  }
+}
+
 TEST(Rm48, SeedingBitsReproduceRanmarTestValues) {
   // Marsaglia and Zaman's check: RANMAR seeded 1802, 9373 (ijkl 54217137);
   // after 20000 numbers the next six times 2^24 are these integers.  It
