@@ -253,6 +253,13 @@ void necard() {
                     "gives NUMATOM = " + std::to_string(vesktarget.numatom) +
                         " for NUMBNDP = " + std::to_string(z) + "; this nucleus needs NUMATOM = " +
                         std::to_string(a));
+  // More bound neutrons than the nucleus holds make the transport's neutron
+  // share N/A exceed 1; fewer (down to none) run.
+  if (vesktarget.numbndn > a - z)
+    card_file_error("NECARD", card_file_name(),
+                    "gives NUMBNDN = " + std::to_string(vesktarget.numbndn) + " for NUMBNDP = " +
+                        std::to_string(z) + "; this nucleus holds at most " + std::to_string(a - z) +
+                        " neutrons");
   nrsettarg();
   nrcard();
 }

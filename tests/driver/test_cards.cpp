@@ -716,6 +716,31 @@ TEST(Target, MassNumberMustMatchTheNucleus) {
   }
 }
 
+// More bound neutrons than the nucleus holds stop the run (the transport's
+// neutron share would exceed 1); fewer run.
+TEST(Target, BoundNeutronsAtMostTheNucleusHolds) {
+  struct {
+    int z, a, n;
+    bool ok;
+  } cases[] = {{8, 16, 8, true}, {8, 16, 0, true}, {8, 16, 9, false},
+               {26, 56, 30, true}, {6, 12, 65536, false}};
+  for (const auto& c : cases) {
+    CardDir d("cards-neutrons", "VESK-NUMBNDP " + std::to_string(c.z) + "\nVESK-NUMBNDN " +
+                                    std::to_string(c.n) + "\nVESK-NUMATOM " +
+                                    std::to_string(c.a) + "\n");
+    int st = 0;
+    const std::string out = capture_stdout([] { necard(); }, &st);
+    EXPECT_EQ(st, c.ok ? -1 : 1) << c.z << " " << c.n;
+    if (!c.ok) {
+      const std::string line = " NECARD : card file \"" + d.cards + "\" gives NUMBNDN = " +
+                               std::to_string(c.n) + " for NUMBNDP = " + std::to_string(c.z) +
+                               "; this nucleus holds at most " + std::to_string(c.a - c.z) +
+                               " neutrons\n";
+      EXPECT_NE(out.find(line), std::string::npos) << out.substr(out.size() - 200);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Model and version records.
 
