@@ -53,7 +53,8 @@ struct Shared {
   float r, r0;
   std::uint64_t nans;
 };
-Shared shared;
+// One a thread: the table makers integrate on several threads.
+thread_local Shared shared;
 
 inline std::uint32_t bits(float x) {
   std::uint32_t u;
