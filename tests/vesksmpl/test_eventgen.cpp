@@ -18,7 +18,7 @@
 
 #include "deps/root/TFile.h"
 #include "tests/support/support.h"
-#include "tests/vesksmpl/child_run.h"
+#include "tests/support/child_run.h"
 
 namespace fs = std::filesystem;
 

@@ -23,7 +23,7 @@
 #include "deps/cern/fortran.h"
 #include "tests/support/ntuple_check.h"
 #include "tests/support/support.h"
-#include "tests/vesksmpl/child_run.h"
+#include "tests/support/child_run.h"
 
 namespace fs = std::filesystem;
 
