@@ -42,6 +42,16 @@ float rlu(int /*idummy*/) {
   return ranlux_next();
 }
 
+void rlu_skip(int n) {
+  if (n <= 0) return;
+  if (g_script) [[unlikely]] {
+    for (int i = 0; i < n; ++i) rlu();
+    return;
+  }
+  g_count += static_cast<std::uint64_t>(n);
+  ranlux_skip(n);
+}
+
 float ranf() { return rlu(0); }
 
 void rlu_script(const float* values, std::size_t n) {

@@ -11,6 +11,10 @@
 // Next RANLUX number, uniform in (0, 1); the argument is ignored.
 float rlu(int idummy = 0);
 
+// Draws N numbers and drops them, as N calls of rlu would (the same count,
+// the same scripted numbers used up).
+void rlu_skip(int n);
+
 // The next number of the same sequence as rlu.
 float ranf();
 

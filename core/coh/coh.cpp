@@ -370,18 +370,32 @@ float dcohnerein_point(float e, float x, float y, float z, float phi, float pima
   }
 
   const float y2mpe2 = y * y - (pimass / e) * (pimass / e);
-  const float a23 =
-      static_cast<float>(std::pow(static_cast<double>(atomn), static_cast<double>(0.6666667f)));
-  const float bte = a23 * e * e / 0.11681389f;
-
-  float fr = atomn * pimass * 8.9719165e-8f;
-  fr = fr * fr * am;
-  double front = static_cast<double>(e) * e * e * fr * 0.8649 / 9.869605 / 2.2987563e-6;
-  front = front * std::exp(static_cast<double>((pimass / e) * (pimass / e) * bte)) * 1e12;
-
-  float soln = std::sqrt(std::fabs((2.0f * am * x / e + y) * y * std::fabs(y2mpe2)));
-  const double den = 2.0 * am * e * x * y + 1.0;
-  soln = static_cast<float>((1.0f - y) * static_cast<double>(soln) / (den * den));
+  // The factors of E, the pion mass and A alone are the same for every
+  // trial of an event: kept for the last such inputs.
+  struct Front {
+    bool set = false;
+    float e = 0.0f, pimass = 0.0f, atomn = 0.0f, am = 0.0f;
+    float bte = 0.0f, a13 = 0.0f;
+    double front = 0.0;
+  };
+  thread_local Front fc;
+  if (!(fc.set && fc.e == e && fc.pimass == pimass && fc.atomn == atomn && fc.am == am)) {
+    const float a23 =
+        static_cast<float>(std::pow(static_cast<double>(atomn), static_cast<double>(0.6666667f)));
+    const float bte = a23 * e * e / 0.11681389f;
+    float fr = atomn * pimass * 8.9719165e-8f;
+    fr = fr * fr * am;
+    double front = static_cast<double>(e) * e * e * fr * 0.8649 / 9.869605 / 2.2987563e-6;
+    front = front * std::exp(static_cast<double>((pimass / e) * (pimass / e) * bte)) * 1e12;
+    fc.set = true;
+    fc.e = e, fc.pimass = pimass, fc.atomn = atomn, fc.am = am;
+    fc.bte = bte;
+    fc.front = front;
+    fc.a13 =
+        static_cast<float>(std::pow(static_cast<double>(atomn), static_cast<double>(1.0f / 3.0f)));
+  }
+  const float bte = fc.bte;
+  const double front = fc.front;
 
   const float epitot = e * y;
   const float epikin = e * y - pimass;
@@ -394,17 +408,22 @@ float dcohnerein_point(float e, float x, float y, float z, float phi, float pima
   const double y2d = yd * yd - pe * pe;
   const double rtd = std::sqrt(std::fabs(y2d));
   const double t1 = -2.0 * bte * yd * ((ax + yd) - (ax + 1.0) * zd * rtd);
-  const double t2 =
+  const double t2a =
       -2.0 * bte *
-      std::sqrt(std::fabs((1.0 - (0.5 * ax + 1.0) * yd) * (1.0 - zd * zd) * y2d * 2.0 * ax * yd)) *
-      std::cos(static_cast<double>(phi));
+      std::sqrt(std::fabs((1.0 - (0.5 * ax + 1.0) * yd) * (1.0 - zd * zd) * y2d * 2.0 * ax * yd));
   float sigin;
   necrosin(epikin, sigin);
-  const float a13 =
-      static_cast<float>(std::pow(static_cast<double>(atomn), static_cast<double>(1.0f / 3.0f)));
-  const float t3 = a13 * 9.0f * sigin / (-50.265484f);
+  const float t3 = fc.a13 * 9.0f * sigin / (-50.265484f);
+  // |t2| <= |t2a| (|cos| <= 1), and rounded sums are monotonic: where the
+  // sum with |t2a| is below the cut, so is the true one.
+  if (!(t1 + std::fabs(t2a) + t3 >= -20.0)) return 0.0f;
+  const double t2 = t2a * std::cos(static_cast<double>(phi));
   const double sum = t1 + t2 + t3;
   if (!(sum >= -20.0)) return 0.0f;
+
+  float soln = std::sqrt(std::fabs((2.0f * am * x / e + y) * y * std::fabs(y2mpe2)));
+  const double den = 2.0 * am * e * x * y + 1.0;
+  soln = static_cast<float>((1.0f - y) * static_cast<double>(soln) / (den * den));
   soln = static_cast<float>(std::exp(sum) * soln);
 
   float sigto, r;
@@ -653,8 +672,19 @@ void necohvct(int ipar, float e, int mode, const float dir[3], int& ierr) {
     const bool open = cohkart_has_solution(s, wmin);
     if (open && q2min < 0.0f) q2min = 0.0f;
     const long ntries = open && possible ? g_try_limit : 0;
+    // A trial passes nu >= 3 sqrt(q2) only for x^2 <= 0.1 / (18 ma^2): with
+    // q2 <= 0.2, nu = e y <= 0.1 / (ma x) and q2 = 2 ma x nu.  Above XCUT
+    // (0.1 % over that, far more than the float rounding of the steps) the
+    // trial fails for every y: its other four numbers are drawn unread.
+    // The trials that write or skip on the counter take the full path.
+    const float xcut = std::sqrt(0.1f / 18.0f) / ma * 1.001f;
     for (long itry = 0; itry < ntries; ++itry) {
       const float x = rlu();
+      if (x > xcut && (g_num + 1) % 10000 != 1) {
+        rlu_skip(4);
+        ++g_num;
+        continue;
+      }
       const float ymin = q2min / (2.0f * ma * e * x);
       const float ymax = 0.2f / (2.0f * ma * e * x);
       const float y = ymin + rlu() * (ymax - ymin);

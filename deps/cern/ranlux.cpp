@@ -60,7 +60,36 @@ void compute_to(int to) {
   uint64_t* w = st.w;
 #if defined(__x86_64__)
   unsigned char c = static_cast<unsigned char>(st.carry);
-  for (int k = st.front; k < to; ++k) {
+  int k = st.front;
+  // Three limbs at a time: each of the three reads only limbs of earlier
+  // groups, so the three shifts come first and the borrows run through
+  // three subtractions in a row; the last four limbs stay in registers.
+  if (k + 3 <= to) {
+    uint64_t r4 = w[k - 4], r3 = w[k - 3], r2 = w[k - 2], r1 = w[k - 1];
+    for (; k + 3 <= to; k += 3) {
+      const uint64_t a0 = (r4 >> 16) | (r3 << 48);
+      const uint64_t a1 = (r3 >> 16) | (r2 << 48);
+      const uint64_t a2 = (r2 >> 16) | (r1 << 48);
+      uint64_t d0 = a0, d1 = a1, d2 = a2;
+      // The borrow stays in the carry flag through the three subtractions.
+      asm("addb $0xff, %[c]\n\t"
+          "sbbq %[b0], %[d0]\n\t"
+          "sbbq %[b1], %[d1]\n\t"
+          "sbbq %[b2], %[d2]\n\t"
+          "setb %[c]"
+          : [d0] "+r"(d0), [d1] "+r"(d1), [d2] "+r"(d2), [c] "+q"(c)
+          : [b0] "m"(w[k - 9]), [b1] "m"(w[k - 8]), [b2] "m"(w[k - 7])
+          : "cc");
+      w[k] = d0;
+      w[k + 1] = d1;
+      w[k + 2] = d2;
+      r4 = r1;
+      r3 = d0;
+      r2 = d1;
+      r1 = d2;
+    }
+  }
+  for (; k < to; ++k) {
     const uint64_t a = (w[k - 4] >> 16) | (w[k - 3] << 48);
     unsigned long long d;
     c = _subborrow_u64(c, a, w[k - 9], &d);

@@ -37,6 +37,17 @@ inline float ranlux_next() {
   return b.out[b.pos++];
 }
 
+// Passes over the next N RANLUX numbers, as N calls of ranlux_next would.
+inline void ranlux_skip(int n) {
+  ranlux_detail::Block& b = ranlux_detail::block;
+  while (n > 0) {
+    if (b.pos >= 24) ranlux_detail::refill();
+    const int take = n < 24 - b.pos ? n : 24 - b.pos;
+    b.pos += take;
+    n -= take;
+  }
+}
+
 namespace rm48_detail {
 // The 97 starting words of RANMAR for seed IJKL, BITS bits each (48 for
 // RM48, 24 for the single-precision RANMAR); returns 2^-(BITS+1).
