@@ -15,14 +15,17 @@
 #include "deps/cern/fortran.h"
 #include "deps/cern/ranlux.h"
 
-namespace {
+namespace rlu_detail {
 
-std::uint64_t g_count = 0;
-// Scripted numbers replayed instead of RANLUX (tests only); g_script is
-// null in a normal run, so rlu pays one predictable branch for the seam.
-const float* g_script = nullptr;
+std::uint64_t count = 0;
+// Scripted numbers replayed instead of RANLUX (tests only); null in a
+// normal run, so rlu pays one predictable branch for the seam.
+const float* script = nullptr;
+
+namespace {
 std::size_t g_script_n = 0;
 std::size_t g_script_pos = 0;
+} // namespace
 
 [[gnu::noinline, gnu::cold]] float script_next() {
   if (g_script_pos >= g_script_n) {
@@ -30,38 +33,31 @@ std::size_t g_script_pos = 0;
                 "draws"});
     fort_stop(1);
   }
-  return g_script[g_script_pos++];
+  return script[g_script_pos++];
 }
 
-} // namespace
-
-float rlu(int /*idummy*/) {
-  ++g_count;
-  if (g_script) [[unlikely]]
-    return script_next();
-  return ranlux_next();
-}
+} // namespace rlu_detail
 
 void rlu_skip(int n) {
   if (n <= 0) return;
-  if (g_script) [[unlikely]] {
+  if (rlu_detail::script) [[unlikely]] {
     for (int i = 0; i < n; ++i) rlu();
     return;
   }
-  g_count += static_cast<std::uint64_t>(n);
+  rlu_detail::count += static_cast<std::uint64_t>(n);
   ranlux_skip(n);
 }
 
 float ranf() { return rlu(0); }
 
 void rlu_script(const float* values, std::size_t n) {
-  g_script = n ? values : nullptr;
-  g_script_n = n;
-  g_script_pos = 0;
-  g_count = 0;
+  rlu_detail::script = n ? values : nullptr;
+  rlu_detail::g_script_n = n;
+  rlu_detail::g_script_pos = 0;
+  rlu_detail::count = 0;
 }
 
-std::uint64_t rlu_count() { return g_count; }
+std::uint64_t rlu_count() { return rlu_detail::count; }
 
 void rmarin(int /*istau1*/, int /*istau2*/, int /*istau3*/) {
   fort_line("***********************************************");

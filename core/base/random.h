@@ -8,8 +8,21 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "deps/cern/ranlux.h"
+
+namespace rlu_detail {
+extern std::uint64_t count;  // draws so far
+extern const float* script;  // scripted numbers (tests), null in a run
+float script_next();
+} // namespace rlu_detail
+
 // Next RANLUX number, uniform in (0, 1); the argument is ignored.
-float rlu(int idummy = 0);
+inline float rlu(int /*idummy*/ = 0) {
+  ++rlu_detail::count;
+  if (rlu_detail::script) [[unlikely]]
+    return rlu_detail::script_next();
+  return ranlux_next();
+}
 
 // Draws N numbers and drops them, as N calls of rlu would (the same count,
 // the same scripted numbers used up).

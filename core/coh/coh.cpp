@@ -263,6 +263,7 @@ float clamp_cosine(float c) {
 
 long g_num = 0;                  // Kartavtsev tries since the last cross-section test
 long g_num1 = 0;                 // Kartavtsev candidates reaching the |t| test
+bool g_use_xcut = true;          // Kartavtsev trials above cohkart_xcut cut short
 long g_try_limit = kCohMaxTries; // tries before necohvct gives up
 
 } // namespace
@@ -596,6 +597,13 @@ void necohvct_reset_counters() { g_num = g_num1 = 0; }
 
 void necohvct_set_try_limit(long n) { g_try_limit = n > 0 ? n : kCohMaxTries; }
 
+void necohvct_use_xcut(bool on) { g_use_xcut = on; }
+
+// A trial passes nu >= 3 sqrt(q2) only for x^2 <= 0.1 / (18 ma^2): with
+// q2 <= 0.2, nu = e y <= 0.1 / (ma x) and q2 = 2 ma x nu.  The cut lies
+// 0.1 % above, far more than the float rounding of the steps (~1e-6).
+float cohkart_xcut() { return std::sqrt(0.1f / 18.0f) / kart_ma() * 1.001f; }
+
 void necohvct(int ipar, float e, int mode, const float dir[3], int& ierr) {
   ierr = 1;
   const int sign = ipar < 0 ? -1 : 1;
@@ -672,12 +680,10 @@ void necohvct(int ipar, float e, int mode, const float dir[3], int& ierr) {
     const bool open = cohkart_has_solution(s, wmin);
     if (open && q2min < 0.0f) q2min = 0.0f;
     const long ntries = open && possible ? g_try_limit : 0;
-    // A trial passes nu >= 3 sqrt(q2) only for x^2 <= 0.1 / (18 ma^2): with
-    // q2 <= 0.2, nu = e y <= 0.1 / (ma x) and q2 = 2 ma x nu.  Above XCUT
-    // (0.1 % over that, far more than the float rounding of the steps) the
-    // trial fails for every y: its other four numbers are drawn unread.
-    // The trials that write or skip on the counter take the full path.
-    const float xcut = std::sqrt(0.1f / 18.0f) / ma * 1.001f;
+    // Above the x reach every trial fails its nu window: its other four
+    // numbers are drawn unread.  The trials that write or skip on the
+    // counter take the full path.
+    const float xcut = g_use_xcut ? cohkart_xcut() : 2.0f;
     for (long itry = 0; itry < ntries; ++itry) {
       const float x = rlu();
       if (x > xcut && (g_num + 1) % 10000 != 1) {

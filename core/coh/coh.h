@@ -111,3 +111,10 @@ void necohvct_reset_counters();
 
 // Test seam: try limit of necohvct (N <= 0 restores kCohMaxTries).
 void necohvct_set_try_limit(long n);
+
+// Kartavtsev x above which no trial can pass the nu window (q2 <= 0.2 and
+// nu >= 3 sqrt(q2)); such trials are cut short.
+float cohkart_xcut();
+
+// Test seam: false sends every Kartavtsev trial through the full tests.
+void necohvct_use_xcut(bool on);

@@ -413,6 +413,37 @@ TEST(Rlu, SharesOneSequenceWithRanfAndCountsDraws) {
   EXPECT_EQ(rlu_count(), 4u);
 }
 
+// Skipping N numbers leaves the generator, the count and a script where N
+// draws leave them, across block ends and over several blocks.
+TEST(Rlu, SkipEqualsDrawing) {
+  const int ns[] = {0, 1, 5, 19, 23, 24, 25, 48, 71, 500};
+  std::vector<float> want, got;
+  quiet_rluxgo(3, 4242);
+  rlu_script(nullptr, 0);
+  for (int n : ns) {
+    for (int i = 0; i < n; ++i) rlu();
+    want.push_back(rlu());
+  }
+  const std::uint64_t drawn = rlu_count();
+  quiet_rluxgo(3, 4242);
+  rlu_script(nullptr, 0);
+  for (int n : ns) {
+    rlu_skip(n);
+    got.push_back(rlu());
+  }
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(rlu_count(), drawn);
+  const float v[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+  rlu_script(v, 4);
+  rlu_skip(2);
+  EXPECT_EQ(rlu(), 0.3f);
+  EXPECT_EQ(rlu_count(), 3u);
+  int status = 0;
+  capture_stdout([] { rlu_skip(2); }, &status);
+  EXPECT_EQ(status, 1); // past the end of the script
+  rlu_script(nullptr, 0);
+}
+
 TEST(Rlu, NeverZeroOrOne) {
   // A seed whose stream has many words below 2^12 in the first numbers is
   // not needed: over 10^6 numbers the padding path runs a few hundred times.

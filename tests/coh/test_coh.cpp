@@ -690,6 +690,55 @@ TEST(CohGenerator, KartavtsevDrawOrderAndCounters) {
   veskcoh.necohepi = 0;
 }
 
+// Trials above the x cut are cut short; through the full tests (cut off)
+// none of them may reach the |t| test (its first arrival writes "t ..."),
+// at low and high energy, charged and neutral current, for y uniforms up to
+// the top of the range.  A trial just below the true reach does arrive.
+TEST(CohGenerator, KartavtsevTrialsAboveTheXCutNeverPassTheNuWindow) {
+  set_oxygen();
+  veskcoh.necohepi = 1;
+  const float xcut = cohkart_xcut();
+  const float xs[] = {std::nextafter(xcut, 1.0f), xcut * 1.0001f, xcut * 1.01f, xcut * 1.5f,
+                      xcut * 10.0f, 0.999f};
+  const float rs[] = {0.0f, 1e-3f, 0.3f, 0.9f, 0.999f, 0.99999994f};
+  std::vector<float> seq(5, 0.3f); // the first trial only starts the counter
+  for (float x : xs)
+    for (float r : rs) seq.insert(seq.end(), {x, r, 0.5f, 0.5f, 0.5f});
+  const long ntrial = static_cast<long>(seq.size() / 5);
+  const float dir[3] = {0.0f, 0.0f, 1.0f};
+  for (const bool cut : {false, true}) {
+    for (const float e : {2.0f, 10.0f, 100.0f}) {
+      for (const int mode : {16, 36}) {
+        necohvct_use_xcut(cut);
+        necohvct_reset_counters();
+        necohvct_set_try_limit(ntrial);
+        rlu_script(seq.data(), seq.size());
+        int ierr = 0;
+        const std::string out = capture_stdout([&] { necohvct(14, e, mode, dir, ierr); });
+        EXPECT_EQ(rlu_count(), seq.size()) << e << " " << mode;
+        EXPECT_EQ(ierr, 1);
+        EXPECT_EQ(out.find("\n t "), std::string::npos) << "cut " << cut << " E " << e << " mode "
+                                                         << mode << "\n" << out;
+      }
+    }
+  }
+  // Control: x 2 % below the reach at 10 GeV, Q2 near 0.2, arrives.
+  const float ma = 8.0f * (0.938272f + 0.939566f);
+  const float xin = 0.98f * std::sqrt(0.1f / 18.0f) / ma;
+  const float ctl[10] = {0.3f, 0.3f, 0.3f, 0.3f, 0.3f, xin, 0.999f, 0.5f, 0.5f, 0.5f};
+  necohvct_use_xcut(false);
+  necohvct_reset_counters();
+  necohvct_set_try_limit(2);
+  rlu_script(ctl, 10);
+  int ierr = 0;
+  const std::string out = capture_stdout([&] { necohvct(14, 10.0f, 16, dir, ierr); });
+  EXPECT_NE(out.find("\n t "), std::string::npos) << out;
+  rlu_script(nullptr, 0);
+  necohvct_use_xcut(true);
+  necohvct_set_try_limit(0);
+  veskcoh.necohepi = 0;
+}
+
 // ---- Generated samples --------------------------------------------------------
 
 // Kolmogorov distance of U from the uniform distribution.
