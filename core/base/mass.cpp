@@ -4,31 +4,83 @@
 #include <cstdlib>
 
 namespace {
-struct MassEntry {
-  int code;
-  float mass;
-};
-constexpr MassEntry kMasses[] = {
-    {11, 0.511f},     {12, 0.0f},         {13, 105.658f},     {14, 0.0f},        {15, 1776.99f},
-    {16, 0.0f},       {22, 0.0f},         {23, 91173.0f},     {24, 80220.0f},    {211, 139.568f},
-    {111, 134.973f},  {221, 548.8f},      {213, 770.0f},      {113, 770.0f},     {223, 782.0f},
-    {20113, 1260.0f}, {20213, 1260.0f},   {321, 493.646f},    {311, 497.671f},   {310, 497.671f},
-    {130, 497.671f},  {323, 892.1f},      {313, 892.1f},      {331, 957.77f},    {2212, 938.272f},
-    {2112, 939.566f}, {3122, 1115.68f},   {100045, 1875.61f}, {100046, 2808.0f}, {100047, 3727.42f},
-    {100048, 0.0f},   {100049, 2814.48f}, {100069, 14899.1f},
-};
-} // namespace
-
-void mcmass(int ipart, float& amass) {
-  amass = 0.0f;
-  const int code = std::abs(ipart);
-  for (const MassEntry& e : kMasses) {
-    if (e.code == code) {
-      amass = e.mass;
-      return;
-    }
+// A switch rather than a scan: the lookup runs in every trial of some
+// samplers.  Unknown codes have mass 0.
+float mass_of(int code) {
+  switch (code) {
+  case 11:
+    return 0.511f;
+  case 12:
+    return 0.0f;
+  case 13:
+    return 105.658f;
+  case 14:
+    return 0.0f;
+  case 15:
+    return 1776.99f;
+  case 16:
+    return 0.0f;
+  case 22:
+    return 0.0f;
+  case 23:
+    return 91173.0f;
+  case 24:
+    return 80220.0f;
+  case 211:
+    return 139.568f;
+  case 111:
+    return 134.973f;
+  case 221:
+    return 548.8f;
+  case 213:
+    return 770.0f;
+  case 113:
+    return 770.0f;
+  case 223:
+    return 782.0f;
+  case 20113:
+    return 1260.0f;
+  case 20213:
+    return 1260.0f;
+  case 321:
+    return 493.646f;
+  case 311:
+    return 497.671f;
+  case 310:
+    return 497.671f;
+  case 130:
+    return 497.671f;
+  case 323:
+    return 892.1f;
+  case 313:
+    return 892.1f;
+  case 331:
+    return 957.77f;
+  case 2212:
+    return 938.272f;
+  case 2112:
+    return 939.566f;
+  case 3122:
+    return 1115.68f;
+  case 100045:
+    return 1875.61f;
+  case 100046:
+    return 2808.0f;
+  case 100047:
+    return 3727.42f;
+  case 100048:
+    return 0.0f;
+  case 100049:
+    return 2814.48f;
+  case 100069:
+    return 14899.1f;
+  default:
+    return 0.0f;
   }
 }
+} // namespace
+
+void mcmass(int ipart, float& amass) { amass = mass_of(std::abs(ipart)); }
 
 void mcmassgv(int ipart, float& amass) {
   float m;
