@@ -50,6 +50,7 @@ struct Shared {
   RsBw etabw;
   RsAm am;
   RsAsum asum;
+  ChannelTransverse tr;
   float r, r0;
   std::uint64_t nans;
 };
@@ -183,17 +184,22 @@ void rsdcrs(const int& iflag, const int& iorg, const int& lambda, const float& x
     }
   }
 
-  // Amplitudes and Breit-Wigner factors of every entry; on the second
-  // helicity only the longitudinal and scalar amplitudes are new.
+  // Amplitudes and Breit-Wigner factors of the entries that the channel sums
+  // read (the members of the channel's slot, the P33(1232) and the slot's
+  // background; the others do not enter); on the second helicity only the
+  // longitudinal and scalar amplitudes are new.
   RsAm& am = shared.am;
   RsBw& etabw = shared.etabw;
   RsAsum& asum = shared.asum;
   const bool nc = c >= 4;
+  const int slot = c == 1 || c == 4 || c == 5 ? 0 : 1;
+  const rsdetail::SlotEntries& used = slot_entries(slot);
   const int k0 = hit ? 4 : 0;
   if (!hit) {
     const float pw = pion_momentum(w);
     const float cb = background_factor(w2, kWmin2Pion);
-    for (int i = 0; i < kRsEntries; ++i) {
+    for (int j = 0; j < used.n; ++j) {
+      const int i = used.idx[j];
       if (i >= 28) {
         etabw[i] = {cb, 0.0f};
       } else {
@@ -202,40 +208,18 @@ void rsdcrs(const int& iflag, const int& iorg, const int& lambda, const float& x
       }
     }
   }
-  for (int i = 0; i < kRsEntries; ++i) {
-    RsRetf retf;
-    amplitudes_k(nc, i, par[rsrestab.nrr[i]], k0, 6, retf);
-    const float sx = sxee.v[i];
-    for (int k = k0; k < 6; ++k) am[i][k] = retf[k] * sx;
+  AmpArgs args[3];
+  for (int nn = 0; nn < 3; ++nn) amp_args(par[nn], args[nn]);
+  for (int j = 0; j < used.n; ++j) {
+    const int i = used.idx[j];
+    amplitudes_scaled(nc, i, args[rsrestab.nrr[i]], k0, sxee.v[i], am[i]);
   }
-  wave_sums_k(am, etabw, rsrestab.ressgn, k0, 6, asum);
+  wave_sums_slot_k(am, etabw, rsrestab.ressgn, slot, k0, 6, asum);
   std::memcpy(shared.key, key, sizeof key);
   shared.valid = true;
 
   RsTerm asl, asr, ass;
-  switch (c) {
-  case 1:
-    rsifl1(asum, etabw, rsrestab.ressgn, am, asl, asr, ass);
-    break;
-  case 2:
-    rsifl2(asum, etabw, rsrestab.ressgn, am, asl, asr, ass);
-    break;
-  case 3:
-    rsifl3(asum, etabw, rsrestab.ressgn, am, asl, asr, ass);
-    break;
-  case 4:
-    rsifl4(asum, etabw, rsrestab.ressgn, am, asl, asr, ass);
-    break;
-  case 5:
-    rsifl5(asum, etabw, rsrestab.ressgn, am, asl, asr, ass);
-    break;
-  case 6:
-    rsifl6(asum, etabw, rsrestab.ressgn, am, asl, asr, ass);
-    break;
-  default:
-    rsifl7(asum, etabw, rsrestab.ressgn, am, asl, asr, ass);
-    break;
-  }
+  pion_channel(c >= 1 && c <= 6 ? c : 7, asum, etabw, rsrestab.ressgn, am, hit, shared.tr, asl, asr, ass);
 
   if (iflag > 10) {
     const float t = cl;
