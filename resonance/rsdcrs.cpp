@@ -38,13 +38,65 @@ inline float nan_to_zero(float x) {
   return x;
 }
 
+// Hadronic and lepton kinematics at (q^2, W), the massive current's
+// normalisation and the phase-space factors.
+struct Kin {
+  float qv, qs, nus, xlam, a, ng, u, v;
+  float el, nuw, pl, cth, ql, sqmq2, nl;
+  float phi, wsc;
+};
+
+void kinematics(float e, float q2, float w, float w2, float nu, float m, bool massive, Kin& k) {
+  // Hadronic kinematics.
+  const float ep = e - nu;
+  const float qv = std::sqrt(nu * nu - q2);
+  const float qs = qv * kM / w;
+  k.qv = qv;
+  k.qs = qs;
+  k.nus = std::fabs(w2 - kM2 + q2) / (2.0f * w);
+  k.xlam = kSq2Om * qs;
+  const float wpm2 = (w + kM) * (w + kM) - q2;
+  k.a = wpm2 / (2.0f * w);
+  k.ng = wpm2;
+  k.u = (e + ep + qv) / (2.0f * e);
+  float v = (e + ep - qv) / (2.0f * e);
+  if (v < 0.0f) v = 0.0f;
+  k.v = v;
+
+  // Lepton kinematics.
+  const float el = e + kM - (w2 + kM2 - q2) / kM2x;
+  const float ei = (kM2x * e + q2 - m * m) / (2.0f * w);
+  const float ef = (kM2x * el - q2 - m * m) / (2.0f * w);
+  k.el = el;
+  k.nuw = ei - ef;
+  const float pl2 = el * el - m * m;
+  const float pl = pl2 < 0.0f ? 1.0e-6f : std::sqrt(pl2);
+  k.pl = pl;
+  float cth = (q2 - m * m + 2.0f * e * el) / (2.0f * e * pl);
+  if (cth > 1.0f) cth = 0.999999f;
+  if (cth < -1.0f) cth = -0.999999f;
+  k.cth = cth;
+  const float nul = e - el;
+  const float ql = std::sqrt(nul * nul - q2);
+  k.ql = ql;
+  if (massive) {
+    k.sqmq2 = std::sqrt(-q2);
+    k.nl = kSqrt2 * e * k.sqmq2 / ql;
+  }
+
+  k.phi = -(w / kM) * ((w2 - kM2) / kM2x) * (q2 / (qv * qv)) * (kPi * w / (w2 - kM2));
+  k.wsc = -(qs * qs) / q2;
+}
+
 // The part of the last point that is the same for both lepton helicities
 // (the samplers evaluate h = +1 and h = -1 at each (q^2, W) in turn): form
-// factors, Breit-Wigner factors, the transverse amplitudes and their wave
-// sums; for the massless current the whole result.
+// factors, Breit-Wigner factors, the transverse amplitudes, their wave
+// sums and channel sums, the kinematics; for the massless current the whole
+// result.
 struct Shared {
   bool valid;
   std::uint32_t key[6];
+  Kin kin;
   float gv[3], ga[3];
   RsPar par[3];
   RsBw etabw;
@@ -97,32 +149,11 @@ void rsdcrs(const int& iflag, const int& iorg, const int& lambda, const float& x
   }
   const std::uint64_t nans0 = rsdiag.nanterms;
 
-  // Hadronic kinematics.
-  const float ep = e - nu;
-  const float qv = std::sqrt(nu * nu - q2);
-  const float qs = qv * kM / w;
-  const float nus = std::fabs(w2 - kM2 + q2) / (2.0f * w);
-  const float xlam = kSq2Om * qs;
-  const float wpm2 = (w + kM) * (w + kM) - q2;
-  const float a = wpm2 / (2.0f * w);
-  const float ng = wpm2;
-  const float u = (e + ep + qv) / (2.0f * e);
-  float v = (e + ep - qv) / (2.0f * e);
-  if (v < 0.0f) v = 0.0f;
-
-  // Lepton kinematics.
-  const float m = xmlep;
-  const float el = e + kM - (w2 + kM2 - q2) / kM2x;
-  const float ei = (kM2x * e + q2 - m * m) / (2.0f * w);
-  const float ef = (kM2x * el - q2 - m * m) / (2.0f * w);
-  const float nuw = ei - ef;
-  const float pl2 = el * el - m * m;
-  const float pl = pl2 < 0.0f ? 1.0e-6f : std::sqrt(pl2);
-  float cth = (q2 - m * m + 2.0f * e * el) / (2.0f * e * pl);
-  if (cth > 1.0f) cth = 0.999999f;
-  if (cth < -1.0f) cth = -0.999999f;
-  const float nul = e - el;
-  const float ql = std::sqrt(nul * nul - q2);
+  // Kinematics: the same for both helicities, kept from the first call.
+  Kin& kn = shared.kin;
+  if (!hit) kinematics(e, q2, w, w2, nu, xmlep, !massless, kn);
+  const float qs = kn.qs, nus = kn.nus, xlam = kn.xlam, a = kn.a, ng = kn.ng;
+  const float u = kn.u, v = kn.v, el = kn.el, nuw = kn.nuw, pl = kn.pl, cth = kn.cth, ql = kn.ql;
 
   // Lepton current of helicity h (the massless current has none).
   float cl = u, cr = v, cs = 0.0f, qsc = 0.0f, nusc = 0.0f;
@@ -138,8 +169,8 @@ void rsdcrs(const int& iflag, const int& iorg, const int& lambda, const float& x
     const float j3 = -h * n2;
     const float j4 =
         (((h * pl + e) * (kM - el) + (h * e + 2.0f * e * cth - pl) * pl) / (w * ql)) * n1;
-    const float sqmq2 = std::sqrt(-q2);
-    const float nl = kSqrt2 * e * sqmq2 / ql;
+    const float sqmq2 = kn.sqmq2;
+    const float nl = kn.nl;
     cl = (j2 + j3) / (kSqrt2 * nl);
     cr = (j3 - j2) / (kSqrt2 * nl);
     cs = std::sqrt(std::fabs(j1 * j1 - j4 * j4)) / nl;
@@ -226,8 +257,8 @@ void rsdcrs(const int& iflag, const int& iorg, const int& lambda, const float& x
     cl = -cr;
     cr = -t;
   }
-  const float phi = -(w / kM) * ((w2 - kM2) / kM2x) * (q2 / (qv * qv)) * (kPi * w / (w2 - kM2));
-  const float wsc = -(qs * qs) / q2;
+  const float phi = kn.phi;
+  const float wsc = kn.wsc;
   float x[3];
   for (int k : {0, 2}) {
     x[k] = nan_to_zero(cl * cl * asl[k]) + nan_to_zero(cr * cr * asr[k]) +
