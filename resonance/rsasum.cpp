@@ -73,6 +73,27 @@ void wave_sums(const RsAm& am, const std::complex<float>* bw, const float (&ress
   }
 }
 
+// Entries read by the pion channel sums of one slot: the wave members of
+// that slot, the P33(1232) (entry 1) and the slot's background (29 or 30).
+struct SlotLists {
+  rsdetail::SlotEntries e[2];
+  constexpr SlotLists() : e{} {
+    for (int s = 0; s < 2; ++s) {
+      bool used[kRsEntries] = {};
+      used[0] = true;
+      used[28 + s] = true;
+      for (int w = 0; w < 14; ++w)
+        for (int m = 0; m < 3; ++m)
+          if (kMembers[w][s][m] != 0) used[kMembers[w][s][m] - 1] = true;
+      int n = 0;
+      for (int i = 0; i < kRsEntries; ++i)
+        if (used[i]) e[s].idx[n++] = i;
+      e[s].n = n;
+    }
+  }
+};
+constexpr SlotLists kSlotLists;
+
 } // namespace
 
 void rsasum(const RsAm& am, const RsBw& bw, const float (&ressgn)[kRsEntries], RsAsum& asum) {
@@ -87,3 +108,26 @@ void rsdetail::wave_sums_k(const RsAm& am, const RsBw& bw, const float (&ressgn)
                            int k0, int k1, RsAsum& asum) {
   wave_sums(am, bw, ressgn, k0, k1, asum);
 }
+
+void rsdetail::wave_sums_slot_k(const RsAm& am, const RsBw& bw, const float (&ressgn)[kRsEntries],
+                                int s, int k0, int k1, RsAsum& asum) {
+  for (int w = 0; w < 14; ++w) {
+    const int* mem = kMembers[w][s];
+    switch (kCount.n[w][s]) {
+    case 0:
+      wave_slot<0>(mem, am, bw, ressgn, k0, k1, asum, w, s);
+      break;
+    case 1:
+      wave_slot<1>(mem, am, bw, ressgn, k0, k1, asum, w, s);
+      break;
+    case 2:
+      wave_slot<2>(mem, am, bw, ressgn, k0, k1, asum, w, s);
+      break;
+    default:
+      wave_slot<3>(mem, am, bw, ressgn, k0, k1, asum, w, s);
+      break;
+    }
+  }
+}
+
+const rsdetail::SlotEntries& rsdetail::slot_entries(int s) { return kSlotLists.e[s]; }

@@ -5,7 +5,12 @@
 #include "resonance/resonance.h"
 #include "resonance/rsdcrs_common.h"
 
+#include <array>
+#include <utility>
+
 namespace {
+
+using rsdetail::AmpArgs;
 
 // Parameter symbols of a term.  kLC stands for lambda*C.
 enum Var : unsigned char { kNone, kR, kRp, kRm, kT, kTp, kTm, kS, kB, kC, kLC };
@@ -468,7 +473,56 @@ void amplitudes(bool nc, int iblock, const RsPar& par, float* retf, int k0, int 
   }
 }
 
+// The same sums with the row's terms known at compile time: the identical
+// operations in the identical order (f = 0 + c*x + ...), without the
+// interpretation of the term list; each value times SX as the callers do.
+template <int R, int K, int I>
+inline float term(const AmpArgs& a) {
+  constexpr CTerm t = kCompiled.f[R][K].t[I];
+  float c = t.c;
+  if constexpr (t.p == 1) c *= a.xlam;
+  if constexpr (t.p == 2) c *= a.xlam2;
+  float x = a.val[t.x];
+  if constexpr (t.y >= 0) x += t.b * a.val[t.y];
+  return c * x;
+}
+
+template <int R, int K>
+inline float amp_one(const AmpArgs& a) {
+  constexpr int n = kCompiled.f[R][K].n;
+  float f = 0.0f;
+  if constexpr (n >= 1) f += term<R, K, 0>(a);
+  if constexpr (n >= 2) f += term<R, K, 1>(a);
+  return f;
+}
+
+template <int R>
+void row_scaled(const AmpArgs& a, int k0, float sx, float* am) {
+  if (k0 == 0) {
+    am[0] = amp_one<R, 0>(a) * sx;
+    am[1] = amp_one<R, 1>(a) * sx;
+    am[2] = amp_one<R, 2>(a) * sx;
+    am[3] = amp_one<R, 3>(a) * sx;
+  }
+  am[4] = amp_one<R, 4>(a) * sx;
+  am[5] = amp_one<R, 5>(a) * sx;
+}
+
+using RowFn = void (*)(const AmpArgs&, int, float, float*);
+
+template <int... R>
+constexpr auto row_table(std::integer_sequence<int, R...>) {
+  return std::array<RowFn, sizeof...(R)>{row_scaled<R>...};
+}
+constexpr auto kRowFns = row_table(std::make_integer_sequence<int, 62>{});
+
 } // namespace
+
+void rsdetail::amplitudes_scaled(bool nc, int iblock, const AmpArgs& a, int k0, float sx,
+                                 float* am) {
+  if (iblock < 0 || iblock > 30) iblock = 0;
+  kRowFns[2 * iblock + (nc ? 1 : 0)](a, k0, sx, am);
+}
 
 void rsclfm(const int& iflag, const int& iblock, const RsPar& par, RsRetf& retf) {
   amplitudes(iflag >= 4, iblock, par, retf, 0, 6);

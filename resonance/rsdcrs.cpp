@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "resonance/rsdcrs_common.h"
 
@@ -30,6 +33,76 @@ struct PoleMomenta {
   }
 };
 
+// The Breit-Wigner factors of the resonances (entries below 28) of one
+// slot's channel sums, as breit_wigner with RATIO = p/p_R.  With SSE2 four
+// entries at a time: the same single-precision operations in the same
+// order, lane by lane (the running width's power as the same chain of
+// products, each lane stopping at its own exponent).
+struct BwColumns {
+  static constexpr int kMax = 32;
+  int n = 0, maxipp = 0;
+  bool lanes = true; // every exponent in [0, 16]
+  int idx[kMax];
+  alignas(16) float mr[kMax], gr[kMax], pr[kMax], fbw[kMax];
+  alignas(16) int ipp[kMax];
+
+  BwColumns(int slot, const float (&pole)[kRsEntries]) {
+    const SlotEntries& used = slot_entries(slot);
+    for (int j = 0; j < used.n; ++j) {
+      const int i = used.idx[j];
+      if (i >= 28) continue;
+      idx[n] = i;
+      mr[n] = rsrestab.xmrr[i];
+      gr[n] = rsrestab.brr[i];
+      pr[n] = pole[i];
+      fbw[n] = rsrestab.fbwnoo[i];
+      ipp[n] = rsrestab.ipp[i];
+      if (ipp[n] < 0 || ipp[n] > 16) lanes = false;
+      if (ipp[n] > maxipp) maxipp = ipp[n];
+      ++n;
+    }
+    for (int j = n; j < kMax; ++j) { // padding lanes, never stored
+      mr[j] = 0.0f;
+      gr[j] = 0.0f;
+      pr[j] = 1.0f;
+      fbw[j] = 1.0f;
+      ipp[j] = 0;
+    }
+  }
+
+  void fill(float w, float pw, RsBw& bw) const {
+#ifdef __SSE2__
+    if (lanes) {
+      const __m128 vw = _mm_set1_ps(w), vpw = _mm_set1_ps(pw), one = _mm_set1_ps(1.0f);
+      const __m128 quarter = _mm_set1_ps(0.25f), half = _mm_set1_ps(0.5f);
+      const __m128 twopi = _mm_set1_ps(k2Pi), sign = _mm_set1_ps(-0.0f);
+      for (int j = 0; j < n; j += 4) {
+        const __m128 ratio = _mm_div_ps(vpw, _mm_load_ps(pr + j));
+        const __m128i ip = _mm_load_si128(reinterpret_cast<const __m128i*>(ipp + j));
+        __m128 r = one;
+        for (int it = 0; it < maxipp; ++it) {
+          const __m128 more = _mm_castsi128_ps(_mm_cmpgt_epi32(ip, _mm_set1_epi32(it)));
+          r = _mm_or_ps(_mm_and_ps(more, _mm_mul_ps(r, ratio)), _mm_andnot_ps(more, r));
+        }
+        const __m128 gam = _mm_mul_ps(_mm_load_ps(gr + j), r);
+        const __m128 d = _mm_sub_ps(vw, _mm_load_ps(mr + j));
+        const __m128 den = _mm_add_ps(_mm_mul_ps(d, d), _mm_mul_ps(_mm_mul_ps(quarter, gam), gam));
+        const __m128 sq = _mm_sqrt_ps(_mm_div_ps(_mm_div_ps(gam, twopi), _mm_load_ps(fbw + j)));
+        const __m128 re = _mm_mul_ps(_mm_div_ps(d, den), sq);
+        const __m128 im = _mm_mul_ps(_mm_div_ps(_mm_xor_ps(_mm_mul_ps(half, gam), sign), den), sq);
+        alignas(16) float vre[4], vim[4];
+        _mm_store_ps(vre, re);
+        _mm_store_ps(vim, im);
+        for (int l = 0; l < 4 && j + l < n; ++l) bw[idx[j + l]] = {vre[l], vim[l]};
+      }
+      return;
+    }
+#endif
+    for (int j = 0; j < n; ++j)
+      bw[idx[j]] = breit_wigner(w, mr[j], gr[j], ipp[j], pw / pr[j], fbw[j]);
+  }
+};
+
 inline float nan_to_zero(float x) {
   if (std::isnan(x)) {
     ++rsdiag.nanterms;
@@ -38,18 +111,71 @@ inline float nan_to_zero(float x) {
   return x;
 }
 
+// Hadronic and lepton kinematics at (q^2, W), the massive current's
+// normalisation and the phase-space factors.
+struct Kin {
+  float qv, qs, nus, xlam, a, ng, u, v;
+  float el, nuw, pl, cth, ql, sqmq2, nl;
+  float phi, wsc;
+};
+
+void kinematics(float e, float q2, float w, float w2, float nu, float m, bool massive, Kin& k) {
+  // Hadronic kinematics.
+  const float ep = e - nu;
+  const float qv = std::sqrt(nu * nu - q2);
+  const float qs = qv * kM / w;
+  k.qv = qv;
+  k.qs = qs;
+  k.nus = std::fabs(w2 - kM2 + q2) / (2.0f * w);
+  k.xlam = kSq2Om * qs;
+  const float wpm2 = (w + kM) * (w + kM) - q2;
+  k.a = wpm2 / (2.0f * w);
+  k.ng = wpm2;
+  k.u = (e + ep + qv) / (2.0f * e);
+  float v = (e + ep - qv) / (2.0f * e);
+  if (v < 0.0f) v = 0.0f;
+  k.v = v;
+
+  // Lepton kinematics.
+  const float el = e + kM - (w2 + kM2 - q2) / kM2x;
+  const float ei = (kM2x * e + q2 - m * m) / (2.0f * w);
+  const float ef = (kM2x * el - q2 - m * m) / (2.0f * w);
+  k.el = el;
+  k.nuw = ei - ef;
+  const float pl2 = el * el - m * m;
+  const float pl = pl2 < 0.0f ? 1.0e-6f : std::sqrt(pl2);
+  k.pl = pl;
+  float cth = (q2 - m * m + 2.0f * e * el) / (2.0f * e * pl);
+  if (cth > 1.0f) cth = 0.999999f;
+  if (cth < -1.0f) cth = -0.999999f;
+  k.cth = cth;
+  const float nul = e - el;
+  const float ql = std::sqrt(nul * nul - q2);
+  k.ql = ql;
+  if (massive) {
+    k.sqmq2 = std::sqrt(-q2);
+    k.nl = kSqrt2 * e * k.sqmq2 / ql;
+  }
+
+  k.phi = -(w / kM) * ((w2 - kM2) / kM2x) * (q2 / (qv * qv)) * (kPi * w / (w2 - kM2));
+  k.wsc = -(qs * qs) / q2;
+}
+
 // The part of the last point that is the same for both lepton helicities
 // (the samplers evaluate h = +1 and h = -1 at each (q^2, W) in turn): form
-// factors, Breit-Wigner factors, the transverse amplitudes and their wave
-// sums; for the massless current the whole result.
+// factors, Breit-Wigner factors, the transverse amplitudes, their wave
+// sums and channel sums, the kinematics; for the massless current the whole
+// result.
 struct Shared {
   bool valid;
   std::uint32_t key[6];
+  Kin kin;
   float gv[3], ga[3];
   RsPar par[3];
   RsBw etabw;
   RsAm am;
   RsAsum asum;
+  ChannelTransverse tr;
   float r, r0;
   std::uint64_t nans;
 };
@@ -96,32 +222,11 @@ void rsdcrs(const int& iflag, const int& iorg, const int& lambda, const float& x
   }
   const std::uint64_t nans0 = rsdiag.nanterms;
 
-  // Hadronic kinematics.
-  const float ep = e - nu;
-  const float qv = std::sqrt(nu * nu - q2);
-  const float qs = qv * kM / w;
-  const float nus = std::fabs(w2 - kM2 + q2) / (2.0f * w);
-  const float xlam = kSq2Om * qs;
-  const float wpm2 = (w + kM) * (w + kM) - q2;
-  const float a = wpm2 / (2.0f * w);
-  const float ng = wpm2;
-  const float u = (e + ep + qv) / (2.0f * e);
-  float v = (e + ep - qv) / (2.0f * e);
-  if (v < 0.0f) v = 0.0f;
-
-  // Lepton kinematics.
-  const float m = xmlep;
-  const float el = e + kM - (w2 + kM2 - q2) / kM2x;
-  const float ei = (kM2x * e + q2 - m * m) / (2.0f * w);
-  const float ef = (kM2x * el - q2 - m * m) / (2.0f * w);
-  const float nuw = ei - ef;
-  const float pl2 = el * el - m * m;
-  const float pl = pl2 < 0.0f ? 1.0e-6f : std::sqrt(pl2);
-  float cth = (q2 - m * m + 2.0f * e * el) / (2.0f * e * pl);
-  if (cth > 1.0f) cth = 0.999999f;
-  if (cth < -1.0f) cth = -0.999999f;
-  const float nul = e - el;
-  const float ql = std::sqrt(nul * nul - q2);
+  // Kinematics: the same for both helicities, kept from the first call.
+  Kin& kn = shared.kin;
+  if (!hit) kinematics(e, q2, w, w2, nu, xmlep, !massless, kn);
+  const float qs = kn.qs, nus = kn.nus, xlam = kn.xlam, a = kn.a, ng = kn.ng;
+  const float u = kn.u, v = kn.v, el = kn.el, nuw = kn.nuw, pl = kn.pl, cth = kn.cth, ql = kn.ql;
 
   // Lepton current of helicity h (the massless current has none).
   float cl = u, cr = v, cs = 0.0f, qsc = 0.0f, nusc = 0.0f;
@@ -137,8 +242,8 @@ void rsdcrs(const int& iflag, const int& iorg, const int& lambda, const float& x
     const float j3 = -h * n2;
     const float j4 =
         (((h * pl + e) * (kM - el) + (h * e + 2.0f * e * cth - pl) * pl) / (w * ql)) * n1;
-    const float sqmq2 = std::sqrt(-q2);
-    const float nl = kSqrt2 * e * sqmq2 / ql;
+    const float sqmq2 = kn.sqmq2;
+    const float nl = kn.nl;
     cl = (j2 + j3) / (kSqrt2 * nl);
     cr = (j3 - j2) / (kSqrt2 * nl);
     cs = std::sqrt(std::fabs(j1 * j1 - j4 * j4)) / nl;
@@ -183,67 +288,43 @@ void rsdcrs(const int& iflag, const int& iorg, const int& lambda, const float& x
     }
   }
 
-  // Amplitudes and Breit-Wigner factors of every entry; on the second
-  // helicity only the longitudinal and scalar amplitudes are new.
+  // Amplitudes and Breit-Wigner factors of the entries that the channel sums
+  // read (the members of the channel's slot, the P33(1232) and the slot's
+  // background; the others do not enter); on the second helicity only the
+  // longitudinal and scalar amplitudes are new.
   RsAm& am = shared.am;
   RsBw& etabw = shared.etabw;
   RsAsum& asum = shared.asum;
   const bool nc = c >= 4;
+  const int slot = c == 1 || c == 4 || c == 5 ? 0 : 1;
+  const rsdetail::SlotEntries& used = slot_entries(slot);
   const int k0 = hit ? 4 : 0;
   if (!hit) {
+    static const BwColumns cols[2] = {BwColumns(0, pole.p), BwColumns(1, pole.p)};
     const float pw = pion_momentum(w);
-    const float cb = background_factor(w2, kWmin2Pion);
-    for (int i = 0; i < kRsEntries; ++i) {
-      if (i >= 28) {
-        etabw[i] = {cb, 0.0f};
-      } else {
-        etabw[i] = breit_wigner(w, rsrestab.xmrr[i], rsrestab.brr[i], rsrestab.ipp[i],
-                                pw / pole.p[i], rsrestab.fbwnoo[i]);
-      }
-    }
+    etabw[28 + slot] = {background_factor(w2, kWmin2Pion), 0.0f};
+    cols[slot].fill(w, pw, etabw);
   }
-  for (int i = 0; i < kRsEntries; ++i) {
-    RsRetf retf;
-    amplitudes_k(nc, i, par[rsrestab.nrr[i]], k0, 6, retf);
-    const float sx = sxee.v[i];
-    for (int k = k0; k < 6; ++k) am[i][k] = retf[k] * sx;
+  AmpArgs args[3];
+  for (int nn = 0; nn < 3; ++nn) amp_args(par[nn], args[nn]);
+  for (int j = 0; j < used.n; ++j) {
+    const int i = used.idx[j];
+    amplitudes_scaled(nc, i, args[rsrestab.nrr[i]], k0, sxee.v[i], am[i]);
   }
-  wave_sums_k(am, etabw, rsrestab.ressgn, k0, 6, asum);
+  wave_sums_slot_k(am, etabw, rsrestab.ressgn, slot, k0, 6, asum);
   std::memcpy(shared.key, key, sizeof key);
   shared.valid = true;
 
   RsTerm asl, asr, ass;
-  switch (c) {
-  case 1:
-    rsifl1(asum, etabw, rsrestab.ressgn, am, asl, asr, ass);
-    break;
-  case 2:
-    rsifl2(asum, etabw, rsrestab.ressgn, am, asl, asr, ass);
-    break;
-  case 3:
-    rsifl3(asum, etabw, rsrestab.ressgn, am, asl, asr, ass);
-    break;
-  case 4:
-    rsifl4(asum, etabw, rsrestab.ressgn, am, asl, asr, ass);
-    break;
-  case 5:
-    rsifl5(asum, etabw, rsrestab.ressgn, am, asl, asr, ass);
-    break;
-  case 6:
-    rsifl6(asum, etabw, rsrestab.ressgn, am, asl, asr, ass);
-    break;
-  default:
-    rsifl7(asum, etabw, rsrestab.ressgn, am, asl, asr, ass);
-    break;
-  }
+  pion_channel(c >= 1 && c <= 6 ? c : 7, asum, etabw, rsrestab.ressgn, am, hit, shared.tr, asl, asr, ass);
 
   if (iflag > 10) {
     const float t = cl;
     cl = -cr;
     cr = -t;
   }
-  const float phi = -(w / kM) * ((w2 - kM2) / kM2x) * (q2 / (qv * qv)) * (kPi * w / (w2 - kM2));
-  const float wsc = -(qs * qs) / q2;
+  const float phi = kn.phi;
+  const float wsc = kn.wsc;
   float x[3];
   for (int k : {0, 2}) {
     x[k] = nan_to_zero(cl * cl * asl[k]) + nan_to_zero(cr * cr * asr[k]) +

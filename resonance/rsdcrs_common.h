@@ -13,9 +13,51 @@ namespace rsdetail {
 // false) or neutral current; RETF[k] is written for those k only.
 void amplitudes_k(bool nc, int iblock, const RsPar& par, int k0, int k1, float* retf);
 
+// Values read by the amplitudes of one parameter list: R R+ R- T T+ T- S B C
+// lambda*C (in that order), lambda and lambda^2.
+struct AmpArgs {
+  float val[10];
+  float xlam, xlam2;
+};
+inline void amp_args(const RsPar& par, AmpArgs& a) {
+  a.xlam = par[13];
+  a.xlam2 = a.xlam * a.xlam;
+  const float v[10] = {par[2], par[3], par[4],  par[7],  par[8],
+                       par[9], par[10], par[11], par[12], a.xlam * par[12]};
+  for (int i = 0; i < 10; ++i) a.val[i] = v[i];
+}
+
+// am[k] = f(k)*SX for K0 <= k < 6 (K0 = 0 or 4): the values of amplitudes_k
+// times SX, bit for bit.
+void amplitudes_scaled(bool nc, int iblock, const AmpArgs& a, int k0, float sx, float* am);
+
 // Wave sums asum(., k, .) for K0 <= k < K1 only, as rsasum.
 void wave_sums_k(const RsAm& am, const RsBw& bw, const float (&ressgn)[kRsEntries], int k0,
                  int k1, RsAsum& asum);
+
+// The same sums of slot S (0 or 1) only.
+void wave_sums_slot_k(const RsAm& am, const RsBw& bw, const float (&ressgn)[kRsEntries], int s,
+                      int k0, int k1, RsAsum& asum);
+
+// Entries (0-based, ascending) whose amplitudes and Breit-Wigner factors the
+// pion channel sums of slot S read: the slot's wave members, entry 0 and the
+// background entry 28 + S.
+struct SlotEntries {
+  int n;
+  int idx[kRsEntries];
+};
+const SlotEntries& slot_entries(int s);
+
+// The pion channel sums of rsifl1..rsifl7 (C = 1..7).  The sums of the
+// transverse groups (asl, asr) read only the transverse amplitudes: with
+// REUSE they are taken from TR (filled by the last call without REUSE),
+// which is exact when the transverse amplitudes are unchanged.
+struct ChannelTransverse {
+  float gl, gr, bl, br, dl, dr;
+};
+void pion_channel(int c, const RsAsum& asum, const RsBw& etabw,
+                  const float (&ressgn)[kRsEntries], const RsAm& am, bool reuse,
+                  ChannelTransverse& tr, RsTerm& asl, RsTerm& asr, RsTerm& ass);
 
 // Square roots of a branching-fraction column, once.
 struct SqrtColumn {
@@ -36,11 +78,26 @@ constexpr float kPi = 3.14159f, k2Pi = 6.28318f;
 constexpr float kNorm = 1.321f;
 constexpr float kThird = 0.33333334f;
 
+// (float)pow(X, 1/2) for X a float above zero: the double root rounded to
+// float.  Both give the correctly rounded float root: the exact root of a
+// float lies more than one double ulp from any midpoint of two floats, and
+// libm's pow is within one ulp (checked on this machine in the tests).
+inline float pow_half(double x) {
+  if (x > 0.0) [[likely]]
+    return static_cast<float>(std::sqrt(x));
+  return static_cast<float>(std::pow(x, 0.5));
+}
+
 // Vector and axial form factors at q^2 for oscillator level N; the
-// non-integer power in double precision.
+// non-integer power in double precision.  The exponent (1 - N)/2 is 1/2 for
+// N = 0 (a root, see pow_half) and 0 for N = 1 (pow gives exactly 1 for
+// every base).
 inline void form_factors(float q2, int n, float& gv, float& ga) {
-  const float f = static_cast<float>(
-      std::pow(static_cast<double>(1.0f - q2 / k4M2), static_cast<double>((1.0f - n) / 2.0f)));
+  const double base = static_cast<double>(1.0f - q2 / k4M2);
+  const float f = n == 0   ? pow_half(base)
+                  : n == 1 ? 1.0f
+                           : static_cast<float>(
+                                 std::pow(base, static_cast<double>((1.0f - n) / 2.0f)));
   const float dv = 1.0f - q2 / kMv2;
   const float da = 1.0f - q2 / kMa2;
   gv = f / (dv * dv);

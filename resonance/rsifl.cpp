@@ -4,6 +4,7 @@
 // group, with the background added incoherently and the P33(1232) alone.
 #include "resonance/resonance.h"
 #include "resonance/rsabs.h"
+#include "resonance/rsdcrs_common.h"
 
 #include <cmath>
 
@@ -74,7 +75,75 @@ constexpr float kS13 = 0.57735026f; // sqrt(1/3)
 constexpr float kW13 = 0.33333334f;
 constexpr float kW23 = 0.6666667f;
 
+// The arguments of channel() of rsifl1..rsifl7.
+struct ChannelArgs {
+  int slot;
+  float c3, c1;
+  bool pure32;
+  int ibg;
+  float wbg, w33;
+};
+constexpr ChannelArgs kChannels[7] = {
+    {0, 0.0f, 0.0f, true, 28, 3.0f, 3.0f},      {1, kS23, -kS13, false, 29, kW13, kW23},
+    {1, kS13, kS23, false, 29, kW23, kW13},     {0, kS23, -kS13, false, 28, kW13, kW23},
+    {0, kS13, kS23, false, 28, kW23, kW13},     {1, kS23, kS13, false, 29, kW13, kW23},
+    {1, kS13, -kS23, false, 29, kW23, kW13}};
+
+// Squared modulus of the pair P at helicity K, as in channel().
+inline float pair_sq(const RsAsum& asum, const ChannelArgs& ch, const int* p, int k) {
+  if (ch.pure32) return sq(asum[p[0]][k][ch.slot]);
+  const std::complex<float> a = ch.c3 * asum[p[0]][k][ch.slot] + ch.c1 * asum[p[1]][k][ch.slot];
+  return sq(a);
+}
+
 } // namespace
+
+// channel() with its k loops split by helicity group: each group sums the
+// same terms in the same order, so the groups asl and asr (k < 4) can be
+// kept from the last call when only the k = 4, 5 amplitudes are new.
+void rsdetail::pion_channel(int c, const RsAsum& asum, const RsBw& etabw,
+                            const float (&ressgn)[kRsEntries], const RsAm& am, bool reuse,
+                            ChannelTransverse& tr, RsTerm& asl, RsTerm& asr, RsTerm& ass) {
+  const ChannelArgs& ch = kChannels[c - 1];
+  const int ibg = ch.ibg;
+  Groups g{0.0f, 0.0f, 0.0f}, b{0.0f, 0.0f, 0.0f}, d{0.0f, 0.0f, 0.0f};
+  if (reuse) {
+    g.l = tr.gl;
+    g.r = tr.gr;
+    b.l = tr.bl;
+    b.r = tr.br;
+    d.l = tr.dl;
+    d.r = tr.dr;
+  } else {
+    for (int k = 0; k < 4; ++k)
+      for (const auto& p : kPairs) add(g, k, pair_sq(asum, ch, p, k));
+    for (int k = 0; k < 4; ++k) {
+      add(b, k, sq(am[ibg][k] * ressgn[ibg] * etabw[ibg]));
+      add(d, k, sq(am[0][k] * ressgn[0] * etabw[0]));
+    }
+    tr = {g.l, g.r, b.l, b.r, d.l, d.r};
+  }
+  for (int k = 4; k < 6; ++k)
+    for (const auto& p : kPairs) add(g, k, pair_sq(asum, ch, p, k));
+  for (int k = 4; k < 6; ++k) {
+    add(b, k, sq(am[ibg][k] * ressgn[ibg] * etabw[ibg]));
+    add(d, k, sq(am[0][k] * ressgn[0] * etabw[0]));
+  }
+  if (ch.pure32) {
+    g.l *= 3.0f;
+    g.r *= 3.0f;
+    g.s *= 3.0f;
+  }
+  asl[1] = g.l;
+  asr[1] = g.r;
+  ass[1] = g.s;
+  asl[0] = g.l + ch.wbg * b.l;
+  asr[0] = g.r + ch.wbg * b.r;
+  ass[0] = g.s + ch.wbg * b.s;
+  asl[2] = ch.w33 * d.l;
+  asr[2] = ch.w33 * d.r;
+  ass[2] = ch.w33 * d.s;
+}
 
 void rsifl1(const RsAsum& asum, const RsBw& etabw, const float (&ressgn)[kRsEntries],
             const RsAm& am, RsTerm& asl, RsTerm& asr, RsTerm& ass) {

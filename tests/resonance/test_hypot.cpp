@@ -1,7 +1,8 @@
 // The amplitude modulus of the isospin sums, rs_cabs, gives the bits of
 // libm's hypotf and of std::abs of a complex float on this machine, over
 // random floats of every exponent, pairs of near magnitudes, subnormals,
-// the overflow edge and the non-finite values.
+// the overflow edge and the non-finite values.  The form factors' root,
+// pow_half, gives the bits of (float)pow(x, 0.5) for every float base.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "resonance/rsabs.h"
+#include "resonance/rsdcrs_common.h"
 
 namespace {
 
@@ -109,6 +111,41 @@ TEST(RsCabs, EqualsHypotfOnEdgeValues) {
   EXPECT_TRUE(std::isnan(rs_cabs({nan, 1.0f})));
   EXPECT_EQ(rs_cabs({L::max(), L::max()}), inf);
   EXPECT_EQ(rs_cabs({3.0f, -4.0f}), 5.0f);
+}
+
+// pow_half against libm's pow, bit for bit (NaN as NaN); the first few
+// differences are reported.
+int pow_mismatches(float x, int& reported) {
+  const float got = rsdetail::pow_half(static_cast<double>(x));
+  const float want = static_cast<float>(std::pow(static_cast<double>(x), 0.5));
+  const bool same = std::isnan(want) ? std::isnan(got) : bits(got) == bits(want);
+  if (!same && reported++ < 5)
+    ADD_FAILURE() << std::hexfloat << "x " << x << ": pow_half " << got << ", pow " << want;
+  return same ? 0 : 1;
+}
+
+TEST(PowHalf, EqualsPowOnFloats) {
+  int bad = 0, reported = 0;
+  // Every float of [1, 4) (the form factors' bases near q^2 = 0, both
+  // parities of the exponent) ...
+  for (std::uint32_t u = bits(1.0f); u < bits(4.0f); ++u) bad += pow_mismatches(from_bits(u), reported);
+  // ... every 61st positive float of every exponent, subnormals included ...
+  for (std::uint32_t u = 1; u < 0x7f800000u; u += 61) bad += pow_mismatches(from_bits(u), reported);
+  // ... and the edges, where pow itself is taken.
+  using L = std::numeric_limits<float>;
+  for (float x : {0.0f, -0.0f, -1.0f, L::denorm_min(), L::min(), L::max(), L::infinity(),
+                  -L::infinity(), L::quiet_NaN()})
+    bad += pow_mismatches(x, reported);
+  EXPECT_EQ(bad, 0);
+  EXPECT_EQ(bits(rsdetail::pow_half(-0.0)), 0u); // pow(-0, 1/2) = +0
+}
+
+// The exponent 0 of the first oscillator level: pow gives 1 for every base.
+TEST(PowHalf, ZeroExponentIsOne) {
+  using L = std::numeric_limits<double>;
+  for (double x : {0.0, -0.0, 1.0, -2.5, 3.0e300, L::denorm_min(), L::infinity(),
+                   -L::infinity(), L::quiet_NaN()})
+    EXPECT_EQ(std::pow(x, static_cast<double>((1.0f - 1) / 2.0f)), 1.0) << x;
 }
 
 } // namespace
