@@ -7,6 +7,7 @@
 #include "deps/root/TBuffer.h"
 #include "deps/root/TClass.h"
 #include "deps/root/TError.h"
+#include "veskclass/listfmt.h"
 
 ClassImp(VeskVect)
 
@@ -172,25 +173,27 @@ namespace {
 
 // Values in the standard stream's default form (six significant digits).
 void put(std::string& s, const char* label, double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%g", v);
   s += label;
-  s += buf;
+  listfmt::append_g(s, v);
   s += '\n';
 }
 
 void put(std::string& s, const char* label, int v) {
   s += label;
-  s += std::to_string(v);
+  listfmt::append_d(s, v);
   s += '\n';
 }
 
 void putVec(std::string& s, const char* label, const TLorentzVector& v) {
-  char buf[160];
-  std::snprintf(buf, sizeof buf, "%g,%g,%g,%g)", v.X(), v.Y(), v.Z(), v.T());
   s += label;
-  s += buf;
-  s += '\n';
+  listfmt::append_g(s, v.X());
+  s += ',';
+  listfmt::append_g(s, v.Y());
+  s += ',';
+  listfmt::append_g(s, v.Z());
+  s += ',';
+  listfmt::append_g(s, v.T());
+  s += ")\n";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "deps/root/TBuffer.h"
 #include "deps/root/TClass.h"
 #include "deps/root/TError.h"
+#include "veskclass/listfmt.h"
 
 ClassImp(VeskVtx)
 
@@ -131,17 +132,24 @@ void VeskVtx::Dump() {
   static std::string s;
   s.clear();
   s += "Event #";
-  s += std::to_string(EventNo);
+  listfmt::append_d(s, EventNo);
   s += '\n';
-  char buf[160];
   for (Int_t i = 0; i < fNvtx; ++i) {
     // An empty slot lists as a zero position.
     const TLorentzVector* p = Pos(i);
     TLorentzVector zero(0, 0, 0, 0);
     if (!p) p = &zero;
-    std::snprintf(buf, sizeof buf, "i=%d\nVertex Pos(1)=(%g,%g,%g,%g)\n", i, p->X(), p->Y(), p->Z(),
-                  p->T());
-    s += buf;
+    s += "i=";
+    listfmt::append_d(s, i);
+    s += "\nVertex Pos(1)=(";
+    listfmt::append_g(s, p->X());
+    s += ',';
+    listfmt::append_g(s, p->Y());
+    s += ',';
+    listfmt::append_g(s, p->Z());
+    s += ',';
+    listfmt::append_g(s, p->T());
+    s += ")\n";
   }
   std::fwrite(s.data(), 1, s.size(), stdout);
 }

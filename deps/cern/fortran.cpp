@@ -2,12 +2,36 @@
 #include "deps/cern/fortran.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 namespace {
+
+// Numbers are converted by std::to_chars: with an explicit format and
+// precision it is defined to give exactly printf's "%.*f" / "%.*e" in the
+// C locale (the exact binary value correctly rounded, ties to even), at a
+// fraction of printf's cost.  The program never changes the rounding mode,
+// the one input printf reads that to_chars does not.  A text that does not
+// fit the buffer goes through snprintf as before.
+int fmt_fixed(char* buf, std::size_t cap, double x, int d) {
+  // Room kept for the point of "%#.0f" and the terminating zero.
+  std::to_chars_result r = std::to_chars(buf, buf + cap - 2, x, std::chars_format::fixed, d);
+  if (r.ec != std::errc()) return std::snprintf(buf, cap, d == 0 ? "%#.*f" : "%.*f", d, x);
+  if (d == 0) *r.ptr++ = '.';
+  *r.ptr = '\0';
+  return static_cast<int>(r.ptr - buf);
+}
+
+int fmt_sci(char* buf, std::size_t cap, double x, int prec) {
+  std::to_chars_result r = std::to_chars(buf, buf + cap - 1, x, std::chars_format::scientific, prec);
+  if (r.ec != std::errc()) return std::snprintf(buf, cap, "%.*e", prec, x);
+  *r.ptr = '\0';
+  return static_cast<int>(r.ptr - buf);
+}
 
 void (*g_stop_handler)(int) = nullptr;
 
@@ -44,7 +68,9 @@ bool put_special(std::string& out, double x, int w) {
 void edit_i(std::string& out, long long v, int w, int m) {
   char digits[32];
   unsigned long long a = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : v;
-  int n = (v == 0 && m == 0) ? 0 : std::snprintf(digits, sizeof digits, "%llu", a);
+  int n = (v == 0 && m == 0)
+              ? 0
+              : static_cast<int>(std::to_chars(digits, digits + sizeof digits, a).ptr - digits);
   char buf[64];
   int len = 0;
   if (v < 0) buf[len++] = '-';
@@ -58,7 +84,7 @@ void edit_i(std::string& out, long long v, int w, int m) {
 void edit_f(std::string& out, double x, int w, int d) {
   if (put_special(out, x, w)) return;
   char buf[400];
-  int len = std::snprintf(buf, sizeof buf, d == 0 ? "%#.*f" : "%.*f", d, x);
+  int len = fmt_fixed(buf, sizeof buf, x, d);
   if (w > 0 && len > w) {
     char* z = buf + (buf[0] == '-' ? 1 : 0);
     if (z[0] == '0' && z[1] == '.') {
@@ -75,7 +101,7 @@ void edit_e(std::string& out, double x, int w, int d, int e, char expch, int k) 
   int sig = k > 0 ? d + 1 : d;
   if (sig < 1) sig = 1;
   char tmp[400];
-  std::snprintf(tmp, sizeof tmp, "%.*e", sig - 1, x);
+  fmt_sci(tmp, sizeof tmp, x, sig - 1);
   // tmp: [-]D[.DDD]e[+-]XX
   const char* p = tmp;
   bool neg = false;
@@ -100,18 +126,17 @@ void edit_e(std::string& out, double x, int w, int d, int e, char expch, int k) 
     for (int i = 0; i < nm; ++i) buf[len++] = mant[i];
   }
   int aexp = expo < 0 ? -expo : expo;
-  char es[32];
   if (e > 9) e = 9;
-  if (e > 0) {
-    std::snprintf(es, sizeof es, "%c%c%0*d", expch, expo < 0 ? '-' : '+', e, aexp);
-  } else if (aexp <= 99) {
-    std::snprintf(es, sizeof es, "%c%c%02d", expch, expo < 0 ? '-' : '+', aexp);
-  } else {
-    std::snprintf(es, sizeof es, "%c%03d", expo < 0 ? '-' : '+', aexp);
-  }
-  int nes = static_cast<int>(std::strlen(es));
-  std::memcpy(buf + len, es, nes);
-  len += nes;
+  // Letter (dropped from a three-digit exponent of the default form), sign
+  // and at least E (default 2, then 3) digits.
+  int width = e > 0 ? e : (aexp <= 99 ? 2 : 3);
+  if (e > 0 || aexp <= 99) buf[len++] = expch;
+  buf[len++] = expo < 0 ? '-' : '+';
+  char dg[16];
+  int nd = static_cast<int>(std::to_chars(dg, dg + sizeof dg, aexp).ptr - dg);
+  for (int i = nd; i < width; ++i) buf[len++] = '0';
+  std::memcpy(buf + len, dg, nd);
+  len += nd;
   if (w > 0 && len > w && k <= 0) {
     // drop the optional leading zero
     char* z = buf + (neg ? 1 : 0);
@@ -126,7 +151,7 @@ void edit_e(std::string& out, double x, int w, int d, int e, char expch, int k) 
 // Decimal exponent of X after rounding to D significant digits.
 int rounded_exponent(double x, int d) {
   char tmp[64];
-  std::snprintf(tmp, sizeof tmp, "%.*e", d - 1, x);
+  fmt_sci(tmp, sizeof tmp, x, d - 1);
   const char* p = std::strchr(tmp, 'e');
   return p ? std::atoi(p + 1) : 0;
 }
@@ -349,8 +374,8 @@ struct Interp {
   }
   void edit_text(const FArg& a, int w) {
     if (a.kind != FArg::Text) {
-      char buf[64];
-      int n = std::snprintf(buf, sizeof buf, "%lld", arg_int(a));
+      char buf[32];
+      int n = static_cast<int>(std::to_chars(buf, buf + sizeof buf, arg_int(a)).ptr - buf);
       put_right(out, buf, n, w);
       return;
     }

@@ -1,6 +1,14 @@
 // Formatted and list-directed output against what gfortran writes.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "deps/cern/fortran.h"
 
 namespace {
@@ -84,6 +92,50 @@ TEST(FortranFormat, ListDirectedMatchesGfortran) {
   EXPECT_EQ(fort_list_str({1.0e16, 1.0e17, 1e-100}),
             "   10000000000000000.        1.0000000000000000E+017   1.0000000000000000E-100");
   EXPECT_EQ(fort_list_str({}), "");
+}
+
+// F and E fields give printf's correctly rounded digits ("%.*f", "%.*e")
+// for random bit patterns, floats of the listing's magnitudes, decimal ties
+// and their neighbours and binary ties.
+TEST(FortranFormat, FixedAndExponentDigitsAsPrintf) {
+  std::vector<double> v = {0.0, -0.0, 0.5, 1.5, 2.5, -0.5, 0.125, 0.0625, 1e-300, 5e-324,
+                           1.7976931348623157e308, 99999.95, 12345.678901};
+  std::mt19937_64 g(7);
+  for (int i = 0; i < 3000; ++i) {
+    std::uint64_t u = g();
+    double x;
+    std::memcpy(&x, &u, sizeof x);
+    if (std::isfinite(x)) v.push_back(x);
+    v.push_back(static_cast<float>(std::ldexp(static_cast<double>(u >> 40), -int(u % 60))));
+  }
+  for (int n = 0; n <= 6; ++n)
+    for (long k = -100; k <= 100; ++k) {
+      const double x = (static_cast<double>(k) + 0.5) * std::pow(10.0, -n);
+      v.insert(v.end(), {x, std::nextafter(x, 1e300), std::nextafter(x, -1e300)});
+    }
+  for (long m = -300; m <= 300; m += 3) v.push_back(std::ldexp(static_cast<double>(m), -9));
+  char want[512], fmt[32];
+  for (double x : v) {
+    for (int d = 0; d <= 9; ++d) {
+      // Wide enough for every value here but the largest.
+      if (std::fabs(x) >= 1e300) break;
+      std::snprintf(want, sizeof want, d == 0 ? "%#*.*f" : "%*.*f", 360, d, x);
+      std::snprintf(fmt, sizeof fmt, "(F360.%d)", d);
+      ASSERT_EQ(fort_format_str(fmt, {x}), want) << fmt << " " << std::hexfloat << x;
+    }
+    for (int d = 1; d <= 17; d += 4) {
+      // 1PEw.dE3: printf's mantissa, the exponent in three digits.
+      std::snprintf(want, sizeof want, "%.*e", d, x);
+      std::string w = want;
+      const std::size_t e = w.find('e');
+      const int ex = std::atoi(w.c_str() + e + 1);
+      std::snprintf(want, sizeof want, "E%c%03d", ex < 0 ? '-' : '+', std::abs(ex));
+      w = w.substr(0, e) + want;
+      w.insert(0, 40 - w.size(), ' ');
+      std::snprintf(fmt, sizeof fmt, "(1PE40.%dE3)", d);
+      ASSERT_EQ(fort_format_str(fmt, {x}), w) << fmt << " " << std::hexfloat << x;
+    }
+  }
 }
 
 } // namespace

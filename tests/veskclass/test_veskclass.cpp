@@ -4,8 +4,14 @@
 // through a file.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "deps/root/TBuffer.h"
 #include "deps/root/TClass.h"
@@ -15,6 +21,7 @@
 #include "veskclass/VeskPart.h"
 #include "veskclass/VeskVect.h"
 #include "veskclass/VeskVtx.h"
+#include "veskclass/listfmt.h"
 
 namespace {
 
@@ -415,6 +422,47 @@ TEST(VeskVectClass, StreamerLayoutAndRoundTrip) {
     expectSame(*back->PartInfo(i), *v.PartInfo(i));
   }
   delete back;
+}
+
+// The listing's fast number forms give printf's text for every value:
+// random bit patterns, floats of all magnitudes, decimal ties and their
+// neighbours, binary ties, powers of two, zeros, extremes and non-finite
+// values, each converted twice (the second time from the kept texts).
+TEST(VeskListing, NumbersAsPrintf) {
+  std::vector<double> v = {0.0, -0.0, 5e-324, -5e-324, 2.2250738585072014e-308, 1.7976931348623157e308,
+                           -1.7976931348623157e308, 999999.5, 9999995.0, 999999.4999999999, 1e-4,
+                           9.999995e-5, 0.0001, 99999.95, 1e6, 1e15, 1e16, 0.5, 1.5, 2.5, -2.5,
+                           0.15, 0.25, 0.35, 938.272, 139.57, HUGE_VAL, -HUGE_VAL, std::nan(""),
+                           -std::nan("")};
+  std::mt19937_64 g(20240611);
+  for (int i = 0; i < 20000; ++i) {
+    std::uint64_t u = g();
+    double x;
+    std::memcpy(&x, &u, sizeof x);
+    v.push_back(x);
+    v.push_back(static_cast<float>(std::ldexp(static_cast<double>(u >> 40), -int(u % 80))));
+  }
+  for (int n = 0; n <= 8; ++n)
+    for (long k = -300; k <= 300; ++k) {
+      const double x = (static_cast<double>(k) + 0.5) * std::pow(10.0, 4 - n);
+      v.insert(v.end(), {x, std::nextafter(x, 1e300), std::nextafter(x, -1e300)});
+    }
+  for (int e = -1074; e < 1024; e += 3) v.push_back(std::ldexp(1.0, e));
+  for (long m = -2000; m <= 2000; m += 7)
+    for (int k = 1; k <= 10; ++k) v.push_back(std::ldexp(static_cast<double>(m), -k));
+  char want[64];
+  for (int pass = 0; pass < 2; ++pass)
+    for (double x : v) {
+      std::snprintf(want, sizeof want, "%g", x);
+      std::string got = "<";
+      listfmt::append_g(got, x);
+      ASSERT_EQ(got, std::string("<") + want) << std::hexfloat << x;
+      const long long i = static_cast<long long>(std::fmod(x, 9.2e18));
+      std::snprintf(want, sizeof want, "%lld", std::isfinite(x) ? i : 0LL);
+      got.clear();
+      listfmt::append_d(got, std::isfinite(x) ? i : 0LL);
+      ASSERT_EQ(got, want);
+    }
 }
 
 TEST(VeskVtxClass, CountsListingAndLayout) {
