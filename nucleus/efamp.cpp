@@ -194,7 +194,8 @@ struct AngleTerms {
   float so2; // (|SK| |SKD| sin)^2
 };
 
-AngleTerms angle_terms(const float sk[3], float skabs, const float skd[3], float skdabs) {
+inline AngleTerms angle_terms(const PshiftRecord& ps, const float sk[3], float skabs,
+                              const float skd[3], float skdabs) {
   const float skskdi = sk[0] * skd[0] + sk[1] * skd[1] + sk[2] * skd[2];
   // A zero momentum has no direction: the angle terms take their value
   // along SK (cos 1), where the spin-flip part vanishes.
@@ -205,42 +206,16 @@ AngleTerms angle_terms(const float sk[3], float skabs, const float skd[3], float
   const float skskdo = sint * skabs * skdabs;
   const float p2 = (3.0f * cost * cost - 1.0f) / 2.0f;
   AngleTerms a;
-  a.f1 = cadd(cadd(pshift.s11, cscale(skskdi, pshift.p1nf)), cscale(p2, pshift.d1nf));
-  a.f3 = cadd(pshift.s31, cscale(skskdi, pshift.p3nf));
-  a.g1 = zero ? pshift.p1sf : cadd(pshift.p1sf, cscale(3.0f * cost / (skabs * skabs), pshift.d1sf));
-  a.g3 = pshift.p3sf;
+  a.f1 = cadd(cadd(ps.s11, cscale(skskdi, ps.p1nf)), cscale(p2, ps.d1nf));
+  a.f3 = cadd(ps.s31, cscale(skskdi, ps.p3nf));
+  a.g1 = zero ? ps.p1sf : cadd(ps.p1sf, cscale(3.0f * cost / (skabs * skabs), ps.d1sf));
+  a.g3 = ps.p3sf;
   a.so2 = skskdo * skskdo;
   return a;
 }
 
-// Isospin combination of MODE (1-10) from the angle terms.
-float mode_square(int mode, const AngleTerms& a) {
-  constexpr float w = 0.47140467f;
-  C f, g;
-  switch (mode) {
-  case 1:
-  case 9:
-    f = a.f3, g = a.g3;
-    break;
-  case 2:
-  case 8:
-    f = cadd(cscale(2.0f / 3.0f, a.f1), cscale(1.0f / 3.0f, a.f3));
-    g = cadd(cscale(2.0f / 3.0f, a.g1), cscale(1.0f / 3.0f, a.g3));
-    break;
-  case 4:
-  case 5:
-    f = cadd(cscale(1.0f / 3.0f, a.f1), cscale(2.0f / 3.0f, a.f3));
-    g = cadd(cscale(1.0f / 3.0f, a.g1), cscale(2.0f / 3.0f, a.g3));
-    break;
-  default: // 3, 6, 7, 10: charge exchange
-    f = cscale(w, csub(a.f3, a.f1));
-    g = cscale(w, csub(a.g3, a.g1));
-    break;
-  }
-  return cabs2(f) + a.so2 * cabs2(g);
-}
-
-// Modes with the same isospin combination.
+// Modes with the same isospin combination: 1, 9 (class 0); 2, 8 (1);
+// 4, 5 (2); 3, 6, 7, 10, charge exchange (3).
 int mode_class(int mode) {
   switch (mode) {
   case 1:
@@ -254,6 +229,38 @@ int mode_class(int mode) {
     return 2;
   default:
     return 3;
+  }
+}
+
+// Squared amplitude of isospin class K from the angle terms.
+template <int K> inline float class_square(const AngleTerms& a) {
+  constexpr float w = 0.47140467f;
+  C f, g;
+  if constexpr (K == 0) {
+    f = a.f3, g = a.g3;
+  } else if constexpr (K == 1) {
+    f = cadd(cscale(2.0f / 3.0f, a.f1), cscale(1.0f / 3.0f, a.f3));
+    g = cadd(cscale(2.0f / 3.0f, a.g1), cscale(1.0f / 3.0f, a.g3));
+  } else if constexpr (K == 2) {
+    f = cadd(cscale(1.0f / 3.0f, a.f1), cscale(2.0f / 3.0f, a.f3));
+    g = cadd(cscale(1.0f / 3.0f, a.g1), cscale(2.0f / 3.0f, a.g3));
+  } else {
+    f = cscale(w, csub(a.f3, a.f1));
+    g = cscale(w, csub(a.g3, a.g1));
+  }
+  return cabs2(f) + a.so2 * cabs2(g);
+}
+
+float class_square(int k, const AngleTerms& a) {
+  switch (k) {
+  case 0:
+    return class_square<0>(a);
+  case 1:
+    return class_square<1>(a);
+  case 2:
+    return class_square<2>(a);
+  default:
+    return class_square<3>(a);
   }
 }
 
@@ -310,23 +317,35 @@ void efcalamp(const float sk[3], const float gk[3], const float ppi[3], float r)
 
 float effsquar(int mode, const float sk[3], const float skd[3]) {
   if (mode < 1 || mode > 10) return 0.0f;
-  return mode_square(mode, angle_terms(sk, norm3(sk), skd, norm3(skd)));
+  return class_square(mode_class(mode), angle_terms(pshift, sk, norm3(sk), skd, norm3(skd)));
 }
 
 void effsquar_points(int nmode, const int* modes, const float sk[3], float skabs, int n,
-                     const float (*skd)[3], const float* skdabs, float (*sq)[4]) {
-  // Modes of one isospin combination have the same value: the first of
-  // them is computed, a mode outside 1-10 is 0.
-  int same[4], cls[4];
+                     const float (*skd)[3], const float* skdabs, float (*sq)[4], float* sum) {
+  // Modes of one isospin class have the same value: each class taken once
+  // per point (and summed once), a mode outside 1-10 is 0.
+  int cls[4];
+  bool need[4] = {false, false, false, false};
   for (int k = 0; k < nmode; ++k) {
     cls[k] = modes[k] < 1 || modes[k] > 10 ? -1 : mode_class(modes[k]);
-    same[k] = k;
-    for (int j = 0; j < k; ++j)
-      if (cls[j] == cls[k] && same[k] == k) same[k] = j;
+    if (cls[k] >= 0) need[cls[k]] = true;
   }
+  const PshiftRecord ps = pshift;
+  float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f;
   for (int p = 0; p < n; ++p) {
-    const AngleTerms a = angle_terms(sk, skabs, skd[p], skdabs[p]);
-    for (int k = 0; k < nmode; ++k)
-      sq[p][k] = same[k] != k ? sq[p][same[k]] : cls[k] < 0 ? 0.0f : mode_square(modes[k], a);
+    const AngleTerms a = angle_terms(ps, sk, skabs, skd[p], skdabs[p]);
+    const float v0 = need[0] ? class_square<0>(a) : 0.0f;
+    const float v1 = need[1] ? class_square<1>(a) : 0.0f;
+    const float v2 = need[2] ? class_square<2>(a) : 0.0f;
+    const float v3 = need[3] ? class_square<3>(a) : 0.0f;
+    s0 += v0, s1 += v1, s2 += v2, s3 += v3;
+    if (sq) {
+      const float v[4] = {v0, v1, v2, v3};
+      for (int k = 0; k < 4; ++k) sq[p][k] = k < nmode && cls[k] >= 0 ? v[cls[k]] : 0.0f;
+    }
+  }
+  if (sum) {
+    const float t[4] = {s0, s1, s2, s3};
+    for (int k = 0; k < nmode; ++k) sum[k] = cls[k] >= 0 ? t[cls[k]] : 0.0f;
   }
 }

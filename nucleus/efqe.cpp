@@ -191,12 +191,11 @@ const DirMesh<11, 10>& makmap_mesh() {
 void pfcost_sums(const float sk[3], const float ev[3], float gm, int nmode, const int* modes,
                  float* amp, float fsurf) {
   const DirMesh<10, 10>& m = pfcost_mesh();
-  for (int k = 0; k < nmode; ++k) amp[k] = 0.0f;
   const Turn turn(sk);
   const PauliTest pauli(ev, gm, fsurf);
   const float skabs = norm3(sk);
   // The open directions in mesh order, then their squared amplitudes.
-  float skd[100][3], skdabs[100], sq[100][4];
+  float skd[100][3], skdabs[100];
   int n = 0;
   for (int i = 0; i < 10; ++i) {
     for (int j = 0; j < 10; ++j) {
@@ -209,9 +208,7 @@ void pfcost_sums(const float sk[3], const float ev[3], float gm, int nmode, cons
       n += open ? 1 : 0;
     }
   }
-  effsquar_points(nmode, modes, sk, skabs, n, skd, skdabs, sq);
-  for (int p = 0; p < n; ++p)
-    for (int k = 0; k < nmode; ++k) amp[k] += sq[p][k];
+  effsquar_points(nmode, modes, sk, skabs, n, skd, skdabs, nullptr, amp);
 }
 
 } // namespace
@@ -254,7 +251,7 @@ void efmakmap(const float /*pnuc*/[3], const float /*ppi*/[3], const float sk[3]
       n += open[10 * i + j] ? 1 : 0;
     }
   }
-  effsquar_points(1, &mode, sk, skabs, n, skd, skdabs, sq);
+  effsquar_points(1, &mode, sk, skabs, n, skd, skdabs, sq, nullptr);
   for (int i = 0, p = 0; i < 11; ++i) {
     for (int j = 0; j < 10; ++j) map[i][j] = open[10 * i + j] ? sq[p++][0] : 0.0f;
     map[i][10] = map[i][0];
