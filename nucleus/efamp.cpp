@@ -98,9 +98,16 @@ constexpr Factored kFS11 = factored(kS11), kFS31 = factored(kS31), kFP11 = facto
 
 inline float norm3(const float v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
-// Pauli-blocking correction f / (1 - (2c/pi) f I) of the free wave F of a
-// pair; L the orbital momentum (weight s^(2l+2) in the integral).
-C medium(C f, int l, const float sk[3], const float gk[3], const float ppi[3], float r) {
+// The Pauli-blocking integrals I of a pair for l = 0 and l = 1 (weight
+// s^(2l+2)) and the factor c of the correction f / (1 - (2c/pi) f I).  They
+// do not depend on the wave, so every wave of an l shares them.
+struct Blocking {
+  bool none; // no Fermi sea: nothing blocked
+  float c;
+  C in[2];
+};
+
+Blocking blocking(const float sk[3], const float gk[3], const float ppi[3], float r) {
   constexpr int kMesh = 50;
   const float k = norm3(sk);
   const float kk = norm3(gk);
@@ -111,7 +118,7 @@ C medium(C f, int l, const float sk[3], const float gk[3], const float ppi[3], f
   const float pf = effrmgas(16.0f, 8.0f, r);
   const float gzik = gzi * kk;
   // Nothing is blocked without a Fermi sea (also the 0/0 of pF = xiK = 0).
-  if (!(pf > 0.0f)) return f;
+  if (!(pf > 0.0f)) return {true, c, {}};
   const float e = std::sqrt(kMn * kMn + k * k) + std::sqrt(kMpi * kMpi + k * k) - kMn;
   const float d = std::sqrt(2.0f * kMn * e + kMn * kMn + kMpi * kMpi);
   // At k = 0 the on-shell root is 0; rounding must not make it imaginary.
@@ -124,42 +131,137 @@ C medium(C f, int l, const float sk[3], const float gk[3], const float ppi[3], f
     const float u = gzik - s;
     return 0.25f * (pf * pf - u * u) / gzik / s;
   };
-  auto weight = [&](float s) {
-    const float s2 = s * s;
-    return l == 0 ? s2 : s2 * s2;
-  };
-  auto integrand = [&](float s) {
+  // Integrand weight(s) qfrac(s) g(s) of both l at S.
+  auto add = [&](float s, float out[2]) {
     const float t = e - s * s / (2.0f * kMn);
     const float g = 1.0f / (t * t - s * s - kMpi * kMpi);
-    return weight(s) * qfrac(s) * g;
+    const float q = qfrac(s);
+    const float s2 = s * s;
+    out[0] = s2 * q * g;
+    out[1] = s2 * s2 * q * g;
   };
   const float smin = inside ? 0.0f : gzik - pf;
   const float smax = gzik + pf;
   const float dk = (smax - smin) / static_cast<float>(kMesh);
-  C integral{0.0f, 0.0f};
+  Blocking b{false, c, {{0.0f, 0.0f}, {0.0f, 0.0f}}};
+  float sum[2] = {0.0f, 0.0f}, v[2], u[2];
   if (beta <= smin || beta >= smax) {
-    float sum = 0.0f;
-    for (int j = 1; j <= kMesh; ++j) sum += integrand(smin + (static_cast<float>(j) - 0.5f) * dk);
-    integral.re = dk * sum;
+    for (int j = 1; j <= kMesh; ++j) {
+      add(smin + (static_cast<float>(j) - 0.5f) * dk, v);
+      sum[0] += v[0], sum[1] += v[1];
+    }
+    b.in[0].re = dk * sum[0];
+    b.in[1].re = dk * sum[1];
   } else {
     const int nl = static_cast<int>((beta - smin) / dk);
     const int nh = static_cast<int>((smax - beta) / dk);
     const int nnum = nl < nh ? nl : nh;
-    float sum = 0.0f;
     for (int j = 1; j <= nnum; ++j) {
       const float h = (static_cast<float>(j) - 0.5f) * dk;
-      sum += integrand(beta - h) + integrand(beta + h);
+      add(beta - h, u);
+      add(beta + h, v);
+      sum[0] += u[0] + v[0], sum[1] += u[1] + v[1];
     }
-    for (int j = nnum + 1; j <= nh; ++j)
-      sum += integrand(beta + (static_cast<float>(j) - 0.5f) * dk);
-    for (int j = nnum + 1; j <= nl; ++j)
-      sum += integrand(beta - (static_cast<float>(j) - 0.5f) * dk);
+    for (int j = nnum + 1; j <= nh; ++j) {
+      add(beta + (static_cast<float>(j) - 0.5f) * dk, v);
+      sum[0] += v[0], sum[1] += v[1];
+    }
+    for (int j = nnum + 1; j <= nl; ++j) {
+      add(beta - (static_cast<float>(j) - 0.5f) * dk, v);
+      sum[0] += v[0], sum[1] += v[1];
+    }
     const float g0 = 4.0f * kMn / ((beta * beta - alph * alph) * 2.0f * beta);
-    integral.re = dk * sum;
-    integral.im = kPi * weight(beta) * qfrac(beta) * g0;
+    const float q0 = qfrac(beta);
+    const float b2 = beta * beta;
+    b.in[0].re = dk * sum[0];
+    b.in[0].im = kPi * b2 * q0 * g0;
+    b.in[1].re = dk * sum[1];
+    b.in[1].im = kPi * (b2 * b2) * q0 * g0;
   }
-  const C den = csub(C{1.0f, 0.0f}, cmul(cscale(2.0f * c / kPi, f), integral));
+  return b;
+}
+
+// The wave F of orbital momentum L corrected for Pauli blocking.
+C medium(C f, int l, const Blocking& b) {
+  if (b.none) return f;
+  const C den = csub(C{1.0f, 0.0f}, cmul(cscale(2.0f * b.c / kPi, f), b.in[l]));
   return cdiv(f, den);
+}
+
+// The mode-independent angle terms of effsquar.
+struct AngleTerms {
+  C f1, f3, g1, g3;
+  float so2; // (|SK| |SKD| sin)^2
+};
+
+inline AngleTerms angle_terms(const PshiftRecord& ps, const float sk[3], float skabs,
+                              const float skd[3], float skdabs) {
+  const float skskdi = sk[0] * skd[0] + sk[1] * skd[1] + sk[2] * skd[2];
+  // A zero momentum has no direction: the angle terms take their value
+  // along SK (cos 1), where the spin-flip part vanishes.
+  const bool zero = skabs == 0.0f || skdabs == 0.0f;
+  const float cost = zero ? 1.0f : skskdi / skabs / skdabs;
+  const float s2 = 1.0f - cost * cost;
+  const float sint = s2 > 0.0f ? std::sqrt(s2) : 0.0f;
+  const float skskdo = sint * skabs * skdabs;
+  const float p2 = (3.0f * cost * cost - 1.0f) / 2.0f;
+  AngleTerms a;
+  a.f1 = cadd(cadd(ps.s11, cscale(skskdi, ps.p1nf)), cscale(p2, ps.d1nf));
+  a.f3 = cadd(ps.s31, cscale(skskdi, ps.p3nf));
+  a.g1 = zero ? ps.p1sf : cadd(ps.p1sf, cscale(3.0f * cost / (skabs * skabs), ps.d1sf));
+  a.g3 = ps.p3sf;
+  a.so2 = skskdo * skskdo;
+  return a;
+}
+
+// Modes with the same isospin combination: 1, 9 (class 0); 2, 8 (1);
+// 4, 5 (2); 3, 6, 7, 10, charge exchange (3).
+int mode_class(int mode) {
+  switch (mode) {
+  case 1:
+  case 9:
+    return 0;
+  case 2:
+  case 8:
+    return 1;
+  case 4:
+  case 5:
+    return 2;
+  default:
+    return 3;
+  }
+}
+
+// Squared amplitude of isospin class K from the angle terms.
+template <int K> inline float class_square(const AngleTerms& a) {
+  constexpr float w = 0.47140467f;
+  C f, g;
+  if constexpr (K == 0) {
+    f = a.f3, g = a.g3;
+  } else if constexpr (K == 1) {
+    f = cadd(cscale(2.0f / 3.0f, a.f1), cscale(1.0f / 3.0f, a.f3));
+    g = cadd(cscale(2.0f / 3.0f, a.g1), cscale(1.0f / 3.0f, a.g3));
+  } else if constexpr (K == 2) {
+    f = cadd(cscale(1.0f / 3.0f, a.f1), cscale(2.0f / 3.0f, a.f3));
+    g = cadd(cscale(1.0f / 3.0f, a.g1), cscale(2.0f / 3.0f, a.g3));
+  } else {
+    f = cscale(w, csub(a.f3, a.f1));
+    g = cscale(w, csub(a.g3, a.g1));
+  }
+  return cabs2(f) + a.so2 * cabs2(g);
+}
+
+float class_square(int k, const AngleTerms& a) {
+  switch (k) {
+  case 0:
+    return class_square<0>(a);
+  case 1:
+    return class_square<1>(a);
+  case 2:
+    return class_square<2>(a);
+  default:
+    return class_square<3>(a);
+  }
 }
 
 } // namespace
@@ -174,32 +276,33 @@ EfComplex efd13(float q) { return free_d(kD13, q); }
 EfComplex efd15(float q) { return free_d(kD15, q); }
 
 EfComplex efs11mc(const float sk[3], const float gk[3], const float ppi[3], float r) {
-  return medium(efs11(norm3(sk)), 0, sk, gk, ppi, r);
+  return medium(efs11(norm3(sk)), 0, blocking(sk, gk, ppi, r));
 }
 EfComplex efs31mc(const float sk[3], const float gk[3], const float ppi[3], float r) {
-  return medium(efs31(norm3(sk)), 0, sk, gk, ppi, r);
+  return medium(efs31(norm3(sk)), 0, blocking(sk, gk, ppi, r));
 }
 EfComplex efp11mc(const float sk[3], const float gk[3], const float ppi[3], float r) {
-  return medium(efp11(norm3(sk)), 1, sk, gk, ppi, r);
+  return medium(efp11(norm3(sk)), 1, blocking(sk, gk, ppi, r));
 }
 EfComplex efp13mc(const float sk[3], const float gk[3], const float ppi[3], float r) {
-  return medium(efp13(norm3(sk)), 1, sk, gk, ppi, r);
+  return medium(efp13(norm3(sk)), 1, blocking(sk, gk, ppi, r));
 }
 EfComplex efp31mc(const float sk[3], const float gk[3], const float ppi[3], float r) {
-  return medium(efp31(norm3(sk)), 1, sk, gk, ppi, r);
+  return medium(efp31(norm3(sk)), 1, blocking(sk, gk, ppi, r));
 }
 EfComplex efp33mc(const float sk[3], const float gk[3], const float ppi[3], float r) {
-  return medium(efp33(norm3(sk)), 1, sk, gk, ppi, r);
+  return medium(efp33(norm3(sk)), 1, blocking(sk, gk, ppi, r));
 }
 
 void efcalamp(const float sk[3], const float gk[3], const float ppi[3], float r) {
   const float k = norm3(sk);
-  const C s11 = efs11mc(sk, gk, ppi, r);
-  const C s31 = efs31mc(sk, gk, ppi, r);
-  const C p11 = efp11mc(sk, gk, ppi, r);
-  const C p13 = efp13mc(sk, gk, ppi, r);
-  const C p31 = efp31mc(sk, gk, ppi, r);
-  const C p33 = efp33mc(sk, gk, ppi, r);
+  const Blocking b = blocking(sk, gk, ppi, r);
+  const C s11 = medium(efs11(k), 0, b);
+  const C s31 = medium(efs31(k), 0, b);
+  const C p11 = medium(efp11(k), 1, b);
+  const C p13 = medium(efp13(k), 1, b);
+  const C p31 = medium(efp31(k), 1, b);
+  const C p33 = medium(efp33(k), 1, b);
   const C d13 = efd13(k);
   const C d15 = efd15(k);
   pshift.s11 = s11;
@@ -214,44 +317,35 @@ void efcalamp(const float sk[3], const float gk[3], const float ppi[3], float r)
 
 float effsquar(int mode, const float sk[3], const float skd[3]) {
   if (mode < 1 || mode > 10) return 0.0f;
-  const float skabs = norm3(sk);
-  const float skdabs = norm3(skd);
-  const float skskdi = sk[0] * skd[0] + sk[1] * skd[1] + sk[2] * skd[2];
-  // A zero momentum has no direction: the angle terms take their value
-  // along SK (cos 1), where the spin-flip part vanishes.
-  const bool zero = skabs == 0.0f || skdabs == 0.0f;
-  const float cost = zero ? 1.0f : skskdi / skabs / skdabs;
-  const float s2 = 1.0f - cost * cost;
-  const float sint = s2 > 0.0f ? std::sqrt(s2) : 0.0f;
-  const float skskdo = sint * skabs * skdabs;
-  const float p2 = (3.0f * cost * cost - 1.0f) / 2.0f;
+  return class_square(mode_class(mode), angle_terms(pshift, sk, norm3(sk), skd, norm3(skd)));
+}
 
-  const C f1 = cadd(cadd(pshift.s11, cscale(skskdi, pshift.p1nf)), cscale(p2, pshift.d1nf));
-  const C f3 = cadd(pshift.s31, cscale(skskdi, pshift.p3nf));
-  const C g1 =
-      zero ? pshift.p1sf : cadd(pshift.p1sf, cscale(3.0f * cost / (skabs * skabs), pshift.d1sf));
-  const C g3 = pshift.p3sf;
-  constexpr float w = 0.47140467f;
-  C f, g;
-  switch (mode) {
-  case 1:
-  case 9:
-    f = f3, g = g3;
-    break;
-  case 2:
-  case 8:
-    f = cadd(cscale(2.0f / 3.0f, f1), cscale(1.0f / 3.0f, f3));
-    g = cadd(cscale(2.0f / 3.0f, g1), cscale(1.0f / 3.0f, g3));
-    break;
-  case 4:
-  case 5:
-    f = cadd(cscale(1.0f / 3.0f, f1), cscale(2.0f / 3.0f, f3));
-    g = cadd(cscale(1.0f / 3.0f, g1), cscale(2.0f / 3.0f, g3));
-    break;
-  default: // 3, 6, 7, 10: charge exchange
-    f = cscale(w, csub(f3, f1));
-    g = cscale(w, csub(g3, g1));
-    break;
+void effsquar_points(int nmode, const int* modes, const float sk[3], float skabs, int n,
+                     const float (*skd)[3], const float* skdabs, float (*sq)[4], float* sum) {
+  // Modes of one isospin class have the same value: each class taken once
+  // per point (and summed once), a mode outside 1-10 is 0.
+  int cls[4];
+  bool need[4] = {false, false, false, false};
+  for (int k = 0; k < nmode; ++k) {
+    cls[k] = modes[k] < 1 || modes[k] > 10 ? -1 : mode_class(modes[k]);
+    if (cls[k] >= 0) need[cls[k]] = true;
   }
-  return cabs2(f) + skskdo * skskdo * cabs2(g);
+  const PshiftRecord ps = pshift;
+  float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f;
+  for (int p = 0; p < n; ++p) {
+    const AngleTerms a = angle_terms(ps, sk, skabs, skd[p], skdabs[p]);
+    const float v0 = need[0] ? class_square<0>(a) : 0.0f;
+    const float v1 = need[1] ? class_square<1>(a) : 0.0f;
+    const float v2 = need[2] ? class_square<2>(a) : 0.0f;
+    const float v3 = need[3] ? class_square<3>(a) : 0.0f;
+    s0 += v0, s1 += v1, s2 += v2, s3 += v3;
+    if (sq) {
+      const float v[4] = {v0, v1, v2, v3};
+      for (int k = 0; k < 4; ++k) sq[p][k] = k < nmode && cls[k] >= 0 ? v[cls[k]] : 0.0f;
+    }
+  }
+  if (sum) {
+    const float t[4] = {s0, s1, s2, s3};
+    for (int k = 0; k < nmode; ++k) sum[k] = cls[k] >= 0 ? t[cls[k]] : 0.0f;
+  }
 }

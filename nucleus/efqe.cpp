@@ -3,6 +3,7 @@
 // scattered pion.  Single precision.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/base/kinematics.h"
 #include "core/base/nucpos.h"
@@ -44,14 +45,89 @@ void pair_kinematics(const float ppi[3], const float pf[3], float gk[3], float e
   mcvecbst(sk, kMn, ev, gm);
 }
 
-// True when the final CM nucleon momentum SKD lies inside the Fermi sphere
-// FSURF once boosted back (direction -EV, factor GM) to the local frame.
-bool blocked(const float skd[3], const float ev[3], float gm, float fsurf) {
-  float q[3] = {skd[0], skd[1], skd[2]};
-  const float mev[3] = {-ev[0], -ev[1], -ev[2]};
-  mcvecbst(q, kMn, mev, gm);
-  return norm3(q) < fsurf;
-}
+inline float sqrt_r(float x) { return static_cast<float>(std::sqrt(static_cast<double>(x))); }
+
+// The Pauli test of many final CM nucleon momenta SKD of one pair: true when
+// SKD lies inside the Fermi sphere FSURF once boosted back (direction -EV,
+// factor GM) to the local frame.  The boost is mcvecbst written out with
+// its factors (gm - 1) and (gm^2 - 1) taken once: the same operations on
+// the same values.
+struct PauliTest {
+  float m0, m1, m2, g1, g2, fsurf;
+  // |q| < fsurf as sqrt(|q|^2) < fsurf: the square root rounds correctly
+  // and grows with its argument, so for |q|^2 >= 0 this is |q|^2 < lim,
+  // lim the least float whose root is not below fsurf.
+  float lim = 0.0f;
+  bool use_lim = false;
+
+  PauliTest(const float ev[3], float gm, float fs)
+      : m0(-ev[0]), m1(-ev[1]), m2(-ev[2]), g1(gm - 1.0f), g2(gm * gm - 1.0f), fsurf(fs) {
+    if (fs > 0.0f && fs <= std::numeric_limits<float>::max()) {
+      float t = fs * fs;
+      while (t > 0.0f && std::sqrt(std::nextafter(t, 0.0f)) >= fs) t = std::nextafter(t, 0.0f);
+      while (std::sqrt(t) < fs) t = std::nextafter(t, std::numeric_limits<float>::infinity());
+      lim = t;
+      use_lim = true;
+    }
+  }
+
+  // N2: skd[0]^2 + skd[1]^2 + skd[2]^2 summed in this order.
+  bool blocked(const float skd[3], float n2) const {
+    const float pp = skd[0] * m0 + skd[1] * m1 + skd[2] * m2;
+    const float es = n2 + kMn * kMn;
+    const float ce = g1 * pp + sqrt_r(g2 * es);
+    const float q0 = skd[0] + m0 * ce;
+    const float q1 = skd[1] + m1 * ce;
+    const float q2 = skd[2] + m2 * ce;
+    const float qq = q0 * q0 + q1 * q1 + q2 * q2;
+    // qq is a sum of squares: never below 0.
+    return use_lim ? qq < lim : std::sqrt(qq) < fsurf;
+  }
+};
+
+// nechadir about SK with the trigonometry of the direction given: the
+// rotation taken once for all directions.
+struct Turn {
+  float d3, rdir, cosa = 0, sina = 0, cosb = 0, sinb = 0;
+  bool along_z;
+
+  explicit Turn(const float sk[3]) {
+    const float d1 = sk[0], d2 = sk[1];
+    d3 = sk[2];
+    rdir = sqrt_r(d1 * d1 + d2 * d2 + d3 * d3);
+    along_z = std::fabs(d1) < 0.01f && std::fabs(d2) < 0.01f;
+    if (!along_z) {
+      cosa = d3 / rdir;
+      sina = std::fabs(cosa) == 1.0f ? 0.0f : sqrt_r(1.0f - cosa * cosa);
+      along_z = sina < 1e-7f;
+    }
+    if (!along_z) {
+      cosb = d1 / rdir / sina;
+      sinb = d2 / rdir / sina;
+    }
+  }
+
+  // SKD at polar cosine COST (sine SINT) and azimuth cosine C, sine S.
+  void operator()(float cost, float sint, float c, float s, float skd[3]) const {
+    const float x1 = sint * c * rdir;
+    const float y1 = sint * s * rdir;
+    const float z1 = cost * rdir;
+    if (along_z) {
+      if (d3 > 0.0f) {
+        skd[0] = x1, skd[1] = y1, skd[2] = z1;
+      } else {
+        skd[0] = -x1, skd[1] = -y1, skd[2] = -z1;
+      }
+      return;
+    }
+    const float x2 = x1 * cosa + z1 * sina;
+    const float y2 = y1;
+    const float z2 = z1 * cosa - x1 * sina;
+    skd[0] = x2 * cosb - y2 * sinb;
+    skd[1] = x2 * sinb + y2 * cosb;
+    skd[2] = z2;
+  }
+};
 
 // Reaction modes of a pion code and their nucleon weights.
 int modes_of(int ip, int modes[4], float wts[4]) {
@@ -73,80 +149,66 @@ int modes_of(int ip, int modes[4], float wts[4]) {
   return 3;
 }
 
-// The 10 x 10 mesh of CM directions of efpfcost, with the sines, cosines
-// and square roots nechadir takes of it (double precision, rounded).
-struct PfcostMesh {
-  float cost[10], sint[10], cphi[10], sphi[10];
+// A mesh of CM directions with the sines, cosines and square roots
+// nechadir takes of it (double precision, rounded).
+template <int NC, int NP> struct DirMesh {
+  float cost[NC], sint[NC], cphi[NP], sphi[NP];
+  template <class Cos, class Phi> DirMesh(Cos cos_of, Phi phi_of) {
+    for (int i = 0; i < NC; ++i) {
+      const float c = cos_of(i);
+      cost[i] = c;
+      sint[i] = std::fabs(c) == 1.0f ? 0.0f : sqrt_r(1.0f - c * c);
+    }
+    for (int j = 0; j < NP; ++j) {
+      const float phi = phi_of(j);
+      cphi[j] = static_cast<float>(std::cos(static_cast<double>(phi)));
+      sphi[j] = static_cast<float>(std::sin(static_cast<double>(phi)));
+    }
+  }
 };
 
-const PfcostMesh& pfcost_mesh() {
-  static const PfcostMesh mesh = [] {
-    PfcostMesh m;
-    for (int i = 1; i <= 10; ++i) {
-      const float cost = -1.0f + 0.2f * (static_cast<float>(i) - 0.5f);
-      m.cost[i - 1] = cost;
-      m.sint[i - 1] = std::fabs(cost) == 1.0f
-                          ? 0.0f
-                          : static_cast<float>(std::sqrt(static_cast<double>(1.0f - cost * cost)));
-    }
-    for (int j = 1; j <= 10; ++j) {
-      const float phi = kTwoPi * (static_cast<float>(j) - 0.5f) / 10.0f;
-      m.cphi[j - 1] = static_cast<float>(std::cos(static_cast<double>(phi)));
-      m.sphi[j - 1] = static_cast<float>(std::sin(static_cast<double>(phi)));
-    }
-    return m;
-  }();
+// The 10 x 10 mesh of cell centres of efpfcost.
+const DirMesh<10, 10>& pfcost_mesh() {
+  static const DirMesh<10, 10> mesh(
+      [](int i) { return -1.0f + 0.2f * (static_cast<float>(i + 1) - 0.5f); },
+      [](int j) { return kTwoPi * (static_cast<float>(j + 1) - 0.5f) / 10.0f; });
   return mesh;
 }
 
-// efpfcost with the Fermi surface FSURF given and the mesh's trigonometry
-// and the rotation to SK taken once: the same operations as nechadir on
-// each mesh point, in the same order, so the same values.
+// The 11 x 10 mesh of cell corners of efmakmap.
+const DirMesh<11, 10>& makmap_mesh() {
+  static const DirMesh<11, 10> mesh(
+      [](int i) { return -1.0f + 0.2f * static_cast<float>(i); },
+      [](int j) { return kTwoPi * static_cast<float>(j) / 10.0f; });
+  return mesh;
+}
+
+// efpfcost with the Fermi surface FSURF given, the mesh's trigonometry, the
+// rotation to SK and the boost factors taken once and the squared
+// amplitudes of all modes from one set of angle terms: the same operations
+// as nechadir, mcvecbst and effsquar on each mesh point, in the same order,
+// so the same values.
 void pfcost_sums(const float sk[3], const float ev[3], float gm, int nmode, const int* modes,
                  float* amp, float fsurf) {
-  const PfcostMesh& m = pfcost_mesh();
-  for (int k = 0; k < nmode; ++k) amp[k] = 0.0f;
-  const float d1 = sk[0], d2 = sk[1], d3 = sk[2];
-  const float rdir =
-      static_cast<float>(std::sqrt(static_cast<double>(d1 * d1 + d2 * d2 + d3 * d3)));
-  bool along_z = std::fabs(d1) < 0.01f && std::fabs(d2) < 0.01f;
-  float cosa = 0, sina = 0, cosb = 0, sinb = 0;
-  if (!along_z) {
-    cosa = d3 / rdir;
-    sina = std::fabs(cosa) == 1.0f
-               ? 0.0f
-               : static_cast<float>(std::sqrt(static_cast<double>(1.0f - cosa * cosa)));
-    along_z = sina < 1e-7f;
-  }
-  if (!along_z) {
-    cosb = d1 / rdir / sina;
-    sinb = d2 / rdir / sina;
-  }
+  const DirMesh<10, 10>& m = pfcost_mesh();
+  const Turn turn(sk);
+  const PauliTest pauli(ev, gm, fsurf);
+  const float skabs = norm3(sk);
+  // The open directions in mesh order, then their squared amplitudes.
+  float skd[100][3], skdabs[100];
+  int n = 0;
   for (int i = 0; i < 10; ++i) {
-    const float cost = m.cost[i], sint = m.sint[i];
     for (int j = 0; j < 10; ++j) {
-      const float x1 = sint * m.cphi[j] * rdir;
-      const float y1 = sint * m.sphi[j] * rdir;
-      const float z1 = cost * rdir;
-      float skd[3];
-      if (along_z) {
-        if (d3 > 0.0f) {
-          skd[0] = x1, skd[1] = y1, skd[2] = z1;
-        } else {
-          skd[0] = -x1, skd[1] = -y1, skd[2] = -z1;
-        }
-      } else {
-        const float x2 = x1 * cosa + z1 * sina;
-        const float y2 = y1;
-        const float z2 = z1 * cosa - x1 * sina;
-        skd[0] = x2 * cosb - y2 * sinb;
-        skd[1] = x2 * sinb + y2 * cosb;
-        skd[2] = z2;
-      }
-      if (blocked(skd, ev, gm, fsurf)) continue;
-      for (int k = 0; k < nmode; ++k) amp[k] += effsquar(modes[k], sk, skd);
+      float d[3];
+      turn(m.cost[i], m.sint[i], m.cphi[j], m.sphi[j], d);
+      const float n2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+      const bool open = !pauli.blocked(d, n2);
+      skd[n][0] = d[0], skd[n][1] = d[1], skd[n][2] = d[2];
+      skdabs[n] = std::sqrt(n2);
+      n += open ? 1 : 0;
     }
   }
+  effsquar_points(nmode, modes, sk, skabs, n, skd, skdabs, nullptr, amp);
 }
 
 } // namespace
@@ -169,15 +231,29 @@ void efpfcost(const float /*pf*/[3], const float /*ppi*/[3], const float sk[3],
 void efmakmap(const float /*pnuc*/[3], const float /*ppi*/[3], const float sk[3],
               const float /*gk*/[3], const float ev[3], float gm, int mode, float map[11][11],
               float radius) {
-  const float fsurf = effrmgas(16.0f, 8.0f, radius);
+  // nechadir, mcvecbst and effsquar on the mesh, written out as in
+  // pfcost_sums: the same values.
+  const DirMesh<11, 10>& m = makmap_mesh();
+  const Turn turn(sk);
+  const PauliTest pauli(ev, gm, effrmgas(16.0f, 8.0f, radius));
+  const float skabs = norm3(sk);
+  float skd[110][3], skdabs[110], sq[110][4];
+  bool open[110];
+  int n = 0;
   for (int i = 0; i < 11; ++i) {
-    const float cost = -1.0f + 0.2f * static_cast<float>(i);
     for (int j = 0; j < 10; ++j) {
-      const float phi = kTwoPi * static_cast<float>(j) / 10.0f;
-      float skd[3];
-      nechadir(cost, phi, sk, skd);
-      map[i][j] = blocked(skd, ev, gm, fsurf) ? 0.0f : effsquar(mode, sk, skd);
+      float d[3];
+      turn(m.cost[i], m.sint[i], m.cphi[j], m.sphi[j], d);
+      const float n2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+      open[10 * i + j] = !pauli.blocked(d, n2);
+      skd[n][0] = d[0], skd[n][1] = d[1], skd[n][2] = d[2];
+      skdabs[n] = std::sqrt(n2);
+      n += open[10 * i + j] ? 1 : 0;
     }
+  }
+  effsquar_points(1, &mode, sk, skabs, n, skd, skdabs, sq, nullptr);
+  for (int i = 0, p = 0; i < 11; ++i) {
+    for (int j = 0; j < 10; ++j) map[i][j] = open[10 * i + j] ? sq[p++][0] : 0.0f;
     map[i][10] = map[i][0];
   }
 }

@@ -169,3 +169,11 @@ void efcalamp(const float sk[3], const float gk[3], const float ppi[3], float r)
 // Squared amplitude (1/MeV^2) of MODE for initial and final CM nucleon
 // momenta SK, SKD, from pshift; 0 for a mode outside 1-10.
 float effsquar(int mode, const float sk[3], const float skd[3]);
+
+// effsquar of NMODE (at most 4) modes for N final momenta SKD[p], with
+// SKABS and SKDABS[p] the norms sqrt(x^2 + y^2 + z^2) of SK and SKD[p]: the
+// same values, the angle terms taken once per point.  Into SQ[p][k] (0 for
+// k from NMODE to 3) unless SQ is null; SUM[k] their sum over the points in
+// order, from 0, unless SUM is null.
+void effsquar_points(int nmode, const int* modes, const float sk[3], float skabs, int n,
+                     const float (*skd)[3], const float* skdabs, float (*sq)[4], float* sum);
