@@ -1,7 +1,9 @@
 // Quasi-elastic cross sections on a free nucleon at rest: Q^2 limits, the
 // Llewellyn Smith dsigma/dQ^2 with dipole form factors, its integral, and
 // the neutral-current elastic fractions.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "core/qe/qe.h"
@@ -82,12 +84,78 @@ namespace {
 thread_local float g_mass_q2max = 0.0f;
 thread_local float g_mass_q2min = 0.0f;
 thread_local float g_mass_dsig = 0.0f;
+
+thread_local bool g_shortcuts = true;
+
+// q2_limits of the last energy and mass: the Q^2 limits are asked for
+// twice per dsigma/dQ^2 point, and for every point of a scan or an
+// integral at the same energy.  A pure function of the two bit patterns.
+struct KeptLimits {
+  bool valid = false, ok = false;
+  std::uint32_t e = 0, m = 0;
+  float q2min = 0.0f, q2max = 0.0f;
+};
+thread_local KeptLimits g_limits;
+
+bool limits(float e, float m, float& q2min, float& q2max) {
+  const std::uint32_t eb = std::bit_cast<std::uint32_t>(e), mb = std::bit_cast<std::uint32_t>(m);
+  if (!g_shortcuts) return q2_limits(e, m, q2min, q2max);
+  if (!g_limits.valid || g_limits.e != eb || g_limits.m != mb) {
+    g_limits.ok = q2_limits(e, m, g_limits.q2min, g_limits.q2max);
+    g_limits.e = eb;
+    g_limits.m = mb;
+    g_limits.valid = true;
+  }
+  q2min = g_limits.q2min;
+  q2max = g_limits.q2max;
+  return g_limits.ok;
+}
+
+// Free cross section of the last energy per flavour (12, -12, 14, -14, 16,
+// -16): the mode selection asks for it at every event, the same integral
+// of the same integrand.  Kept only when the integral ran without a
+// message: the Q^2 limits existed and the result is positive (the
+// integrator's failure gives 0).
+struct KeptXsec {
+  bool valid = false;
+  std::uint32_t e = 0;
+  float sigma = 0.0f;
+};
+thread_local KeptXsec g_xsec[6];
+
+int flavour_slot(int ipar) {
+  switch (ipar) {
+  case 12:
+    return 0;
+  case -12:
+    return 1;
+  case 14:
+    return 2;
+  case -14:
+    return 3;
+  case 16:
+    return 4;
+  case -16:
+    return 5;
+  default:
+    return -1;
+  }
+}
 } // namespace
+
+namespace qe_detail {
+void set_shortcuts(bool on) {
+  g_shortcuts = on;
+  g_limits.valid = false;
+  for (KeptXsec& k : g_xsec) k.valid = false;
+}
+bool shortcuts() { return g_shortcuts; }
+} // namespace qe_detail
 
 float fnq2max(float e, int ipar) {
   g_mass_q2max = lepton_mass(ipar, g_mass_q2max);
   float q2min, q2max;
-  if (!q2_limits(e, g_mass_q2max, q2min, q2max)) {
+  if (!limits(e, g_mass_q2max, q2min, q2max)) {
     fort_print({" TESTV< 0 IN Q2MAX ********", 0.0f});
     return 0.0f;
   }
@@ -97,7 +165,7 @@ float fnq2max(float e, int ipar) {
 float fnq2min(float e, int ipar) {
   g_mass_q2min = lepton_mass(ipar, g_mass_q2min);
   float q2min, q2max;
-  if (!q2_limits(e, g_mass_q2min, q2min, q2max)) {
+  if (!limits(e, g_mass_q2min, q2min, q2max)) {
     fort_print({" TESTV< 0 IN Q2MIN ********"});
     return 0.0f;
   }
@@ -121,12 +189,28 @@ float fnelscrs(float e, int ipar) {
   const int a = std::abs(ipar);
   if (a == 14 && e <= kThrMu) return 0.0f;
   if (a == 16 && e <= kThrTau) return 0.0f;
+  // A kept value: the calls below would set the three masses to the
+  // flavour's (the integral evaluates dnelsq2) and write nothing.
+  const int slot = g_shortcuts ? flavour_slot(ipar) : -1;
+  KeptXsec* kept = slot >= 0 ? &g_xsec[slot] : nullptr;
+  const std::uint32_t eb = std::bit_cast<std::uint32_t>(e);
+  if (kept && kept->valid && kept->e == eb) {
+    g_mass_q2max = g_mass_q2min = g_mass_dsig = lepton_mass(ipar, 0.0f);
+    return kept->sigma;
+  }
   const float q2maxx = fnq2max(e, ipar);
   float q2minx = fnq2min(e, ipar);
   if (q2minx < 0.0f) q2minx = 0.0f;
   const double s =
       dgauss([](double q2, void*) { return dnela(q2); }, nullptr, q2minx, q2maxx, 1e-7);
-  return static_cast<float>(s);
+  const float sigma = static_cast<float>(s);
+  if (kept) {
+    float lo, hi;
+    kept->valid = sigma > 0.0f && q2_limits(e, lepton_mass(ipar, 0.0f), lo, hi);
+    kept->e = eb;
+    kept->sigma = sigma;
+  }
+  return sigma;
 }
 
 namespace {

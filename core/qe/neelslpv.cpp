@@ -27,32 +27,53 @@ constexpr double kWeightMargin = 1.02; // of the bound of the momentum weight
 
 float fsqrt(float x) { return static_cast<float>(std::sqrt(static_cast<double>(x))); }
 
-// Weighting map W(r, k): momentum r*pfmax/5 (r = 0..6), cosine
-// -1 + 0.4 (k-1) (k = 1..6); rows 0 and 6 stay 0.
-float g_map[7][7];
-float g_mapmax = 0.0f;
 float g_density = 0.0f; // map value at the last momentum neelsspff returned
-
-// Bound of p^2 Q2max(E*) B(E*) / D(p, c) over the Fermi sphere, D the map
-// density and B the dsigma/dQ^2 envelope at the nucleon's rest-frame energy
-// E*: the normalisation of the momentum weight of the Q^2 acceptance.
-double g_weight_bound = 0.0;
 
 int g_icount = 0; // energy-balance reports of the run
 
 // The map and its weight bound depend on the energy, the flavour (with it
 // the nucleon and lepton masses) and pfmax only; the cross section's
-// constants are fixed.  A build is kept while these stay the same, which
-// they do for every event of a fixed-energy run.  Only a build that wrote
+// constants are fixed.  A build is kept per flavour while these stay the
+// same, which they do for every event of a fixed-energy run (charged- and
+// neutral-current events use two flavours).  Only a build that wrote
 // nothing is kept: every corner's cross section came out positive or was
 // below the flavour's threshold, where fnelscrs returns 0 at once.
-struct KeptMap {
+struct MomentumMap {
+  // Weighting map W(r, k): momentum r*pfmax/5 (r = 0..6), cosine
+  // -1 + 0.4 (k-1) (k = 1..6); rows 0 and 6 stay 0.
+  float w[7][7] = {};
+  float max = 0.0f;
+  // Bound of p^2 Q2max(E*) B(E*) / D(p, c) over the Fermi sphere, D the
+  // map density and B the dsigma/dQ^2 envelope at the nucleon's rest-frame
+  // energy E*: the normalisation of the momentum weight of the Q^2
+  // acceptance.
+  double weight_bound = 0.0;
   bool valid = false;
   std::uint32_t e = 0, pfmax = 0; // bit patterns
   int ipar = 0;
   Neint3Record neint3{}; // the integrand's energy and flavour the build left
 };
-KeptMap g_kept;
+MomentumMap g_maps[7];              // flavours 12, -12, 14, -14, 16, -16, other codes
+MomentumMap* g_cur = &g_maps[6];    // the map of the last build or reuse
+
+int map_slot(int ipar) {
+  switch (ipar) {
+  case 12:
+    return 0;
+  case -12:
+    return 1;
+  case 14:
+    return 2;
+  case -14:
+    return 3;
+  case 16:
+    return 4;
+  case -16:
+    return 5;
+  default:
+    return 6;
+  }
+}
 
 void nucleon_masses(int ipar, float& min, float& mout, float& mlep) {
   mcmassgv(ipar > 0 ? 2112 : 2212, min);
@@ -78,6 +99,29 @@ double q2_box(float enstop, int ipar, float mlep, float min) {
 }
 
 double weight_bound(float e, int ipar, float min, float mlep, float pfmax);
+
+bool known_flavour(int ipar) {
+  const int a = std::abs(ipar);
+  return a == 12 || a == 14 || a == 16;
+}
+
+// True when the Q^2 acceptance sig * w > r * bmax fails for every envelope
+// bmax >= FIRST that the scan could return (its result is the largest of
+// the values it met, FIRST among them, and finite), with w = min(1, P bmax
+// / Y) (P = 0: w = 1): then the scan can be left out.  As w <= 1 and w <=
+// P bmax / Y, it fails when r >= sig / FIRST or r >= sig P / Y.  The range
+// checks keep every product of both sides normal, and the margin of 1e-12
+// covers their roundings (a few units of 1e-16).  sig <= 0 always fails
+// (w >= 0, r bmax >= 0).
+bool early_reject(double sig, float r, double first, double p, double y) {
+  const auto normal = [](double x) { return x >= 1e-60 && x <= 1e60; };
+  if (!(r >= 0.0f)) return false;
+  if (!(sig > 0.0)) return true;
+  if (!normal(sig) || !normal(first) || !(r >= 1e-30f)) return false;
+  constexpr double kMargin = 1.0 + 1e-12;
+  if (r >= sig / first * kMargin) return true;
+  return p > 0.0 && normal(p) && normal(y) && r >= sig * p / y * kMargin;
+}
 
 // Nucleon rest-frame energy E* (GeV) at the map corner (r, k): momentum
 // r pfmax / 5, cosine to the neutrino -1 + 0.4 (k - 1); P returns |p|.
@@ -235,7 +279,7 @@ double weight_bound(float e, int ipar, float min, float mlep, float pfmax) {
     for (int k = 1; k <= 6; ++k) {
       float p;
       box[r][k] = q2_box(corner_energy(e, min, pfmax, r, k, p), ipar, mlep, min);
-      sig[r][k] = static_cast<double>(g_map[r][k]) / (static_cast<double>(p) * p);
+      sig[r][k] = static_cast<double>(g_cur->w[r][k]) / (static_cast<double>(p) * p);
     }
   }
   double bound = 0.0;
@@ -272,14 +316,18 @@ void neelsspff(float e, int ipar, float pf[3], int loop, int& ierr) {
   const float pfmax = nenupr.pfmax;
 
   const int a = std::abs(ipar);
-  if (loop == 0 && g_kept.valid && g_kept.e == std::bit_cast<std::uint32_t>(e) &&
-      g_kept.pfmax == std::bit_cast<std::uint32_t>(pfmax) && g_kept.ipar == ipar) {
-    neint3 = g_kept.neint3;
+  MomentumMap& slot = g_maps[map_slot(ipar)];
+  if (loop == 0 && slot.valid && slot.e == std::bit_cast<std::uint32_t>(e) &&
+      slot.pfmax == std::bit_cast<std::uint32_t>(pfmax) && slot.ipar == ipar) {
+    g_cur = &slot;
+    neint3 = slot.neint3;
   } else if (loop == 0) {
-    g_kept.valid = false;
+    g_cur = &slot;
+    MomentumMap& m = slot;
+    m.valid = false;
     bool quiet = a == 12 || a == 14 || a == 16;
-    for (int k = 1; k <= 6; ++k) g_map[0][k] = g_map[6][k] = 0.0f;
-    g_mapmax = 0.0f;
+    for (int k = 1; k <= 6; ++k) m.w[0][k] = m.w[6][k] = 0.0f;
+    m.max = 0.0f;
     for (int r = 1; r <= 5; ++r) {
       for (int k = 1; k <= 6; ++k) {
         float p;
@@ -287,25 +335,29 @@ void neelsspff(float e, int ipar, float pf[3], int loop, int& ierr) {
         const float sigma = fnelscrs(estar, ipar);
         quiet = quiet &&
                 (sigma > 0.0f || (a == 14 && estar <= kThrMu) || (a == 16 && estar <= kThrTau));
-        g_map[r][k] = sigma * fvfrmgev(p);
-        if (g_map[r][k] > g_mapmax) g_mapmax = g_map[r][k];
+        m.w[r][k] = sigma * fvfrmgev(p);
+        if (m.w[r][k] > m.max) m.max = m.w[r][k];
       }
     }
-    if (!(g_mapmax > 0.0f)) {
+    if (!(m.max > 0.0f)) {
       fort_line(" *** ERROR AT ELSSPF (MAX OF MAP=0)");
       ierr = 1;
       return;
     }
-    g_weight_bound = weight_bound(e, ipar, min, mlep, pfmax);
-    g_kept = {quiet, std::bit_cast<std::uint32_t>(e), std::bit_cast<std::uint32_t>(pfmax), ipar,
-              neint3};
+    m.weight_bound = weight_bound(e, ipar, min, mlep, pfmax);
+    m.valid = quiet;
+    m.e = std::bit_cast<std::uint32_t>(e);
+    m.pfmax = std::bit_cast<std::uint32_t>(pfmax);
+    m.ipar = ipar;
+    m.neint3 = neint3;
   }
+  const MomentumMap& map = *g_cur;
 
   const float step = pfmax / 5.0f;
   for (long itry = 0; itry < kMaxMapTries; ++itry) {
     const float p = rlu() * pfmax;
     const float c = 2.0f * rlu() - 1.0f;
-    const float h = rlu() * g_mapmax;
+    const float h = rlu() * map.max;
     const float a = p / step;
     const int i = static_cast<int>(a);
     const float fa = a - static_cast<float>(i);
@@ -313,8 +365,8 @@ void neelsspff(float e, int ipar, float pf[3], int loop, int& ierr) {
     int k = static_cast<int>(b) + 1;
     if (k > 5) k = 5; // c rounded up to 1
     const float fb = b - static_cast<float>(k - 1);
-    const float d1 = (1.0f - fa) * g_map[i][k] + fa * g_map[i + 1][k];
-    const float d2 = (1.0f - fa) * g_map[i][k + 1] + fa * g_map[i + 1][k + 1];
+    const float d1 = (1.0f - fa) * map.w[i][k] + fa * map.w[i + 1][k];
+    const float d2 = (1.0f - fa) * map.w[i][k + 1] + fa * map.w[i + 1][k + 1];
     const float d = (1.0f - fb) * d1 + fb * d2;
     if (h > d) continue;
     g_density = d;
@@ -343,7 +395,6 @@ void neelslpv(float e, float pf[3], int ipar, float plep[3], float pnout[3], int
 
     const float q2max = fnq2max(enstop, ipar);
     const float vi = fnnpot(1, pfa);
-    const double bmax = envelope_scan(enstop, ipar, q2max, true, mlep, min);
 
     // The momentum came from the map, about p^2 sigma(E*), and a rejected
     // Q^2 redraws it: a momentum would get the extra weight of its
@@ -352,14 +403,44 @@ void neelslpv(float e, float pf[3], int ipar, float plep[3], float pnout[3], int
     // bound of the call), so that accepted events follow p^2 dsigma/dQ^2 on
     // the Fermi sphere, the integrand of the bound cross-section table, and
     // not the map's interpolation.  Same draws as without the weight.
-    double w = 1.0;
-    if (g_weight_bound > 0.0 && g_density > 0.0f)
-      w = std::min(1.0, static_cast<double>(pfa) * pfa * q2max * bmax /
-                            (static_cast<double>(g_density) * g_weight_bound));
+    const bool weighted = g_cur->weight_bound > 0.0 && g_density > 0.0f;
+    const auto weight = [&](double bmax) {
+      return weighted ? std::min(1.0, static_cast<double>(pfa) * pfa * q2max * bmax /
+                                          (static_cast<double>(g_density) * g_cur->weight_bound))
+                      : 1.0;
+    };
+    // Most tries are rejected, and most rejections are decided before the
+    // envelope scan (see early_reject); the scan then writes nothing, as
+    // the Q^2 limits exist, and the draws are the same.
+    float q2lo, q2hi;
+    double first = 0.0;
+    const bool early = shortcuts() && known_flavour(ipar) && q2max > 0.0f &&
+                       q2_limits(enstop, lepton_mass(ipar, 0.0f), q2lo, q2hi) &&
+                       envelope_first(enstop, ipar, q2max, true, mlep, min, 3, first);
+    bool pass;
+    float q2;
+    if (early) {
+      q2 = rlu() * q2max;
+      const float r = rlu();
+      const double sig = dnelsq2(enstop, ipar, q2);
+      if (early_reject(sig, r, first, weighted ? static_cast<double>(pfa) * pfa * q2max : 0.0,
+                       static_cast<double>(g_density) * g_cur->weight_bound)) {
+        pass = false;
+      } else {
+        const double bmax = envelope_scan(enstop, ipar, q2max, true, mlep, min);
+        const double w = weight(bmax);
+        const double h = r * bmax;
+        pass = sig * w > h;
+      }
+    } else {
+      const double bmax = envelope_scan(enstop, ipar, q2max, true, mlep, min);
+      const double w = weight(bmax);
+      q2 = rlu() * q2max;
+      const double h = rlu() * bmax;
+      pass = dnelsq2(enstop, ipar, q2) * w > h;
+    }
     bool accepted = false;
-    const float q2 = rlu() * q2max;
-    const double h = rlu() * bmax;
-    if (dnelsq2(enstop, ipar, q2) * w > h) {
+    if (pass) {
       const float phi = 6.283f * rlu();
       const float vf = fnnpot(2, pfa);
       LabSolution s;

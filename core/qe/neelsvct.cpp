@@ -49,17 +49,34 @@ void fill_nework(int ipar, const QeRow& row, float e, const float dir[3], const 
   }
 }
 
+namespace {
+// False for a point whose rest-frame lepton is unphysical.
+bool physical_point(float enstop, float q2, float mlep, float min) {
+  if (mlep < 0.0f) return true;
+  const float el = enstop - q2 * 0.5f / min;
+  const float pl = fsqrt(el * el - mlep * mlep);
+  const float cost = (2.0f * enstop * el - mlep * mlep - q2) * 0.5f / enstop / pl;
+  return std::fabs(cost) <= 1.0f;
+}
+} // namespace
+
+bool envelope_first(double e, int ipar, float q2max, bool verbose, float mlep, float min,
+                    int npoints, double& value) {
+  const float delta = q2max / 50.0f;
+  const float enstop = static_cast<float>(e);
+  for (int i = 0; i <= 50 && i < npoints; ++i) {
+    const float q2 = static_cast<float>(i) * delta;
+    if (!physical_point(enstop, q2, mlep, min)) continue;
+    value = verbose ? dnelsq2(e, ipar, q2) : dsigma_quiet(e, ipar, q2);
+    return true;
+  }
+  return false;
+}
+
 double envelope_scan(double e, int ipar, float q2max, bool verbose, float mlep, float min) {
   const float delta = q2max / 50.0f;
   const float enstop = static_cast<float>(e);
-  // False for a point whose rest-frame lepton is unphysical.
-  const auto physical = [&](float q2) {
-    if (mlep < 0.0f) return true;
-    const float el = enstop - q2 * 0.5f / min;
-    const float pl = fsqrt(el * el - mlep * mlep);
-    const float cost = (2.0f * enstop * el - mlep * mlep - q2) * 0.5f / enstop / pl;
-    return std::fabs(cost) <= 1.0f;
-  };
+  const auto physical = [&](float q2) { return physical_point(enstop, q2, mlep, min); };
   const auto sigma = [&](float q2) {
     return verbose ? dnelsq2(e, ipar, q2) : dsigma_quiet(e, ipar, q2);
   };

@@ -138,6 +138,19 @@ bool below_bound_threshold(float enstop, int ipar);
 double envelope_scan(double e, int ipar, float q2max, bool verbose, float mlep = -1.0f,
                      float min = 0.0f);
 
+// The first value of envelope_scan's coarse scan (same arguments, MLEP >= 0):
+// dsigma/dQ^2 at the first physical point of the grid, a lower bound of the
+// scan's result.  False when none of the first NPOINTS grid points is
+// physical.
+bool envelope_first(double e, int ipar, float q2max, bool verbose, float mlep, float min,
+                    int npoints, double& value);
+
+// Test seam: with ON false the kept Q^2 limits and free cross sections and
+// the early rejections of the bound Q^2 acceptance are not used (the
+// results are the same).
+void set_shortcuts(bool on);
+bool shortcuts();
+
 // Result of the laboratory solution of the bound kinematics.
 struct LabSolution {
   double plep[3];  // lepton momentum
