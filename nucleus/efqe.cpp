@@ -80,7 +80,7 @@ struct PauliTest {
     const float q1 = skd[1] + m1 * ce;
     const float q2 = skd[2] + m2 * ce;
     const float qq = q0 * q0 + q1 * q1 + q2 * q2;
-    // qq is a sum of squares: never below 0.
+    // qq is a sum of squares, never below 0; a NaN is open either way.
     return use_lim ? qq < lim : std::sqrt(qq) < fsurf;
   }
 };

@@ -64,13 +64,32 @@ int entries(int n, const char* what) {
 
 // A blank-padded text of LEN characters as a terminated string: cut at its
 // first blank, or at its end when it has none (never read beyond LEN).
-std::string unpad(const char* text, int len) {
-  if (!text) return std::string();
-  std::string s(static_cast<size_t>(len > 0 ? len : 0) + 1, '\0');
+// S = the blank-padded TEXT of LEN characters up to its first blank; S
+// keeps its storage, so a reused string allocates only when it grows.
+void unpad_into(std::string& s, const char* text, int len) {
+  if (!text) {
+    s.clear();
+    return;
+  }
+  s.assign(static_cast<size_t>(len > 0 ? len : 0) + 1, '\0');
   for (int i = 0; i < len && text[i] != '\0'; ++i) s[static_cast<size_t>(i)] = text[i];
   VeskRootHandlers().nulltermstr(s.data(), len);
   s.resize(std::strlen(s.c_str()));
+}
+
+std::string unpad(const char* text, int len) {
+  std::string s;
+  unpad_into(s, text, len);
   return s;
+}
+
+// The four names of the per-event fill calls, kept for the run.
+struct PadNames {
+  std::string f, t, a, b;
+};
+PadNames& pad_names() {
+  thread_local PadNames n;
+  return n;
 }
 
 } // namespace
@@ -197,23 +216,30 @@ int rootclose(const char* filename, int lfilename) {
 int veskfillpad(const char* filename, const char* treename, const char* vecbranchname,
                 const char* vtxbranchname, int lfilename, int ltreename, int lvecbranchname,
                 int lvtxbranchname) {
-  std::string f = unpad(filename, lfilename), t = unpad(treename, ltreename),
-              a = unpad(vecbranchname, lvecbranchname), b = unpad(vtxbranchname, lvtxbranchname);
-  return veskfill(f.c_str(), t.c_str(), a.c_str(), b.c_str());
+  PadNames& n = pad_names();
+  unpad_into(n.f, filename, lfilename);
+  unpad_into(n.t, treename, ltreename);
+  unpad_into(n.a, vecbranchname, lvecbranchname);
+  unpad_into(n.b, vtxbranchname, lvtxbranchname);
+  return veskfill(n.f.c_str(), n.t.c_str(), n.a.c_str(), n.b.c_str());
 }
 
 int veskfillvectpad(const char* filename, const char* treename, const char* branchname,
                     int lfilename, int ltreename, int lbranchname) {
-  std::string f = unpad(filename, lfilename), t = unpad(treename, ltreename),
-              b = unpad(branchname, lbranchname);
-  return veskfillvect(f.c_str(), t.c_str(), b.c_str());
+  PadNames& n = pad_names();
+  unpad_into(n.f, filename, lfilename);
+  unpad_into(n.t, treename, ltreename);
+  unpad_into(n.b, branchname, lbranchname);
+  return veskfillvect(n.f.c_str(), n.t.c_str(), n.b.c_str());
 }
 
 int veskfillvtxpad(const char* filename, const char* treename, const char* branchname,
                    int lfilename, int ltreename, int lbranchname) {
-  std::string f = unpad(filename, lfilename), t = unpad(treename, ltreename),
-              b = unpad(branchname, lbranchname);
-  return veskfillvtx(f.c_str(), t.c_str(), b.c_str());
+  PadNames& n = pad_names();
+  unpad_into(n.f, filename, lfilename);
+  unpad_into(n.t, treename, ltreename);
+  unpad_into(n.b, branchname, lbranchname);
+  return veskfillvtx(n.f.c_str(), n.t.c_str(), n.b.c_str());
 }
 
 void rootpadname(char* buf, int len, const char* name) {
