@@ -73,22 +73,25 @@ void wave_sums(const RsAm& am, const std::complex<float>* bw, const float (&ress
   }
 }
 
-// Entries read by the pion channel sums of one slot: the wave members of
-// that slot, the P33(1232) (entry 1) and the slot's background (29 or 30).
+// Entries read by the pion channel sums: use 0 and 1 every wave of slot 0
+// and 1, use 2 the isospin-3/2 waves (even wave index) of slot 0 only (the
+// pure isospin-3/2 channel); each with the P33(1232) (entry 1) and the
+// slot's background (29 or 30).
 struct SlotLists {
-  rsdetail::SlotEntries e[2];
+  rsdetail::SlotEntries e[3];
   constexpr SlotLists() : e{} {
-    for (int s = 0; s < 2; ++s) {
+    for (int u = 0; u < 3; ++u) {
+      const int s = u == 1 ? 1 : 0, step = u == 2 ? 2 : 1;
       bool used[kRsEntries] = {};
       used[0] = true;
       used[28 + s] = true;
-      for (int w = 0; w < 14; ++w)
+      for (int w = 0; w < 14; w += step)
         for (int m = 0; m < 3; ++m)
           if (kMembers[w][s][m] != 0) used[kMembers[w][s][m] - 1] = true;
       int n = 0;
       for (int i = 0; i < kRsEntries; ++i)
-        if (used[i]) e[s].idx[n++] = i;
-      e[s].n = n;
+        if (used[i]) e[u].idx[n++] = i;
+      e[u].n = n;
     }
   }
 };
@@ -110,8 +113,8 @@ void rsdetail::wave_sums_k(const RsAm& am, const RsBw& bw, const float (&ressgn)
 }
 
 void rsdetail::wave_sums_slot_k(const RsAm& am, const RsBw& bw, const float (&ressgn)[kRsEntries],
-                                int s, int k0, int k1, RsAsum& asum) {
-  for (int w = 0; w < 14; ++w) {
+                                int s, int step, int k0, int k1, RsAsum& asum) {
+  for (int w = 0; w < 14; w += step) {
     const int* mem = kMembers[w][s];
     switch (kCount.n[w][s]) {
     case 0:
@@ -130,4 +133,4 @@ void rsdetail::wave_sums_slot_k(const RsAm& am, const RsBw& bw, const float (&re
   }
 }
 
-const rsdetail::SlotEntries& rsdetail::slot_entries(int s) { return kSlotLists.e[s]; }
+const rsdetail::SlotEntries& rsdetail::slot_entries(int use) { return kSlotLists.e[use]; }

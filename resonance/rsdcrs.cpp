@@ -33,8 +33,8 @@ struct PoleMomenta {
   }
 };
 
-// The Breit-Wigner factors of the resonances (entries below 28) of one
-// slot's channel sums, as breit_wigner with RATIO = p/p_R.  With SSE2 four
+// The Breit-Wigner factors of the resonances (entries below 28) that one
+// use of slot_entries reads, as breit_wigner with RATIO = p/p_R.  With SSE2 four
 // entries at a time: the same single-precision operations in the same
 // order, lane by lane (the running width's power as the same chain of
 // products, each lane stopping at its own exponent).
@@ -46,8 +46,8 @@ struct BwColumns {
   alignas(16) float mr[kMax], gr[kMax], pr[kMax], fbw[kMax];
   alignas(16) int ipp[kMax];
 
-  BwColumns(int slot, const float (&pole)[kRsEntries]) {
-    const SlotEntries& used = slot_entries(slot);
+  BwColumns(int use, const float (&pole)[kRsEntries]) {
+    const SlotEntries& used = slot_entries(use);
     for (int j = 0; j < used.n; ++j) {
       const int i = used.idx[j];
       if (i >= 28) continue;
@@ -289,7 +289,8 @@ void rsdcrs(const int& iflag, const int& iorg, const int& lambda, const float& x
   }
 
   // Amplitudes and Breit-Wigner factors of the entries that the channel sums
-  // read (the members of the channel's slot, the P33(1232) and the slot's
+  // read (the members of the channel's slot, of its isospin-3/2 waves alone
+  // for the pure isospin-3/2 channel, the P33(1232) and the slot's
   // background; the others do not enter); on the second helicity only the
   // longitudinal and scalar amplitudes are new.
   RsAm& am = shared.am;
@@ -297,13 +298,16 @@ void rsdcrs(const int& iflag, const int& iorg, const int& lambda, const float& x
   RsAsum& asum = shared.asum;
   const bool nc = c >= 4;
   const int slot = c == 1 || c == 4 || c == 5 ? 0 : 1;
-  const rsdetail::SlotEntries& used = slot_entries(slot);
+  const bool pure32 = c == 1; // reads the isospin-3/2 waves only
+  const int use = pure32 ? 2 : slot;
+  const rsdetail::SlotEntries& used = slot_entries(use);
   const int k0 = hit ? 4 : 0;
   if (!hit) {
-    static const BwColumns cols[2] = {BwColumns(0, pole.p), BwColumns(1, pole.p)};
+    static const BwColumns cols[3] = {BwColumns(0, pole.p), BwColumns(1, pole.p),
+                                      BwColumns(2, pole.p)};
     const float pw = pion_momentum(w);
     etabw[28 + slot] = {background_factor(w2, kWmin2Pion), 0.0f};
-    cols[slot].fill(w, pw, etabw);
+    cols[use].fill(w, pw, etabw);
   }
   AmpArgs args[3];
   for (int nn = 0; nn < 3; ++nn) amp_args(par[nn], args[nn]);
@@ -311,7 +315,7 @@ void rsdcrs(const int& iflag, const int& iorg, const int& lambda, const float& x
     const int i = used.idx[j];
     amplitudes_scaled(nc, i, args[rsrestab.nrr[i]], k0, sxee.v[i], am[i]);
   }
-  wave_sums_slot_k(am, etabw, rsrestab.ressgn, slot, k0, 6, asum);
+  wave_sums_slot_k(am, etabw, rsrestab.ressgn, slot, pure32 ? 2 : 1, k0, 6, asum);
   std::memcpy(shared.key, key, sizeof key);
   shared.valid = true;
 

@@ -35,18 +35,21 @@ void amplitudes_scaled(bool nc, int iblock, const AmpArgs& a, int k0, float sx, 
 void wave_sums_k(const RsAm& am, const RsBw& bw, const float (&ressgn)[kRsEntries], int k0,
                  int k1, RsAsum& asum);
 
-// The same sums of slot S (0 or 1) only.
+// The same sums of slot S (0 or 1) only, of every wave (STEP 1) or of the
+// isospin-3/2 waves (even index, STEP 2).
 void wave_sums_slot_k(const RsAm& am, const RsBw& bw, const float (&ressgn)[kRsEntries], int s,
-                      int k0, int k1, RsAsum& asum);
+                      int step, int k0, int k1, RsAsum& asum);
 
 // Entries (0-based, ascending) whose amplitudes and Breit-Wigner factors the
-// pion channel sums of slot S read: the slot's wave members, entry 0 and the
-// background entry 28 + S.
+// pion channel sums read: USE 0 and 1 the wave members of slot 0 and 1 (the
+// channels that mix both isospins), USE 2 the members of the isospin-3/2
+// waves of slot 0 (the pure isospin-3/2 channel); each with entry 0 and the
+// slot's background entry 28 + slot.
 struct SlotEntries {
   int n;
   int idx[kRsEntries];
 };
-const SlotEntries& slot_entries(int s);
+const SlotEntries& slot_entries(int use);
 
 // The pion channel sums of rsifl1..rsifl7 (C = 1..7).  The sums of the
 // transverse groups (asl, asr) read only the transverse amplitudes: with

@@ -96,16 +96,18 @@ inline float pair_sq(const RsAsum& asum, const ChannelArgs& ch, const int* p, in
   return sq(a);
 }
 
-} // namespace
-
 // channel() with its k loops split by helicity group: each group sums the
-// same terms in the same order, so the groups asl and asr (k < 4) can be
-// kept from the last call when only the k = 4, 5 amplitudes are new.
-void rsdetail::pion_channel(int c, const RsAsum& asum, const RsBw& etabw,
-                            const float (&ressgn)[kRsEntries], const RsAm& am, bool reuse,
-                            ChannelTransverse& tr, RsTerm& asl, RsTerm& asr, RsTerm& ass) {
-  const ChannelArgs& ch = kChannels[c - 1];
-  const int ibg = ch.ibg;
+// same terms in the same order (asr k = 0, 1, asl k = 2, 3, ass k = 4, 5),
+// so the groups asl and asr can be kept from the last call when only the
+// k = 4, 5 amplitudes are new.  One instance per channel, its coefficients
+// known when compiled.
+template <int C>
+void channel_split(const RsAsum& asum, const RsBw& etabw, const float (&ressgn)[kRsEntries],
+                   const RsAm& am, bool reuse, rsdetail::ChannelTransverse& tr, RsTerm& asl,
+                   RsTerm& asr, RsTerm& ass) {
+  constexpr ChannelArgs ch = kChannels[C - 1];
+  constexpr int ibg = ch.ibg;
+  const float sb = ressgn[ibg], sd = ressgn[0];
   Groups g{0.0f, 0.0f, 0.0f}, b{0.0f, 0.0f, 0.0f}, d{0.0f, 0.0f, 0.0f};
   if (reuse) {
     g.l = tr.gl;
@@ -115,21 +117,27 @@ void rsdetail::pion_channel(int c, const RsAsum& asum, const RsBw& etabw,
     d.l = tr.dl;
     d.r = tr.dr;
   } else {
-    for (int k = 0; k < 4; ++k)
-      for (const auto& p : kPairs) add(g, k, pair_sq(asum, ch, p, k));
-    for (int k = 0; k < 4; ++k) {
-      add(b, k, sq(am[ibg][k] * ressgn[ibg] * etabw[ibg]));
-      add(d, k, sq(am[0][k] * ressgn[0] * etabw[0]));
+    for (int k = 0; k < 2; ++k)
+      for (const auto& p : kPairs) g.r += pair_sq(asum, ch, p, k);
+    for (int k = 2; k < 4; ++k)
+      for (const auto& p : kPairs) g.l += pair_sq(asum, ch, p, k);
+    for (int k = 0; k < 2; ++k) {
+      b.r += sq(am[ibg][k] * sb * etabw[ibg]);
+      d.r += sq(am[0][k] * sd * etabw[0]);
+    }
+    for (int k = 2; k < 4; ++k) {
+      b.l += sq(am[ibg][k] * sb * etabw[ibg]);
+      d.l += sq(am[0][k] * sd * etabw[0]);
     }
     tr = {g.l, g.r, b.l, b.r, d.l, d.r};
   }
   for (int k = 4; k < 6; ++k)
-    for (const auto& p : kPairs) add(g, k, pair_sq(asum, ch, p, k));
+    for (const auto& p : kPairs) g.s += pair_sq(asum, ch, p, k);
   for (int k = 4; k < 6; ++k) {
-    add(b, k, sq(am[ibg][k] * ressgn[ibg] * etabw[ibg]));
-    add(d, k, sq(am[0][k] * ressgn[0] * etabw[0]));
+    b.s += sq(am[ibg][k] * sb * etabw[ibg]);
+    d.s += sq(am[0][k] * sd * etabw[0]);
   }
-  if (ch.pure32) {
+  if constexpr (ch.pure32) {
     g.l *= 3.0f;
     g.r *= 3.0f;
     g.s *= 3.0f;
@@ -143,6 +151,36 @@ void rsdetail::pion_channel(int c, const RsAsum& asum, const RsBw& etabw,
   asl[2] = ch.w33 * d.l;
   asr[2] = ch.w33 * d.r;
   ass[2] = ch.w33 * d.s;
+}
+
+} // namespace
+
+void rsdetail::pion_channel(int c, const RsAsum& asum, const RsBw& etabw,
+                            const float (&ressgn)[kRsEntries], const RsAm& am, bool reuse,
+                            ChannelTransverse& tr, RsTerm& asl, RsTerm& asr, RsTerm& ass) {
+  switch (c) {
+  case 1:
+    channel_split<1>(asum, etabw, ressgn, am, reuse, tr, asl, asr, ass);
+    break;
+  case 2:
+    channel_split<2>(asum, etabw, ressgn, am, reuse, tr, asl, asr, ass);
+    break;
+  case 3:
+    channel_split<3>(asum, etabw, ressgn, am, reuse, tr, asl, asr, ass);
+    break;
+  case 4:
+    channel_split<4>(asum, etabw, ressgn, am, reuse, tr, asl, asr, ass);
+    break;
+  case 5:
+    channel_split<5>(asum, etabw, ressgn, am, reuse, tr, asl, asr, ass);
+    break;
+  case 6:
+    channel_split<6>(asum, etabw, ressgn, am, reuse, tr, asl, asr, ass);
+    break;
+  default:
+    channel_split<7>(asum, etabw, ressgn, am, reuse, tr, asl, asr, ass);
+    break;
+  }
 }
 
 void rsifl1(const RsAsum& asum, const RsBw& etabw, const float (&ressgn)[kRsEntries],
