@@ -50,27 +50,31 @@ inline void wave_slot(const int* mem, const RsAm& am, const std::complex<float>*
   }
 }
 
+// Wave W of slot S, through the instance for its number of members.
+inline void wave_one(const RsAm& am, const std::complex<float>* bw,
+                     const float (&ressgn)[kRsEntries], int k0, int k1, RsAsum& asum, int w,
+                     int s) {
+  const int* mem = kMembers[w][s];
+  switch (kCount.n[w][s]) {
+  case 0:
+    wave_slot<0>(mem, am, bw, ressgn, k0, k1, asum, w, s);
+    break;
+  case 1:
+    wave_slot<1>(mem, am, bw, ressgn, k0, k1, asum, w, s);
+    break;
+  case 2:
+    wave_slot<2>(mem, am, bw, ressgn, k0, k1, asum, w, s);
+    break;
+  default:
+    wave_slot<3>(mem, am, bw, ressgn, k0, k1, asum, w, s);
+    break;
+  }
+}
+
 void wave_sums(const RsAm& am, const std::complex<float>* bw, const float (&ressgn)[kRsEntries],
                int k0, int k1, RsAsum& asum) {
-  for (int w = 0; w < 14; ++w) {
-    for (int s = 0; s < 2; ++s) {
-      const int* mem = kMembers[w][s];
-      switch (kCount.n[w][s]) {
-      case 0:
-        wave_slot<0>(mem, am, bw, ressgn, k0, k1, asum, w, s);
-        break;
-      case 1:
-        wave_slot<1>(mem, am, bw, ressgn, k0, k1, asum, w, s);
-        break;
-      case 2:
-        wave_slot<2>(mem, am, bw, ressgn, k0, k1, asum, w, s);
-        break;
-      default:
-        wave_slot<3>(mem, am, bw, ressgn, k0, k1, asum, w, s);
-        break;
-      }
-    }
-  }
+  for (int w = 0; w < 14; ++w)
+    for (int s = 0; s < 2; ++s) wave_one(am, bw, ressgn, k0, k1, asum, w, s);
 }
 
 // Entries read by the pion channel sums: use 0 and 1 every wave of slot 0
@@ -114,23 +118,7 @@ void rsdetail::wave_sums_k(const RsAm& am, const RsBw& bw, const float (&ressgn)
 
 void rsdetail::wave_sums_slot_k(const RsAm& am, const RsBw& bw, const float (&ressgn)[kRsEntries],
                                 int s, int step, int k0, int k1, RsAsum& asum) {
-  for (int w = 0; w < 14; w += step) {
-    const int* mem = kMembers[w][s];
-    switch (kCount.n[w][s]) {
-    case 0:
-      wave_slot<0>(mem, am, bw, ressgn, k0, k1, asum, w, s);
-      break;
-    case 1:
-      wave_slot<1>(mem, am, bw, ressgn, k0, k1, asum, w, s);
-      break;
-    case 2:
-      wave_slot<2>(mem, am, bw, ressgn, k0, k1, asum, w, s);
-      break;
-    default:
-      wave_slot<3>(mem, am, bw, ressgn, k0, k1, asum, w, s);
-      break;
-    }
-  }
+  for (int w = 0; w < 14; w += step) wave_one(am, bw, ressgn, k0, k1, asum, w, s);
 }
 
 const rsdetail::SlotEntries& rsdetail::slot_entries(int use) { return kSlotLists.e[use]; }

@@ -123,24 +123,6 @@ struct KeptXsec {
 };
 thread_local KeptXsec g_xsec[6];
 
-int flavour_slot(int ipar) {
-  switch (ipar) {
-  case 12:
-    return 0;
-  case -12:
-    return 1;
-  case 14:
-    return 2;
-  case -14:
-    return 3;
-  case 16:
-    return 4;
-  case -16:
-    return 5;
-  default:
-    return -1;
-  }
-}
 } // namespace
 
 namespace qe_detail {
@@ -191,7 +173,7 @@ float fnelscrs(float e, int ipar) {
   if (a == 16 && e <= kThrTau) return 0.0f;
   // A kept value: the calls below would set the three masses to the
   // flavour's (the integral evaluates dnelsq2) and write nothing.
-  const int slot = g_shortcuts ? flavour_slot(ipar) : -1;
+  const int slot = g_shortcuts ? qe_detail::flavour_index(ipar) : -1;
   KeptXsec* kept = slot >= 0 ? &g_xsec[slot] : nullptr;
   const std::uint32_t eb = std::bit_cast<std::uint32_t>(e);
   if (kept && kept->valid && kept->e == eb) {

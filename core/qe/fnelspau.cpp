@@ -179,7 +179,11 @@ void load_table() {
   fort_print({"Completed CCQE cross-section loading."});
 }
 
-int species_of(int ipar) {
+
+} // namespace
+
+namespace qe_detail {
+int flavour_index(int ipar) {
   switch (ipar) {
   case 12:
     return 0;
@@ -197,10 +201,6 @@ int species_of(int ipar) {
     return -1;
   }
 }
-
-} // namespace
-
-namespace qe_detail {
 float table_pfsurf(int j) { return kFermisurf[j]; }
 int table_points(int s) { return s >= 4 ? kTauEnergies : kQeEnergies; }
 float table_energy(int s, int k) { return s >= 4 ? kGrids.tau[k] : kGrids.e[k]; }
@@ -215,7 +215,7 @@ float fnelspau_intpol(float e, int ipar) {
   while (!(kFermisurf[j] < pf && pf <= kFermisurf[j + 1])) ++j;
   const float wpf = (pf - kFermisurf[j]) / (kFermisurf[j + 1] - kFermisurf[j]);
 
-  const int s = species_of(ipar);
+  const int s = qe_detail::flavour_index(ipar);
   if (s < 0) return 0.0f;
   const bool tau = s >= 4;
   const int n = tau ? kTauEnergies : kQeEnergies;

@@ -56,24 +56,6 @@ struct MomentumMap {
 MomentumMap g_maps[7];              // flavours 12, -12, 14, -14, 16, -16, other codes
 MomentumMap* g_cur = &g_maps[6];    // the map of the last build or reuse
 
-int map_slot(int ipar) {
-  switch (ipar) {
-  case 12:
-    return 0;
-  case -12:
-    return 1;
-  case 14:
-    return 2;
-  case -14:
-    return 3;
-  case 16:
-    return 4;
-  case -16:
-    return 5;
-  default:
-    return 6;
-  }
-}
 
 void nucleon_masses(int ipar, float& min, float& mout, float& mlep) {
   mcmassgv(ipar > 0 ? 2112 : 2212, min);
@@ -316,7 +298,8 @@ void neelsspff(float e, int ipar, float pf[3], int loop, int& ierr) {
   const float pfmax = nenupr.pfmax;
 
   const int a = std::abs(ipar);
-  MomentumMap& slot = g_maps[map_slot(ipar)];
+  const int fl = qe_detail::flavour_index(ipar);
+  MomentumMap& slot = g_maps[fl < 0 ? 6 : fl];
   if (loop == 0 && slot.valid && slot.e == std::bit_cast<std::uint32_t>(e) &&
       slot.pfmax == std::bit_cast<std::uint32_t>(pfmax) && slot.ipar == ipar) {
     g_cur = &slot;

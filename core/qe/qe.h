@@ -101,6 +101,9 @@ float fnnpot(int inout, float p);
 // table maker and the tests.
 namespace qe_detail {
 
+// 0..5 for the neutrino codes 12, -12, 14, -14, 16, -16; -1 for any other.
+int flavour_index(int ipar);
+
 constexpr float kNucleonMass = 0.938f; // nucleon mass of the cross section
 constexpr float kMvSq = 0.71f;         // vector dipole mass squared
 constexpr float kGm0 = 4.71f;          // 1 + mu_p - mu_n
