@@ -30,8 +30,9 @@ struct OutBuffer {
 };
 
 #ifdef VROOT_HAVE_LIBDEFLATE
-// libdeflate writes the same zlib streams as zlib's deflate, several times
-// faster on the small baskets a tree writes.
+// libdeflate writes zlib streams that every zlib reader inflates, several
+// times faster on the small baskets a tree writes; its bytes differ from
+// zlib's deflate.
 struct Compressors {
   libdeflate_compressor* c[10] = {};
   ~Compressors() {
