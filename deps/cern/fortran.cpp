@@ -71,7 +71,15 @@ void edit_i(std::string& out, long long v, int w, int m) {
   int n = (v == 0 && m == 0)
               ? 0
               : static_cast<int>(std::to_chars(digits, digits + sizeof digits, a).ptr - digits);
-  char buf[64];
+  // Sign, the zeros up to M digits and the digits; a long M (Iw.m with m
+  // over 40) takes a buffer of its own.
+  char small[64];
+  std::string big;
+  char* buf = small;
+  if (m > 40) {
+    big.resize(static_cast<std::size_t>(m) + sizeof digits + 1);
+    buf = big.data();
+  }
   int len = 0;
   if (v < 0) buf[len++] = '-';
   for (int k = n; k < m; ++k) buf[len++] = '0';
@@ -83,8 +91,15 @@ void edit_i(std::string& out, long long v, int w, int m) {
 // Fw.d; the optional zero before the point is dropped when it does not fit.
 void edit_f(std::string& out, double x, int w, int d) {
   if (put_special(out, x, w)) return;
-  char buf[400];
-  int len = fmt_fixed(buf, sizeof buf, x, d);
+  char small[400];
+  std::string big;
+  char* buf = small;
+  int len = fmt_fixed(buf, sizeof small, x, d);
+  if (len >= static_cast<int>(sizeof small)) { // more digits than the buffer holds
+    big.resize(static_cast<std::size_t>(len) + 2);
+    buf = big.data();
+    len = fmt_fixed(buf, big.size(), x, d);
+  }
   if (w > 0 && len > w) {
     char* z = buf + (buf[0] == '-' ? 1 : 0);
     if (z[0] == '0' && z[1] == '.') {

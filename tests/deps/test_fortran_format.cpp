@@ -97,6 +97,17 @@ TEST(FortranFormat, ListDirectedMatchesGfortran) {
 // F and E fields give printf's correctly rounded digits ("%.*f", "%.*e")
 // for random bit patterns, floats of the listing's magnitudes, decimal ties
 // and their neighbours and binary ties.
+// Fields longer than the formatter's own buffers: many leading zeros of
+// Iw.m and hundreds of digits of Fw.d come out whole.
+TEST(FortranFormat, LongFieldsComeOutWhole) {
+  EXPECT_EQ(fort_format_str("(I80.70)", {-1234}), std::string(9, ' ') + "-" + std::string(66, '0') + "1234");
+  EXPECT_EQ(fort_format_str("(I5.70)", {7}), "*****");
+  char want[1200];
+  std::snprintf(want, sizeof want, "%*.*f", 1000, 450, -1.5e300);
+  EXPECT_EQ(fort_format_str("(F1000.450)", {-1.5e300}), want);
+  EXPECT_EQ(fort_format_str("(F20.450)", {1.5e300}), std::string(20, '*'));
+}
+
 TEST(FortranFormat, FixedAndExponentDigitsAsPrintf) {
   std::vector<double> v = {0.0, -0.0, 0.5, 1.5, 2.5, -0.5, 0.125, 0.0625, 1e-300, 5e-324,
                            1.7976931348623157e308, 99999.95, 12345.678901};
