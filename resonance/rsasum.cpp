@@ -111,11 +111,6 @@ void rsasumg(const RsAm& am, const RsBwg& bw, const float (&ressgn)[kRsEntries],
   wave_sums(am, bw, ressgn, 0, 6, asum);
 }
 
-void rsdetail::wave_sums_k(const RsAm& am, const RsBw& bw, const float (&ressgn)[kRsEntries],
-                           int k0, int k1, RsAsum& asum) {
-  wave_sums(am, bw, ressgn, k0, k1, asum);
-}
-
 void rsdetail::wave_sums_slot_k(const RsAm& am, const RsBw& bw, const float (&ressgn)[kRsEntries],
                                 int s, int step, int k0, int k1, RsAsum& asum) {
   for (int w = 0; w < 14; w += step) wave_one(am, bw, ressgn, k0, k1, asum, w, s);

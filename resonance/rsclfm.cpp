@@ -450,28 +450,6 @@ constexpr bool split_holds() {
 }
 static_assert(split_holds(), "amplitude split by helicity group");
 
-void amplitudes(bool nc, int iblock, const RsPar& par, float* retf, int k0, int k1) {
-  if (iblock < 0 || iblock > 30) iblock = 0;
-  const CAmp* row = kCompiled.f[2 * iblock + (nc ? 1 : 0)];
-  const float xlam = par[13];
-  const float xlam2 = xlam * xlam;
-  const float val[10] = {par[2],  par[3],  par[4],  par[7],  par[8],
-                         par[9],  par[10], par[11], par[12], xlam * par[12]};
-  for (int k = k0; k < k1; ++k) {
-    const CAmp& a = row[k];
-    float f = 0.0f;
-    for (int i = 0; i < a.n; ++i) {
-      const CTerm& t = a.t[i];
-      float c = t.c;
-      if (t.p == 1) c *= xlam;
-      if (t.p == 2) c *= xlam2;
-      float x = val[t.x];
-      if (t.y >= 0) x += t.b * val[t.y];
-      f += c * x;
-    }
-    retf[k] = f;
-  }
-}
 
 // The same sums with the row's terms known at compile time: the identical
 // operations in the identical order (f = 0 + c*x + ...), without the
@@ -524,22 +502,27 @@ void rsdetail::amplitudes_scaled(bool nc, int iblock, const AmpArgs& a, int k0, 
   kRowFns[2 * iblock + (nc ? 1 : 0)](a, k0, sx, am);
 }
 
+namespace {
+// RETF = the amplitudes of entry IBLOCK (times 1, which changes no value).
+void amplitudes(bool nc, int iblock, const RsPar& par, RsRetf& retf) {
+  AmpArgs a;
+  rsdetail::amp_args(par, a);
+  rsdetail::amplitudes_scaled(nc, iblock, a, 0, 1.0f, retf);
+}
+} // namespace
+
 void rsclfm(const int& iflag, const int& iblock, const RsPar& par, RsRetf& retf) {
-  amplitudes(iflag >= 4, iblock, par, retf, 0, 6);
+  amplitudes(iflag >= 4, iblock, par, retf);
 }
 
 void rsclfme(const int& iflag, const int& iblock, const RsPar& par, RsRetf& retf) {
-  amplitudes(iflag >= 2, iblock, par, retf, 0, 6);
+  amplitudes(iflag >= 2, iblock, par, retf);
 }
 
 void rsclfmk(const int& iflag, const int& iblock, const RsPar& par, RsRetf& retf) {
-  amplitudes(iflag >= 2, iblock, par, retf, 0, 6);
+  amplitudes(iflag >= 2, iblock, par, retf);
 }
 
 void rsclfmg(const int& iflag, const int& iblock, const RsPar& par, RsRetf& retf) {
-  amplitudes(iflag >= 2, iblock, par, retf, 0, 6);
-}
-
-void rsdetail::amplitudes_k(bool nc, int iblock, const RsPar& par, int k0, int k1, float* retf) {
-  amplitudes(nc, iblock, par, retf, k0, k1);
+  amplitudes(iflag >= 2, iblock, par, retf);
 }

@@ -5,9 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include "resonance/rsdcrs_common.h"
 
@@ -30,76 +27,6 @@ struct PoleMomenta {
   float p[kRsEntries];
   PoleMomenta() {
     for (int i = 0; i < kRsEntries; ++i) p[i] = pion_momentum(rsrestab.xmrr[i]);
-  }
-};
-
-// The Breit-Wigner factors of the resonances (entries below 28) that one
-// use of slot_entries reads, as breit_wigner with RATIO = p/p_R.  With SSE2 four
-// entries at a time: the same single-precision operations in the same
-// order, lane by lane (the running width's power as the same chain of
-// products, each lane stopping at its own exponent).
-struct BwColumns {
-  static constexpr int kMax = 32;
-  int n = 0, maxipp = 0;
-  bool lanes = true; // every exponent in [0, 16]
-  int idx[kMax];
-  alignas(16) float mr[kMax], gr[kMax], pr[kMax], fbw[kMax];
-  alignas(16) int ipp[kMax];
-
-  BwColumns(int use, const float (&pole)[kRsEntries]) {
-    const SlotEntries& used = slot_entries(use);
-    for (int j = 0; j < used.n; ++j) {
-      const int i = used.idx[j];
-      if (i >= 28) continue;
-      idx[n] = i;
-      mr[n] = rsrestab.xmrr[i];
-      gr[n] = rsrestab.brr[i];
-      pr[n] = pole[i];
-      fbw[n] = rsrestab.fbwnoo[i];
-      ipp[n] = rsrestab.ipp[i];
-      if (ipp[n] < 0 || ipp[n] > 16) lanes = false;
-      if (ipp[n] > maxipp) maxipp = ipp[n];
-      ++n;
-    }
-    for (int j = n; j < kMax; ++j) { // padding lanes, never stored
-      mr[j] = 0.0f;
-      gr[j] = 0.0f;
-      pr[j] = 1.0f;
-      fbw[j] = 1.0f;
-      ipp[j] = 0;
-    }
-  }
-
-  void fill(float w, float pw, RsBw& bw) const {
-#ifdef __SSE2__
-    if (lanes) {
-      const __m128 vw = _mm_set1_ps(w), vpw = _mm_set1_ps(pw), one = _mm_set1_ps(1.0f);
-      const __m128 quarter = _mm_set1_ps(0.25f), half = _mm_set1_ps(0.5f);
-      const __m128 twopi = _mm_set1_ps(k2Pi), sign = _mm_set1_ps(-0.0f);
-      for (int j = 0; j < n; j += 4) {
-        const __m128 ratio = _mm_div_ps(vpw, _mm_load_ps(pr + j));
-        const __m128i ip = _mm_load_si128(reinterpret_cast<const __m128i*>(ipp + j));
-        __m128 r = one;
-        for (int it = 0; it < maxipp; ++it) {
-          const __m128 more = _mm_castsi128_ps(_mm_cmpgt_epi32(ip, _mm_set1_epi32(it)));
-          r = _mm_or_ps(_mm_and_ps(more, _mm_mul_ps(r, ratio)), _mm_andnot_ps(more, r));
-        }
-        const __m128 gam = _mm_mul_ps(_mm_load_ps(gr + j), r);
-        const __m128 d = _mm_sub_ps(vw, _mm_load_ps(mr + j));
-        const __m128 den = _mm_add_ps(_mm_mul_ps(d, d), _mm_mul_ps(_mm_mul_ps(quarter, gam), gam));
-        const __m128 sq = _mm_sqrt_ps(_mm_div_ps(_mm_div_ps(gam, twopi), _mm_load_ps(fbw + j)));
-        const __m128 re = _mm_mul_ps(_mm_div_ps(d, den), sq);
-        const __m128 im = _mm_mul_ps(_mm_div_ps(_mm_xor_ps(_mm_mul_ps(half, gam), sign), den), sq);
-        alignas(16) float vre[4], vim[4];
-        _mm_store_ps(vre, re);
-        _mm_store_ps(vim, im);
-        for (int l = 0; l < 4 && j + l < n; ++l) bw[idx[j + l]] = {vre[l], vim[l]};
-      }
-      return;
-    }
-#endif
-    for (int j = 0; j < n; ++j)
-      bw[idx[j]] = breit_wigner(w, mr[j], gr[j], ipp[j], pw / pr[j], fbw[j]);
   }
 };
 
@@ -303,11 +230,14 @@ void rsdcrs(const int& iflag, const int& iorg, const int& lambda, const float& x
   const rsdetail::SlotEntries& used = slot_entries(use);
   const int k0 = hit ? 4 : 0;
   if (!hit) {
-    static const BwColumns cols[3] = {BwColumns(0, pole.p), BwColumns(1, pole.p),
-                                      BwColumns(2, pole.p)};
     const float pw = pion_momentum(w);
     etabw[28 + slot] = {background_factor(w2, kWmin2Pion), 0.0f};
-    cols[use].fill(w, pw, etabw);
+    for (int j = 0; j < used.n; ++j) {
+      const int i = used.idx[j];
+      if (i < 28)
+        etabw[i] = breit_wigner(w, rsrestab.xmrr[i], rsrestab.brr[i], rsrestab.ipp[i],
+                                pw / pole.p[i], rsrestab.fbwnoo[i]);
+    }
   }
   AmpArgs args[3];
   for (int nn = 0; nn < 3; ++nn) amp_args(par[nn], args[nn]);

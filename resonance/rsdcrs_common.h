@@ -9,10 +9,6 @@
 
 namespace rsdetail {
 
-// Amplitudes f(k), K0 <= k < K1, of entry IBLOCK (0-based), charged (NC
-// false) or neutral current; RETF[k] is written for those k only.
-void amplitudes_k(bool nc, int iblock, const RsPar& par, int k0, int k1, float* retf);
-
 // Values read by the amplitudes of one parameter list: R R+ R- T T+ T- S B C
 // lambda*C (in that order), lambda and lambda^2.
 struct AmpArgs {
@@ -27,16 +23,14 @@ inline void amp_args(const RsPar& par, AmpArgs& a) {
   for (int i = 0; i < 10; ++i) a.val[i] = v[i];
 }
 
-// am[k] = f(k)*SX for K0 <= k < 6 (K0 = 0 or 4): the values of amplitudes_k
-// times SX, bit for bit.
+// am[k] = f(k)*SX for K0 <= k < 6 (K0 = 0 or 4), f the amplitudes of
+// entry IBLOCK (0-based), charged (NC false) or neutral current: the values
+// of rsclfm times SX, bit for bit.
 void amplitudes_scaled(bool nc, int iblock, const AmpArgs& a, int k0, float sx, float* am);
 
-// Wave sums asum(., k, .) for K0 <= k < K1 only, as rsasum.
-void wave_sums_k(const RsAm& am, const RsBw& bw, const float (&ressgn)[kRsEntries], int k0,
-                 int k1, RsAsum& asum);
-
-// The same sums of slot S (0 or 1) only, of every wave (STEP 1) or of the
-// isospin-3/2 waves (even index, STEP 2).
+// Wave sums asum(., k, S) of rsasum for K0 <= k < K1 and slot S (0 or 1)
+// only, of every wave (STEP 1) or of the isospin-3/2 waves (even index,
+// STEP 2).
 void wave_sums_slot_k(const RsAm& am, const RsBw& bw, const float (&ressgn)[kRsEntries], int s,
                       int step, int k0, int k1, RsAsum& asum);
 

@@ -18,64 +18,20 @@ inline float sq(std::complex<float> z) {
   return m * m;
 }
 
-// Helicity groups: asl k = 3,4 (+3,+1), asr k = 1,2, ass k = 5,6 (0-based).
+// Helicity groups: asl k = 2, 3, asr k = 0, 1, ass k = 4, 5 (0-based).
 struct Groups {
   float l, r, s;
 };
-
-inline void add(Groups& g, int k, float v) {
-  if (k == 2 || k == 3)
-    g.l += v;
-  else if (k == 0 || k == 1)
-    g.r += v;
-  else
-    g.s += v;
-}
-
-// Common form: SLOT (0/1), coefficients c3, c1 of the pair (c1 = 0 with
-// factor F3 on the squares for channel 1), background entry IBG (0-based),
-// weights WBG and W33.
-void channel(const RsAsum& asum, const RsBw& etabw, const float (&ressgn)[kRsEntries],
-             const RsAm& am, int slot, float c3, float c1, bool pure32, int ibg, float wbg,
-             float w33, RsTerm& asl, RsTerm& asr, RsTerm& ass) {
-  Groups g{0.0f, 0.0f, 0.0f};
-  for (int k = 0; k < 6; ++k) {
-    for (const auto& p : kPairs) {
-      if (pure32) {
-        add(g, k, sq(asum[p[0]][k][slot]));
-      } else {
-        const std::complex<float> a = c3 * asum[p[0]][k][slot] + c1 * asum[p[1]][k][slot];
-        add(g, k, sq(a));
-      }
-    }
-  }
-  if (pure32) {
-    g.l *= 3.0f;
-    g.r *= 3.0f;
-    g.s *= 3.0f;
-  }
-  Groups b{0.0f, 0.0f, 0.0f}, d{0.0f, 0.0f, 0.0f};
-  for (int k = 0; k < 6; ++k) {
-    add(b, k, sq(am[ibg][k] * ressgn[ibg] * etabw[ibg]));
-    add(d, k, sq(am[0][k] * ressgn[0] * etabw[0]));
-  }
-  asl[1] = g.l;
-  asr[1] = g.r;
-  ass[1] = g.s;
-  asl[0] = g.l + wbg * b.l;
-  asr[0] = g.r + wbg * b.r;
-  ass[0] = g.s + wbg * b.s;
-  asl[2] = w33 * d.l;
-  asr[2] = w33 * d.r;
-  ass[2] = w33 * d.s;
-}
 
 constexpr float kS23 = 0.8164966f;  // sqrt(2/3)
 constexpr float kS13 = 0.57735026f; // sqrt(1/3)
 constexpr float kW13 = 0.33333334f;
 constexpr float kW23 = 0.6666667f;
 
-// The arguments of channel() of rsifl1..rsifl7.
+// The channels of rsifl1..rsifl7: SLOT (0/1), coefficients c3, c1 of the
+// pair (the pure isospin-3/2 channel takes the first wave alone, with
+// factor 3 on the squares), background entry IBG (0-based), weights WBG and
+// W33.
 struct ChannelArgs {
   int slot;
   float c3, c1;
@@ -89,18 +45,17 @@ constexpr ChannelArgs kChannels[7] = {
     {0, kS13, kS23, false, 28, kW23, kW13},     {1, kS23, kS13, false, 29, kW13, kW23},
     {1, kS13, -kS23, false, 29, kW23, kW13}};
 
-// Squared modulus of the pair P at helicity K, as in channel().
+// Squared modulus of the pair P at helicity K.
 inline float pair_sq(const RsAsum& asum, const ChannelArgs& ch, const int* p, int k) {
   if (ch.pure32) return sq(asum[p[0]][k][ch.slot]);
   const std::complex<float> a = ch.c3 * asum[p[0]][k][ch.slot] + ch.c1 * asum[p[1]][k][ch.slot];
   return sq(a);
 }
 
-// channel() with its k loops split by helicity group: each group sums the
-// same terms in the same order (asr k = 0, 1, asl k = 2, 3, ass k = 4, 5),
-// so the groups asl and asr can be kept from the last call when only the
-// k = 4, 5 amplitudes are new.  One instance per channel, its coefficients
-// known when compiled.
+// The channel sums by helicity group (asr k = 0, 1, asl k = 2, 3, ass
+// k = 4, 5), each in k order: the groups asl and asr can be kept from the
+// last call (REUSE) when only the k = 4, 5 amplitudes are new.  One
+// instance per channel, its coefficients known when compiled.
 template <int C>
 void channel_split(const RsAsum& asum, const RsBw& etabw, const float (&ressgn)[kRsEntries],
                    const RsAm& am, bool reuse, rsdetail::ChannelTransverse& tr, RsTerm& asl,
@@ -185,35 +140,42 @@ void rsdetail::pion_channel(int c, const RsAsum& asum, const RsBw& etabw,
 
 void rsifl1(const RsAsum& asum, const RsBw& etabw, const float (&ressgn)[kRsEntries],
             const RsAm& am, RsTerm& asl, RsTerm& asr, RsTerm& ass) {
-  channel(asum, etabw, ressgn, am, 0, 0.0f, 0.0f, true, 28, 3.0f, 3.0f, asl, asr, ass);
+  rsdetail::ChannelTransverse tr;
+  channel_split<1>(asum, etabw, ressgn, am, false, tr, asl, asr, ass);
 }
 
 void rsifl2(const RsAsum& asum, const RsBw& etabw, const float (&ressgn)[kRsEntries],
             const RsAm& am, RsTerm& asl, RsTerm& asr, RsTerm& ass) {
-  channel(asum, etabw, ressgn, am, 1, kS23, -kS13, false, 29, kW13, kW23, asl, asr, ass);
+  rsdetail::ChannelTransverse tr;
+  channel_split<2>(asum, etabw, ressgn, am, false, tr, asl, asr, ass);
 }
 
 void rsifl3(const RsAsum& asum, const RsBw& etabw, const float (&ressgn)[kRsEntries],
             const RsAm& am, RsTerm& asl, RsTerm& asr, RsTerm& ass) {
-  channel(asum, etabw, ressgn, am, 1, kS13, kS23, false, 29, kW23, kW13, asl, asr, ass);
+  rsdetail::ChannelTransverse tr;
+  channel_split<3>(asum, etabw, ressgn, am, false, tr, asl, asr, ass);
 }
 
 void rsifl4(const RsAsum& asum, const RsBw& etabw, const float (&ressgn)[kRsEntries],
             const RsAm& am, RsTerm& asl, RsTerm& asr, RsTerm& ass) {
-  channel(asum, etabw, ressgn, am, 0, kS23, -kS13, false, 28, kW13, kW23, asl, asr, ass);
+  rsdetail::ChannelTransverse tr;
+  channel_split<4>(asum, etabw, ressgn, am, false, tr, asl, asr, ass);
 }
 
 void rsifl5(const RsAsum& asum, const RsBw& etabw, const float (&ressgn)[kRsEntries],
             const RsAm& am, RsTerm& asl, RsTerm& asr, RsTerm& ass) {
-  channel(asum, etabw, ressgn, am, 0, kS13, kS23, false, 28, kW23, kW13, asl, asr, ass);
+  rsdetail::ChannelTransverse tr;
+  channel_split<5>(asum, etabw, ressgn, am, false, tr, asl, asr, ass);
 }
 
 void rsifl6(const RsAsum& asum, const RsBw& etabw, const float (&ressgn)[kRsEntries],
             const RsAm& am, RsTerm& asl, RsTerm& asr, RsTerm& ass) {
-  channel(asum, etabw, ressgn, am, 1, kS23, kS13, false, 29, kW13, kW23, asl, asr, ass);
+  rsdetail::ChannelTransverse tr;
+  channel_split<6>(asum, etabw, ressgn, am, false, tr, asl, asr, ass);
 }
 
 void rsifl7(const RsAsum& asum, const RsBw& etabw, const float (&ressgn)[kRsEntries],
             const RsAm& am, RsTerm& asl, RsTerm& asr, RsTerm& ass) {
-  channel(asum, etabw, ressgn, am, 1, kS13, -kS23, false, 29, kW23, kW13, asl, asr, ass);
+  rsdetail::ChannelTransverse tr;
+  channel_split<7>(asum, etabw, ressgn, am, false, tr, asl, asr, ass);
 }

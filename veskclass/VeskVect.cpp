@@ -186,13 +186,7 @@ void put(std::string& s, const char* label, int v) {
 
 void putVec(std::string& s, const char* label, const TLorentzVector& v) {
   s += label;
-  listfmt::append_g(s, v.X());
-  s += ',';
-  listfmt::append_g(s, v.Y());
-  s += ',';
-  listfmt::append_g(s, v.Z());
-  s += ',';
-  listfmt::append_g(s, v.T());
+  listfmt::append_g4(s, v);
   s += ")\n";
 }
 

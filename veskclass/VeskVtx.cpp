@@ -142,13 +142,7 @@ void VeskVtx::Dump() {
     s += "i=";
     listfmt::append_d(s, i);
     s += "\nVertex Pos(1)=(";
-    listfmt::append_g(s, p->X());
-    s += ',';
-    listfmt::append_g(s, p->Y());
-    s += ',';
-    listfmt::append_g(s, p->Z());
-    s += ',';
-    listfmt::append_g(s, p->T());
+    listfmt::append_g4(s, *p);
     s += ")\n";
   }
   std::fwrite(s.data(), 1, s.size(), stdout);

@@ -58,6 +58,19 @@ inline void append_g(std::string& s, double v) {
   }
 }
 
+// The four components of a position or momentum, "x,y,z,t" in the form of
+// append_g.
+template <class V>
+inline void append_g4(std::string& s, const V& v) {
+  append_g(s, v.X());
+  s += ',';
+  append_g(s, v.Y());
+  s += ',';
+  append_g(s, v.Z());
+  s += ',';
+  append_g(s, v.T());
+}
+
 // An integer as printf's "%d".
 inline void append_d(std::string& s, long long v) {
   char buf[24];

@@ -56,7 +56,6 @@ struct MomentumMap {
 MomentumMap g_maps[7];              // flavours 12, -12, 14, -14, 16, -16, other codes
 MomentumMap* g_cur = &g_maps[6];    // the map of the last build or reuse
 
-
 void nucleon_masses(int ipar, float& min, float& mout, float& mlep) {
   mcmassgv(ipar > 0 ? 2112 : 2212, min);
   mcmassgv(ipar > 0 ? 2212 : 2112, mout);
@@ -81,11 +80,6 @@ double q2_box(float enstop, int ipar, float mlep, float min) {
 }
 
 double weight_bound(float e, int ipar, float min, float mlep, float pfmax);
-
-bool known_flavour(int ipar) {
-  const int a = std::abs(ipar);
-  return a == 12 || a == 14 || a == 16;
-}
 
 // True when the Q^2 acceptance sig * w > r * bmax fails for every envelope
 // bmax >= FIRST that the scan could return (its result is the largest of
@@ -308,7 +302,7 @@ void neelsspff(float e, int ipar, float pf[3], int loop, int& ierr) {
     g_cur = &slot;
     MomentumMap& m = slot;
     m.valid = false;
-    bool quiet = a == 12 || a == 14 || a == 16;
+    bool quiet = fl >= 0;
     for (int k = 1; k <= 6; ++k) m.w[0][k] = m.w[6][k] = 0.0f;
     m.max = 0.0f;
     for (int r = 1; r <= 5; ++r) {
@@ -397,7 +391,7 @@ void neelslpv(float e, float pf[3], int ipar, float plep[3], float pnout[3], int
     // the Q^2 limits exist, and the draws are the same.
     float q2lo, q2hi;
     double first = 0.0;
-    const bool early = shortcuts() && known_flavour(ipar) && q2max > 0.0f &&
+    const bool early = shortcuts() && qe_detail::flavour_index(ipar) >= 0 && q2max > 0.0f &&
                        q2_limits(enstop, lepton_mass(ipar, 0.0f), q2lo, q2hi) &&
                        envelope_first(enstop, ipar, q2max, true, mlep, min, 3, first);
     bool pass;
