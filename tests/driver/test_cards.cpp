@@ -18,6 +18,7 @@
 #include "core/base/target.h"
 #include "deps/cern/ffread.h"
 #include "nucleus/records.h"
+#include "tests/support/card_args.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -252,27 +253,15 @@ struct CardDir {
   std::string dir;
   std::string cards;
   std::string seeds;
+  CardFiles files;
 
-  CardDir(const std::string& name, const std::string& text) : dir(scratch_dir(name)) {
-    cards = dir + "/vesk.card";
+  CardDir(const std::string& name, const std::string& text)
+      : dir(scratch_dir(name)), cards(dir + "/vesk.card"), seeds(dir + "/seed.dat"),
+        files(cards, seeds) {
     std::ofstream(cards) << text;
-    seeds = dir + "/seed.dat";
     std::ofstream(seeds) << "314159265 4357 1 2 3\n";
-    setenv("RANFILE", seeds.c_str(), 1);
-    use(cards);
   }
-  static void use(const std::string& path) {
-    std::string p = path;
-    char prog[] = "eventgen";
-    char* argv[] = {prog, p.data(), nullptr};
-    necard_set_args(2, argv);
-  }
-  ~CardDir() {
-    char prog[] = "eventgen";
-    char* argv[] = {prog, nullptr};
-    necard_set_args(1, argv);
-    unsetenv("RANFILE");
-  }
+  static void use(const std::string& path) { use_card_file(path); }
 };
 
 const char* kFullCards = "* Test cards: oxygen with free protons, muon antineutrinos\n"
@@ -509,9 +498,7 @@ TEST(Cards, MissingOrUnreadableCardFile) {
   const std::string out = capture_stdout([] { necardev(); }, &st);
   EXPECT_EQ(st, 1);
   EXPECT_NE(out.find(" NECARDEV : card file \""), std::string::npos);
-  char prog[] = "x";
-  char* argv[] = {prog, nullptr};
-  necard_set_args(1, argv);
+  CardDir::use("");
 }
 
 TEST(Cards, EventCardChecks) {

@@ -14,29 +14,22 @@
 #include "nucleus/records.h"
 #include "nucleus/tracker.h"
 #include "nucleus/transport.h"
+#include "tests/support/kaon_rows.h"
 #include "tests/support/support.h"
 
 namespace {
 
 using cd = std::complex<double>;
 
-// First rows of the amplitude tables (L = 0 ... 7): K N at 1.466375 GeV and
-// anti-K N at 1.55 GeV, isospin 0 and 1.
-const cd kKN0[8] = {{-0.05452, 0.002981}, {0.039056, 0.001528}, {-0.034182, 0.00117},
-                    {0.016752, 0.000281}, {0.006458, 0.000042}, {-0.000175, 0},
-                    {-0.000349, 0},       {0.000175, 0}};
-const cd kKN1[8] = {{-0.224659, 0.053314},
-                    {-0.044447, 0.001979},
-                    {0.021112, 0.000446},
-                    {-0.000175, 0},
-                    {-0.001222, 0.000001},
-                    {-0.000175, 0},
-                    {0, 0},
-                    {0, 0}};
-const cd kKbarN0[8] = {{0.247, 0.434}, {0.233, 0.236}, {0.117, 0.022}, {-0.353, 0.173},
-                       {0.025, 0.026}, {0.003, 0.001}, {0.002, 0.001}, {0.007, 0}};
-const cd kKbarN1[8] = {{0.15, 0.101},  {0.079, 0.206}, {0.016, 0.022}, {-0.074, 0.025},
-                       {0.054, 0.007}, {0.008, 0.001}, {0.017, 0.001}, {0.006, 0}};
+// First rows of the amplitude tables: K N at 1.466375 GeV and anti-K N at
+// 1.55 GeV, isospin 0 and 1.
+struct Amplitudes {
+  cd t[8];
+  explicit Amplitudes(const double (*row)[2]) {
+    for (int k = 0; k < 8; ++k) t[k] = cd(row[k][0], row[k][1]);
+  }
+};
+const Amplitudes kKN0(kKN0First), kKN1(kKN1First), kKbarN0(kKbarN0First), kKbarN1(kKbarN1First);
 
 double legendre(int l, double x) {
   double p0 = 1, p1 = x;
@@ -86,8 +79,8 @@ TEST(KaonFaults, ChannelFromIsospinCombinationsAngleFromIsospinOne) {
     float q2, mk2, mb2, q3, mk3, mb3;
   };
   const Case cases[] = {
-      {1.0f, kKN0, kKN1, 0.493677f, 1.0f, 0.493646f, 0.9395731f, 0.1f, 0.497671f, 0.9382798f},
-      {-1.0f, kKbarN0, kKbarN1, 0.493677f, -1.0f, 0.493646f, 0.9382798f, -0.1f, 0.497671f,
+      {1.0f, kKN0.t, kKN1.t, 0.493677f, 1.0f, 0.493646f, 0.9395731f, 0.1f, 0.497671f, 0.9382798f},
+      {-1.0f, kKbarN0.t, kKbarN1.t, 0.493677f, -1.0f, 0.493646f, 0.9382798f, -0.1f, 0.497671f,
        0.9395731f}};
   for (const Case& c : cases) {
     cd ch[3][8];

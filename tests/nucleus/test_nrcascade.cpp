@@ -13,6 +13,7 @@
 #include "nucleus/nncoll.h"
 #include "nucleus/records.h"
 #include "nucleus/transport.h"
+#include "tests/support/nr_lookup.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -48,13 +49,6 @@ void set_target(const Nucleus& n, float pf = 0.225f) {
   nrtaerget.pfermi = pf;
   nrprton_reset();
   capture_stdout([] { nrinit(nrtaerget, 1); });
-}
-
-float lookup(const float* tab, float x, float step, int n) {
-  int lo, hi;
-  float f;
-  nrhis(x, step, n, lo, hi, f);
-  return tab[hi - 1] * f + (1 - f) * tab[lo - 1];
 }
 
 // ---------------------------------------------------------------- tables
@@ -163,8 +157,8 @@ TEST(NnTables, GivenValues) {
     EXPECT_GE(xspn[i], 0.0f);
   }
   // A like pair at 1000 MeV: 26.40 + 22.53 + 0.04 mb.
-  EXPECT_NEAR(0.01f * (lookup(xepp, 1000, 20, 176) + lookup(xspp, 640, 20, 158) +
-                       lookup(xdpp, 80, 20, 130)),
+  EXPECT_NEAR(0.01f * (nrhis_lookup(xepp, 1000, 20, 176) + nrhis_lookup(xspp, 640, 20, 158) +
+                       nrhis_lookup(xdpp, 80, 20, 130)),
               48.97f, 1e-4f);
 }
 
@@ -177,7 +171,7 @@ TEST(NnTables, PhaseSpaceBoundsHold) {
       const double s = double(ams) * ams + 881721.0 + 2.0 * ams * (t + 939.0);
       const double w = std::sqrt(s);
       if (s >= 4070709.75) {
-        const float bound = 100.0f * lookup(fmxsm, t - 300.0f, 20.0f, 161);
+        const float bound = 100.0f * nrhis_lookup(fmxsm, t - 300.0f, 20.0f, 161);
         for (double a = 1078.6; a < w - 939.0; a += 1.0) {
           const double e = (a * a + s - 881721.0) * 0.5 / w;
           const double p2 = e * e - a * a;
@@ -186,7 +180,7 @@ TEST(NnTables, PhaseSpaceBoundsHold) {
         }
       }
       if (t >= 920.0f && s >= 4653511.5) {
-        const float bound = 100.0f * lookup(fmxdn, t - 920.0f, 20.0f, 130);
+        const float bound = 100.0f * nrhis_lookup(fmxdn, t - 920.0f, 20.0f, 130);
         for (double a1 = 1078.6; a1 < w - 1078.6; a1 += 5.0) {
           for (double a2 = 1078.6; a2 < w - a1; a2 += 5.0) {
             const double e = (a1 * a1 - a2 * a2 + s) * 0.5 / w;
@@ -235,7 +229,7 @@ TEST(NnLookup, GridEnds) {
   EXPECT_EQ(hi, 3);
   EXPECT_FLOAT_EQ(f, 0.5f);
   // Beyond the last point the last value holds.
-  EXPECT_EQ(lookup(xepp, 5000.0f, 20.0f, 176), 1175.0f);
+  EXPECT_EQ(nrhis_lookup(xepp, 5000.0f, 20.0f, 176), 1175.0f);
 }
 
 TEST(NnKin, NuckinAtRest) {
@@ -309,7 +303,7 @@ TEST(NnAngles, Distributions) {
     ASSERT_LE(std::fabs(c), 1.0f);
     if (c < 0) ++back, peak += c < -0.9f;
   }
-  const float pb = lookup(dchn, 2500.0f - 660.0f, 20.0f, 143);
+  const float pb = nrhis_lookup(dchn, 2500.0f - 660.0f, 20.0f, 143);
   EXPECT_NEAR(double(back) / n, pb, 5 * std::sqrt(pb * (1 - pb) / n));
   EXPECT_GT(double(peak) / back, 0.6);
   // Low-energy unlike pairs: the backward share is w1.
@@ -539,9 +533,9 @@ double survival(const float x0[3], const float dir[3], float t) {
   const double s = double(ams) * ams + 881721.0 + 2.0 * ams * (t + 939.0);
   const float tt = float((s - double(ams) * ams - 881721.0) / (2.0 * ams)) - 939.0f;
   auto sig = [&](bool like) {
-    float v = lookup(like ? xepp : xepn, tt, 20, 176);
-    if (!(tt < 360 || s < 4070709.75)) v += lookup(like ? xspp : xspn, tt - 360, 20, 158);
-    if (!(tt < 920 || s < 4653511.5)) v += lookup(like ? xdpp : xdpn, tt - 920, 20, 130);
+    float v = nrhis_lookup(like ? xepp : xepn, tt, 20, 176);
+    if (!(tt < 360 || s < 4070709.75)) v += nrhis_lookup(like ? xspp : xspn, tt - 360, 20, 158);
+    if (!(tt < 920 || s < 4653511.5)) v += nrhis_lookup(like ? xdpp : xdpn, tt - 920, 20, 130);
     return 0.01 * v;
   };
   const double sl = sig(true), su = sig(false);
@@ -552,7 +546,7 @@ double survival(const float x0[3], const float dir[3], float t) {
     for (int k = 0; k < 3; ++k) x[k] += 0.2f * dir[k];
     const float r = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
     if (r > rmax) break;
-    const double rho10 = 0.1 * lookup(nrdis.rho, r, 0.2f, nbin);
+    const double rho10 = 0.1 * nrhis_lookup(nrdis.rho, r, 0.2f, nbin);
     // A proton meets a like pair with probability Z/A.
     p *= zf * std::exp(-0.2 * sl * rho10) + (1 - zf) * std::exp(-0.2 * su * rho10);
   }

@@ -13,6 +13,7 @@
 
 #include "nucleus/nncoll.h"
 #include "nucleus/tracker.h"
+#include "tests/support/nr_lookup.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -188,13 +189,6 @@ TEST(KaonNucleonTables, EveryWaveWithinUnitarity) {
       }
 }
 
-float lookup(const float* tab, float x, float step, int n) {
-  int lo, hi;
-  float f;
-  nrhis(x, step, n, lo, hi, f);
-  return tab[hi - 1] * f + (1 - f) * tab[lo - 1];
-}
-
 // Below the pion threshold the pp total is all elastic: the like-pair
 // elastic table at every PDG pp point from 40 to 290 MeV (within the first
 // 20 MeV step the linear lookup cannot follow the 1/T fall).  Errors with a
@@ -207,7 +201,7 @@ TEST(NnTables, LikePairElasticBelowPionThresholdFollowsPpData) {
   for (const Row& r : pp) {
     const double t = (std::sqrt(r.p * r.p + kMP * kMP) - kMP) * 1000.0;
     if (t < 40.0 || t > 290.0) continue;
-    const double v = 0.01 * lookup(xepp, static_cast<float>(t), 20.0f, kNnElastic);
+    const double v = 0.01 * nrhis_lookup(xepp, static_cast<float>(t), 20.0f, kNnElastic);
     const double pull = (v - r.sig) / std::hypot(r.err, 0.03 * r.sig);
     EXPECT_LT(std::fabs(pull), 3.5) << "T " << t << " table " << v << " measured " << r.sig;
     chi2 += pull * pull;

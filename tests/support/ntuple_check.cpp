@@ -61,7 +61,8 @@ std::string NtupleExpect::Json() const {
 
 std::string jsroot_missing() {
   if (std::system("command -v node > /dev/null 2>&1") != 0) return "node is not installed";
-  if (!std::filesystem::exists(source_path("tests/js/node_modules/jsroot/package.json")))
+  std::error_code ec; // a broken or looping link counts as absent
+  if (!std::filesystem::exists(source_path("tests/js/node_modules/jsroot/package.json"), ec))
     return "jsroot is not installed in tests/js (run: cd tests/js && npm install --ignore-scripts "
            "--no-audit --no-fund jsroot@7.11.2)";
   return "";

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -41,6 +43,13 @@ std::string source_path(const std::string& rel) { return std::string(VESK_SOURCE
 std::string shared_path(const std::string& rel) {
   std::string p = std::string(VESK_SHARED_DIR) + "/" + rel;
   return std::filesystem::exists(p) ? p : std::string();
+}
+
+std::string file_text(const std::string& f) {
+  std::ifstream in(f, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
 namespace {

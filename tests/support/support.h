@@ -29,6 +29,9 @@ std::string source_path(const std::string& rel);
 // when it does not exist.
 std::string shared_path(const std::string& rel);
 
+// The whole content of file F (empty when it cannot be read).
+std::string file_text(const std::string& f);
+
 // A fresh scratch directory for one test.
 std::string scratch_dir(const std::string& name);
 

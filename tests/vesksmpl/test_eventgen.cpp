@@ -38,13 +38,6 @@ int run(const std::string& cmd) {
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
-std::string slurp(const std::string& f) {
-  std::ifstream in(f, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 struct Part {
   int pid, status, alive, parent;
   double p[4], mass;
@@ -99,7 +92,7 @@ protected:
   }
   // The example card with LINES replacing its lines of the same key.
   std::string card(const std::string& name, const std::vector<std::string>& lines) {
-    std::string text = slurp(source_path("examples/vesk.card"));
+    std::string text = file_text(source_path("examples/vesk.card"));
     std::stringstream in(text);
     std::string out, line;
     while (std::getline(in, line)) {
@@ -130,8 +123,8 @@ protected:
     const std::string dump = file + ".txt";
     const int st = run("node " + source_path("tests/js/dump_events.mjs") + " " + file + " > " +
                        dump + " 2> " + dump + ".err");
-    EXPECT_EQ(st, 0) << slurp(dump + ".err");
-    const std::string t = slurp(dump);
+    EXPECT_EQ(st, 0) << file_text(dump + ".err");
+    const std::string t = file_text(dump);
     if (text) *text = t;
     std::vector<Event> ev;
     std::stringstream in(t);
@@ -226,8 +219,8 @@ TEST_F(Eventgen, ExampleCardWritesEveryEvent) {
     GTEST_SKIP() << why;
   }
   const std::string c = card("a.card", {"EVCT-NEVT " + std::to_string(kEvents)});
-  ASSERT_EQ(eventgen("a", c), 0) << slurp(dir + "/a/log").substr(0, 4000);
-  const std::string log = slurp(dir + "/a/log");
+  ASSERT_EQ(eventgen("a", c), 0) << file_text(dir + "/a/log").substr(0, 4000);
+  const std::string log = file_text(dir + "/a/log");
   EXPECT_EQ(log.find("not built yet"), std::string::npos);
   std::vector<Event> ev = read(dir + "/a/veskvect.root");
   ASSERT_EQ(static_cast<int>(ev.size()), kEvents);
@@ -257,7 +250,7 @@ TEST_F(Eventgen, AntineutrinosWithDrawnVertexDirectionAndMomentum) {
   const std::string c = card("b.card", {"EVCT-NEVT " + std::to_string(kEvents / 2), "EVCT-IDPT -14",
                                         "EVCT-MPOS 2", "EVCT-RAD 100.", "EVCT-MDIR 2", "EVCT-MPV 2",
                                         "EVCT-PV 500. 3000.", "VESK-NUMFREP 6"});
-  ASSERT_EQ(eventgen("c", c), 0) << slurp(dir + "/c/log").substr(0, 4000);
+  ASSERT_EQ(eventgen("c", c), 0) << file_text(dir + "/c/log").substr(0, 4000);
   std::vector<Event> ev = read(dir + "/c/veskvect.root");
   ASSERT_EQ(static_cast<int>(ev.size()), kEvents / 2);
   int nfree = 0;
@@ -324,8 +317,8 @@ TEST_F(Eventgen, OutputFailuresStopWithTheirLine) {
 // event separator is printed.
 TEST_F(Eventgen, NoEventsWritesAFileWithoutTree) {
   const std::string c = card("zero.card", {"EVCT-NEVT 0"});
-  ASSERT_EQ(eventgen("zero", c), 0) << slurp(dir + "/zero/log");
-  const std::string log = slurp(dir + "/zero/log");
+  ASSERT_EQ(eventgen("zero", c), 0) << file_text(dir + "/zero/log");
+  const std::string log = file_text(dir + "/zero/log");
   EXPECT_EQ(log.find(std::string(53, '-')), std::string::npos);
   EXPECT_EQ(log.find(" Mode: "), std::string::npos);
   for (const char* l : {"Opening file veskvect.root\n", "Writing file veskvect.root\n",
@@ -360,11 +353,11 @@ TEST_F(Eventgen, BadCardsExitOneAndWriteNothing) {
     // An earlier file is left as it was.
     std::ofstream(dir + "/" + sub + "/veskvect.root") << "earlier run";
     EXPECT_EQ(eventgen(sub, f), 1) << c.what;
-    const std::string log = slurp(dir + "/" + sub + "/log");
+    const std::string log = file_text(dir + "/" + sub + "/log");
     EXPECT_NE(log.find(c.message), std::string::npos)
         << c.what << "\n"
         << log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
-    EXPECT_EQ(slurp(dir + "/" + sub + "/veskvect.root"), "earlier run") << c.what;
+    EXPECT_EQ(file_text(dir + "/" + sub + "/veskvect.root"), "earlier run") << c.what;
   }
   // A missing card file.
   EXPECT_EQ(eventgen("missing", dir + "/no-such.card"), 1);

@@ -178,13 +178,6 @@ void hash_event(Fnv& h) {
   h.i(posinnuc.ibound);
 }
 
-std::string slurp(const std::string& f) {
-  std::ifstream in(f, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::uint64_t hash_text(const std::string& s) {
   Fnv h;
   h.bytes(s.data(), s.size());
@@ -196,7 +189,7 @@ std::uint64_t hash_text(const std::string& s) {
 void write_card(const std::string& file, const std::vector<std::string>& lines, int nevt) {
   std::vector<std::string> all = lines;
   all.push_back("EVCT-NEVT " + std::to_string(nevt));
-  std::stringstream in(slurp(source_path("examples/vesk.card")));
+  std::stringstream in(file_text(source_path("examples/vesk.card")));
   std::string out, line;
   while (std::getline(in, line)) {
     bool replaced = false;
@@ -270,13 +263,13 @@ int run_child(const std::string& dir, const std::string& card, int run, Values& 
         }
         if (k == 0) {
           std::fflush(stdout);
-          out.log[0] = hash_text(slurp(log));
+          out.log[0] = hash_text(file_text(log));
         }
       }
       if (nevt == nevccard.nevtevct) {
         if (rootwrite(file, kLen) != 0 || rootclose(file, kLen) != 0) _exit(6);
         std::fflush(stdout);
-        if (nevt == kEvents) out.log[1] = hash_text(slurp(log));
+        if (nevt == kEvents) out.log[1] = hash_text(file_text(log));
       }
     } catch (const FortStop& s) {
       status = 10 + s.status;
@@ -315,7 +308,7 @@ TEST_P(RegressionBaseline, RecordsDrawsAndLog) {
   write_card(card, c.lines, kEvents);
   Values v;
   const int st = run_child(dir, "run.card", kRun, v);
-  ASSERT_EQ(st, 0) << slurp(dir + "/log").substr(0, 4000);
+  ASSERT_EQ(st, 0) << file_text(dir + "/log").substr(0, 4000);
   if (print_mode()) {
     std::printf("    {\"%s\",\n     {{0x%016" PRIx64 "ull, 0x%016" PRIx64 "ull}, {%" PRIu64
                 "ull, %" PRIu64 "ull},\n      {0x%016" PRIx64 "ull, 0x%016" PRIx64 "ull}}},\n",
@@ -349,15 +342,15 @@ TEST_F(RegressionBaseline, HarnessPrintsWhatEventgenPrints) {
   const std::string card = dir + "/run.card";
   write_card(card, kConfigs[3].lines, kShort);
   Values v;
-  ASSERT_EQ(run_child(dir, "run.card", kShort, v), 0) << slurp(dir + "/log").substr(0, 4000);
+  ASSERT_EQ(run_child(dir, "run.card", kShort, v), 0) << file_text(dir + "/log").substr(0, 4000);
   const std::string sub = dir + "/bin";
   fs::create_directories(sub);
   for (const auto& e : fs::directory_iterator(dir))
     if (e.path().extension() == ".dat" || e.path().filename() == "run.card")
       fs::copy_file(e.path(), fs::path(sub) / e.path().filename());
   const std::string cmd = "cd " + sub + " && RANFILE=seed.dat " + bin + " run.card > log 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << slurp(sub + "/log").substr(0, 4000);
-  const std::string a = slurp(dir + "/log"), b = slurp(sub + "/log");
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << file_text(sub + "/log").substr(0, 4000);
+  const std::string a = file_text(dir + "/log"), b = file_text(sub + "/log");
   EXPECT_GT(a.size(), 1000u);
   EXPECT_TRUE(a == b) << "the logs differ (" << a.size() << " and " << b.size() << " bytes)";
 }

@@ -23,6 +23,7 @@
 #include "deps/cern/fortran.h"
 #include "tests/support/ntuple_check.h"
 #include "tests/support/support.h"
+#include "tests/support/card_args.h"
 #include "tests/support/child_run.h"
 
 namespace fs = std::filesystem;
@@ -44,6 +45,17 @@ std::string cards(const std::string& extra) {
          extra;
 }
 
+std::vector<std::string> lines(const std::string& f) {
+  std::ifstream in(f);
+  std::vector<std::string> v;
+  for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
+}
+
+// Event cards of one 1 GeV/c muon neutrino along z at the centre.
+const char* const kOneEvent = "EVCT-NEVT 1\nEVCT-IDPT 14\nEVCT-MPOS 1\nEVCT-POS 0. 0. 0.\n"
+                              "EVCT-MDIR 1\nEVCT-DIR 0. 0. 1.\nEVCT-MPV 1\nEVCT-PV 1000.\n";
+
 class Samples : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -59,6 +71,17 @@ protected:
     std::ofstream(dir + "/vesk.card") << cardText;
     return run_command("cd " + dir + " && RANFILE=seed.dat " + bin(prog) + " vesk.card " + args,
                        out);
+  }
+  // Runs xsectable on CARDTEXT; T gets the lines of its table, which must
+  // be the header and 200 rows.
+  ::testing::AssertionResult xsectable(const std::string& cardText, std::vector<std::string>& t) {
+    std::string out;
+    if (run("xsectable", cardText, "", out) != 0)
+      return ::testing::AssertionFailure() << "xsectable failed\n" << out;
+    t = lines(dir + "/totpau.tbl");
+    if (t.size() != 201u)
+      return ::testing::AssertionFailure() << t.size() << " lines in totpau.tbl";
+    return ::testing::AssertionSuccess();
   }
   std::string dir;
 };
@@ -261,20 +284,9 @@ TEST_F(Samples, NtupleFileThatCannotBeWrittenStopsTheProgram) {
 
 // ------------------------------------------------------------ xsectable
 
-std::vector<std::string> lines(const std::string& f) {
-  std::ifstream in(f);
-  std::vector<std::string> v;
-  for (std::string l; std::getline(in, l);) v.push_back(l);
-  return v;
-}
-
 TEST_F(Samples, XsectableLayoutAndExclusiveCreate) {
-  const std::string ev = "EVCT-NEVT 1\nEVCT-IDPT 14\nEVCT-MPOS 1\nEVCT-POS 0. 0. 0.\n"
-                         "EVCT-MDIR 1\nEVCT-DIR 0. 0. 1.\nEVCT-MPV 1\nEVCT-PV 1000.\n";
-  std::string out;
-  ASSERT_EQ(run("xsectable", cards(ev), "", out), 0) << out;
-  auto t = lines(dir + "/totpau.tbl");
-  ASSERT_EQ(t.size(), 201u);
+  std::vector<std::string> t;
+  ASSERT_TRUE(xsectable(cards(kOneEvent), t));
   EXPECT_EQ(t[0], " Energy      numu   numubar       nue    nuebar");
   for (int i = 0; i < 200; ++i) {
     const std::string& row = t[static_cast<size_t>(i) + 1];
@@ -290,27 +302,15 @@ TEST_F(Samples, XsectableLayoutAndExclusiveCreate) {
   EXPECT_EQ(t[200].substr(0, 7), "  9.975");
 
   // An existing table is kept, and the run ends with status 1.
-  std::string before;
-  {
-    std::ifstream in(dir + "/totpau.tbl");
-    std::stringstream s;
-    s << in.rdbuf();
-    before = s.str();
-  }
-  EXPECT_EQ(run("xsectable", cards(ev), "", out), 1);
+  const std::string before = file_text(dir + "/totpau.tbl");
+  std::string out;
+  EXPECT_EQ(run("xsectable", cards(kOneEvent), "", out), 1);
   EXPECT_NE(out.find("\nFailed to open output file totpau.tbl\n"), std::string::npos) << out;
-  {
-    std::ifstream in(dir + "/totpau.tbl");
-    std::stringstream s;
-    s << in.rdbuf();
-    EXPECT_EQ(s.str(), before);
-  }
+  EXPECT_EQ(file_text(dir + "/totpau.tbl"), before);
 
   // MODE -1 without CRS cards: every factor 0, every value 0.
   fs::remove(dir + "/totpau.tbl");
-  ASSERT_EQ(run("xsectable", cards("VESK-MODE -1\n" + ev), "", out), 0) << out;
-  t = lines(dir + "/totpau.tbl");
-  ASSERT_EQ(t.size(), 201u);
+  ASSERT_TRUE(xsectable(cards(std::string("VESK-MODE -1\n") + kOneEvent), t));
   for (size_t i = 1; i < t.size(); ++i)
     EXPECT_EQ(t[i].substr(7), "  0.000000  0.000000  0.000000  0.000000") << t[i];
 
@@ -389,34 +389,11 @@ float slot_sum(int ip, float e) {
 }
 
 TEST_F(Samples, XsectableColumnsAgainstTheSlotSums) {
-  const std::string ev = "EVCT-NEVT 1\nEVCT-IDPT 14\nEVCT-MPOS 1\nEVCT-POS 0. 0. 0.\n"
-                         "EVCT-MDIR 1\nEVCT-DIR 0. 0. 1.\nEVCT-MPV 1\nEVCT-PV 1000.\n";
-  std::string out;
-  ASSERT_EQ(run("xsectable", cards(ev), "", out), 0) << out;
-  auto t = lines(dir + "/totpau.tbl");
-  ASSERT_EQ(t.size(), 201u);
+  std::vector<std::string> t;
+  ASSERT_TRUE(xsectable(cards(kOneEvent), t));
   // The same cards and tables in this process, read in the scratch
   // directory (restored at the end of the test).
-  struct InDir {
-    std::string here, card, seeds;
-    InDir(const std::string& d) : card(d + "/vesk.card"), seeds(d + "/seed.dat") {
-      char* h = getcwd(nullptr, 0);
-      here = h ? h : ".";
-      std::free(h);
-      if (chdir(d.c_str()) != 0) ADD_FAILURE() << "cannot enter " << d;
-      setenv("RANFILE", seeds.c_str(), 1);
-      char prog[] = "xsectable";
-      char* argv[] = {prog, card.data(), nullptr};
-      necard_set_args(2, argv);
-    }
-    ~InDir() {
-      char prog[] = "xsectable";
-      char* argv[] = {prog, nullptr};
-      necard_set_args(1, argv);
-      unsetenv("RANFILE");
-      if (chdir(here.c_str()) != 0) ADD_FAILURE() << "cannot return to " << here;
-    }
-  } inDir(dir);
+  const CardFiles inDir(dir + "/vesk.card", dir + "/seed.dat", dir);
   int stop = -1;
   capture_stdout([] { necard(); }, &stop);
   ASSERT_EQ(stop, -1);
@@ -505,13 +482,10 @@ TEST_F(Samples, XsectableTopEnergiesAgainstWorldAverages) {
   // and 0.334 hold only well above); the neutral current adds NC/CC = 0.31
   // and 0.38.  The generator's sum lies 7 % (nu) and 1 % (nubar) above.
   std::string c = "VESK-NUMBNDN 6\nVESK-NUMBNDP 6\nVESK-NUMFREP 0\nVESK-NUMATOM 12\nVESK-RAND 0\n"
-                  "VESK-PFSURF 0.217\nVESK-PFMAX 0.217\n"
-                  "EVCT-NEVT 1\nEVCT-IDPT 14\nEVCT-MPOS 1\nEVCT-POS 0. 0. 0.\n"
-                  "EVCT-MDIR 1\nEVCT-DIR 0. 0. 1.\nEVCT-MPV 1\nEVCT-PV 1000.\n";
-  std::string out;
-  ASSERT_EQ(run("xsectable", c, "", out), 0) << out;
-  auto t = lines(dir + "/totpau.tbl");
-  ASSERT_EQ(t.size(), 201u);
+                  "VESK-PFSURF 0.217\nVESK-PFMAX 0.217\n" +
+                  std::string(kOneEvent);
+  std::vector<std::string> t;
+  ASSERT_TRUE(xsectable(c, t));
   if (nemodsel_xsec().rsspicrs(5.0f, 14, 1) == 0.0f)
     GTEST_SKIP() << "the single-pion resonance tables are still empty";
   for (size_t i = 190; i <= 200; ++i) {
