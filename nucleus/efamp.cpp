@@ -215,8 +215,9 @@ inline AngleTerms angle_terms(const PshiftRecord& ps, const float sk[3], float s
 }
 
 // Modes with the same isospin combination: 1, 9 (class 0); 2, 8 (1);
-// 4, 5 (2); 3, 6, 7, 10, charge exchange (3).
+// 4, 5 (2); 3, 6, 7, 10, charge exchange (3); -1 for a mode outside 1-10.
 int mode_class(int mode) {
+  if (mode < 1 || mode > 10) return -1;
   switch (mode) {
   case 1:
   case 9:
@@ -316,8 +317,9 @@ void efcalamp(const float sk[3], const float gk[3], const float ppi[3], float r)
 }
 
 float effsquar(int mode, const float sk[3], const float skd[3]) {
-  if (mode < 1 || mode > 10) return 0.0f;
-  return class_square(mode_class(mode), angle_terms(pshift, sk, norm3(sk), skd, norm3(skd)));
+  const int k = mode_class(mode);
+  if (k < 0) return 0.0f;
+  return class_square(k, angle_terms(pshift, sk, norm3(sk), skd, norm3(skd)));
 }
 
 void effsquar_points(int nmode, const int* modes, const float sk[3], float skabs, int n,
@@ -327,7 +329,7 @@ void effsquar_points(int nmode, const int* modes, const float sk[3], float skabs
   int cls[4];
   bool need[4] = {false, false, false, false};
   for (int k = 0; k < nmode; ++k) {
-    cls[k] = modes[k] < 1 || modes[k] > 10 ? -1 : mode_class(modes[k]);
+    cls[k] = mode_class(modes[k]);
     if (cls[k] >= 0) need[cls[k]] = true;
   }
   const PshiftRecord ps = pshift;

@@ -183,32 +183,41 @@ const DirMesh<11, 10>& makmap_mesh() {
   return mesh;
 }
 
-// efpfcost with the Fermi surface FSURF given, the mesh's trigonometry, the
-// rotation to SK and the boost factors taken once and the squared
-// amplitudes of all modes from one set of angle terms: the same operations
-// as nechadir, mcvecbst and effsquar on each mesh point, in the same order,
-// so the same values.
-void pfcost_sums(const float sk[3], const float ev[3], float gm, int nmode, const int* modes,
-                 float* amp, float fsurf) {
-  const DirMesh<10, 10>& m = pfcost_mesh();
+// The directions of mesh M turned to SK, in mesh order: those the Pauli
+// test (boost EV, GM; Fermi surface FSURF) leaves open, with their norms,
+// into SKD and SKDABS, their count returned; OPEN[NP i + j] the test of
+// every point unless null.  The same operations as nechadir and mcvecbst
+// on each point, so the same values.
+template <int NC, int NP>
+int open_directions(const DirMesh<NC, NP>& m, const float sk[3], const float ev[3], float gm,
+                    float fsurf, float (*skd)[3], float* skdabs, bool* open) {
   const Turn turn(sk);
   const PauliTest pauli(ev, gm, fsurf);
-  const float skabs = norm3(sk);
-  // The open directions in mesh order, then their squared amplitudes.
-  float skd[100][3], skdabs[100];
   int n = 0;
-  for (int i = 0; i < 10; ++i) {
-    for (int j = 0; j < 10; ++j) {
+  for (int i = 0; i < NC; ++i) {
+    for (int j = 0; j < NP; ++j) {
       float d[3];
       turn(m.cost[i], m.sint[i], m.cphi[j], m.sphi[j], d);
       const float n2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-      const bool open = !pauli.blocked(d, n2);
+      const bool o = !pauli.blocked(d, n2);
+      if (open) open[NP * i + j] = o;
       skd[n][0] = d[0], skd[n][1] = d[1], skd[n][2] = d[2];
       skdabs[n] = std::sqrt(n2);
-      n += open ? 1 : 0;
+      n += o ? 1 : 0;
     }
   }
-  effsquar_points(nmode, modes, sk, skabs, n, skd, skdabs, nullptr, amp);
+  return n;
+}
+
+// efpfcost with the Fermi surface FSURF given, the mesh's trigonometry, the
+// rotation to SK and the boost factors taken once and the squared
+// amplitudes of all modes from one set of angle terms: the same values as
+// nechadir, mcvecbst and effsquar on each mesh point, summed in order.
+void pfcost_sums(const float sk[3], const float ev[3], float gm, int nmode, const int* modes,
+                 float* amp, float fsurf) {
+  float skd[100][3], skdabs[100];
+  const int n = open_directions(pfcost_mesh(), sk, ev, gm, fsurf, skd, skdabs, nullptr);
+  effsquar_points(nmode, modes, sk, norm3(sk), n, skd, skdabs, nullptr, amp);
 }
 
 } // namespace
@@ -231,27 +240,13 @@ void efpfcost(const float /*pf*/[3], const float /*ppi*/[3], const float sk[3],
 void efmakmap(const float /*pnuc*/[3], const float /*ppi*/[3], const float sk[3],
               const float /*gk*/[3], const float ev[3], float gm, int mode, float map[11][11],
               float radius) {
-  // nechadir, mcvecbst and effsquar on the mesh, written out as in
-  // pfcost_sums: the same values.
-  const DirMesh<11, 10>& m = makmap_mesh();
-  const Turn turn(sk);
-  const PauliTest pauli(ev, gm, effrmgas(16.0f, 8.0f, radius));
-  const float skabs = norm3(sk);
+  // Written out as pfcost_sums: the same values as nechadir, mcvecbst and
+  // effsquar on each mesh point.
   float skd[110][3], skdabs[110], sq[110][4];
   bool open[110];
-  int n = 0;
-  for (int i = 0; i < 11; ++i) {
-    for (int j = 0; j < 10; ++j) {
-      float d[3];
-      turn(m.cost[i], m.sint[i], m.cphi[j], m.sphi[j], d);
-      const float n2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-      open[10 * i + j] = !pauli.blocked(d, n2);
-      skd[n][0] = d[0], skd[n][1] = d[1], skd[n][2] = d[2];
-      skdabs[n] = std::sqrt(n2);
-      n += open[10 * i + j] ? 1 : 0;
-    }
-  }
-  effsquar_points(1, &mode, sk, skabs, n, skd, skdabs, sq, nullptr);
+  const int n = open_directions(makmap_mesh(), sk, ev, gm, effrmgas(16.0f, 8.0f, radius), skd,
+                                skdabs, open);
+  effsquar_points(1, &mode, sk, norm3(sk), n, skd, skdabs, sq, nullptr);
   for (int i = 0, p = 0; i < 11; ++i) {
     for (int j = 0; j < 10; ++j) map[i][j] = open[10 * i + j] ? sq[p++][0] : 0.0f;
     map[i][10] = map[i][0];

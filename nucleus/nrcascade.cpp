@@ -22,7 +22,7 @@ constexpr float kStep = 0.2f; // fm
 constexpr long kMaxSteps = 1000000;
 
 bool initialised = false;
-NrCollision collision = nullptr;
+NrCollision collision = nrnuc; // the test seam may put another
 float xtr[3];
 float offset[3];
 
@@ -122,7 +122,7 @@ void nrfermi(float r) {
 
 void nrprton_reset() { initialised = false; }
 
-void nrprton_set_collision(NrCollision collide) { collision = collide; }
+void nrprton_set_collision(NrCollision collide) { collision = collide ? collide : nrnuc; }
 
 void nrprton(const NrtaergetRecord& target, const float posin[3], const float pin[4], int id,
              float pout[][4], int idout[], float posout[][3], int& nout, int mode, int start) {
@@ -169,7 +169,7 @@ void nrprton(const NrtaergetRecord& target, const float posin[3], const float pi
       nrfermi(r);
       if (nrcms.s < 3526884.0f) continue;
       int ides;
-      (collision != nullptr ? collision : nrnuc)(ides);
+      collision(ides);
       if (ides == 1) continue;
       const int npi = -ides - 1;
       for (int j = 0; j < npi; ++j) {

@@ -101,12 +101,10 @@ void polar(const cd& t, double& delta, double& eta) {
   delta = 0.5 * std::arg(s);
 }
 
-// Absorption 1 - eta of wave i at sqrt(s) = W with the scale C, before it is
-// held to the unitarity limit 1 (eta >= 0).
-double absorption(const cd& t1, const cd& t2, double w1, double w2, double w, bool kbar, double c) {
-  double d1, e1, d2, e2;
-  polar(t1, d1, e1);
-  polar(t2, d2, e2);
+// Absorption 1 - eta of a wave at sqrt(s) = W with the scale C, from its
+// eta E1 and E2 at the given rows W1 and W2, before it is held to the
+// unitarity limit 1 (eta >= 0).
+double absorption(double e1, double e2, double w1, double w2, double w, bool kbar, double c) {
   // Absorption: K N opens at the K N pi threshold; anti-K N is open at once.
   const double th = kbar ? w1 : std::max(w1, kMK + kMP + 0.13957);
   const double v =
@@ -133,7 +131,7 @@ cd wave(const cd& t1, const cd& t2, double w1, double w2, double w, int i, bool 
   const int m = kL[i] == 0 ? 1 : 3; // softened centrifugal growth
   const double u = (std::pow(k, m) - std::pow(k1, m)) / (std::pow(k2, m) - std::pow(k1, m));
   const double delta = c * (d1 + (d2 - d1) * u);
-  const double absn = std::clamp(absorption(t1, t2, w1, w2, w, kbar, c), 0.0, 1.0);
+  const double absn = std::clamp(absorption(e1, e2, w1, w2, w, kbar, c), 0.0, 1.0);
   const cd s = (1.0 - absn) * std::exp(cd(0.0, 2.0 * delta));
   return (s - 1.0) / (2.0 * cd(0.0, 1.0));
 }
@@ -395,14 +393,16 @@ int main(int argc, char** argv) {
   std::printf("\nanti-K N I = 0 rows:\n| sqrt(s) GeV | p_lab GeV/c | I=0 tables | I=0 data | "
               "scale I=0 | S-wave 1-eta before the limit | S-wave eta |\n"
               "|---|---|---|---|---|---|---|\n");
+  double d1, e1, d2, e2;
+  polar(kb0.first[0], d1, e1);
+  polar(kb0.last[0], d2, e2);
   for (size_t j = 0; j < kb0.grid.size(); ++j) {
     const double w = kb0.grid[j];
     double d, eta;
     polar(kb0.rows[j][0], d, eta);
     std::printf("| %.2f | %.3f | %.2f | %.2f | %.3f | %.3f | %.3f |\n", w, plab_of(w),
                 sigtot(kb0.rows[j].data(), w), kb0.target[j], kb0.scale[j],
-                absorption(kb0.first[0], kb0.last[0], kb0.grid.front(), kb0.grid.back(), w, true,
-                           kb0.scale[j]),
+                absorption(e1, e2, kb0.grid.front(), kb0.grid.back(), w, true, kb0.scale[j]),
                 eta);
   }
   return 0;

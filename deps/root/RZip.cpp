@@ -34,11 +34,7 @@ struct OutBuffer {
 // times faster on the small baskets a tree writes; its bytes differ from
 // zlib's deflate.
 struct Compressors {
-  libdeflate_compressor* c[10] = {};
-  ~Compressors() {
-    for (auto* x : c)
-      if (x) libdeflate_free_compressor(x);
-  }
+  libdeflate_compressor* c[10] = {}; // never freed (see compressors)
   libdeflate_compressor* Get(int level) {
     if (!c[level]) c[level] = libdeflate_alloc_compressor(level);
     return c[level];
@@ -64,14 +60,12 @@ size_t blockBound(int level, int n) {
 }
 #else
 // One deflate state per level and size class, reset for every block
-// (building a state costs more than compressing a small basket).
+// (building a state costs more than compressing a small basket); kept to
+// the end of the process (see compressBlock), so never ended there.
 struct Deflater {
   z_stream zs{};
   int level = -1;
   bool ok = false;
-  ~Deflater() {
-    if (ok) deflateEnd(&zs);
-  }
   z_stream* Get(int lev, int memLevel) {
     if (ok && level == lev) return deflateReset(&zs) == Z_OK ? &zs : nullptr;
     if (ok) deflateEnd(&zs);
