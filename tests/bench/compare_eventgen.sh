@@ -9,6 +9,9 @@ src=$(cd "$(dirname "$0")/../.." && pwd)
 tmp=${KEEP:-$(mktemp -d)}
 [ -n "${KEEP:-}" ] || trap 'rm -rf "$tmp"' EXIT
 status=0
+if [ ! -d "$src"/tests/js/node_modules/jsroot ]; then
+  echo "note: JSROOT is not installed in tests/js: only the logs are compared"
+fi
 run() { # name card-lines...
   name=$1; shift
   for side in old new; do
