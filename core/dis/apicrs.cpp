@@ -182,6 +182,10 @@ const char* fnapicrs_isoscalar_file(int nepdf, int nebodek) {
   return nebodek == 0 ? "98org_pn.dat" : "98mod_pn.dat";
 }
 
+void fnapicrs_load() {
+  if (!iloadcrs) load_tables();
+}
+
 void fnapicrs_unload() { iloadcrs = 0; }
 
 float fnapicrs(float e, int ipar, int icc, float rpr, float& r1320) {

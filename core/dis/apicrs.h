@@ -20,6 +20,10 @@ bool fnapicrs_has_tables(int nepdf, int nebodek);
 const char* fnapicrs_proton_file(int nepdf, int nebodek);
 const char* fnapicrs_isoscalar_file(int nepdf, int nebodek);
 
+// Reads the tables of veskdis now, when they are not loaded yet (what the
+// first fnapicrs call would do, messages and stops included).
+void fnapicrs_load();
+
 // Forgets the loaded tables, so that the next call reads them again (for
 // tests and table tools).
 void fnapicrs_unload();

@@ -245,6 +245,10 @@ float fnelspau_select(float e, int ipar) {
   return r;
 }
 
+void fnelspau_load() {
+  if (!iloadqecrs) load_table();
+}
+
 void fnelspau_reset() {
   iloadqecrs = 0;
   iloadqesel = 0;

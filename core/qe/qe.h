@@ -51,6 +51,10 @@ float fnelspau_select(float e, int ipar);
 // the file on its first call; 0 outside the table.
 float fnelspau_intpol(float e, int ipar);
 
+// Reads and checks the table now, when it is not loaded yet (what the
+// first fnelspau_intpol call would do, messages and stops included).
+void fnelspau_load();
+
 // Test seam: forget the loaded table and the announcement.
 void fnelspau_reset();
 
