@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/base/outfile.h"
 #include "core/driver/cards.h"
 #include "core/driver/event.h"
 #include "core/driver/hadinject.h"
@@ -39,24 +40,34 @@ int hadron_code(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+  outfile_start();
   hlimit(5000000);
   necard_set_args(argc, argv);
   const char* fname = vcntname(argc, argv, 2);
   const int ipart = hadron_code(argc, argv);
   fort_print({"Trying to track ", ipart});
-  vcntopen(fname);
+  // Cards and seed are checked before the output is touched.
   necard();
   necardev();
+  vcntopen(fname);
+  outfile_catch_signals(true);
 
   const float r = hadinject_radius();
   int nev = 1;
   for (int ievent = 0; ievent < nevccard.nevtevct; ++ievent) {
+    if (outfile_interrupted()) break;
     hadinject(ipart, r);
     neffect();
 
     vcntfill(nev);
     ++nev;
+    fort_check_stdout();
   }
   vcntclose();
+  if (const int sig = outfile_interrupted()) {
+    fort_line(std::string("Interrupted by ") + outfile_signal_name(sig) + ": " + fname + " holds " +
+              std::to_string(nev - 1) + " events");
+    fort_stop(128 + sig);
+  }
   fort_stop(0);
 }

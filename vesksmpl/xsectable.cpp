@@ -1,30 +1,31 @@
 // xsectable: writes "totpau.tbl", the total cross section per target
 // nucleon (1e-38 cm^2) of muon and electron neutrinos and antineutrinos at
 // 200 energies from 0.025 to 9.975 GeV, for the target, models and factors
-// of the card file.
+// of the card file.  An existing table is never overwritten; the new one is
+// written under a temporary name and appears only when complete.
 //
 //   xsectable [card file]
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 
+#include "core/base/outfile.h"
 #include "core/driver/cards.h"
 #include "core/driver/fntotpau.h"
+#include "core/driver/modsel.h"
 #include "deps/cern/fortran.h"
 
 int main(int argc, char** argv) {
+  outfile_start();
   necard_set_args(argc, argv);
   necard();
   necardev();
+  nemodsel_load_tables();
 
-  // A new file: an existing table is never overwritten.
   const char* name = "totpau.tbl";
-  int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL, 0644);
-  std::FILE* out = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+  outfile_catch_signals(false);
+  const char* tmp = outfile_claim(name, kOutfileNew);
+  std::FILE* out = tmp ? std::fopen(tmp, "w") : nullptr;
   if (!out) {
-    if (fd >= 0) ::close(fd);
     fort_line("Failed to open output file totpau.tbl");
     fort_stop(1);
   }
@@ -45,5 +46,7 @@ int main(int argc, char** argv) {
     fort_line("Failed to write output file totpau.tbl");
     fort_stop(1);
   }
+  fort_check_stdout(true);
+  if (!outfile_commit(name)) fort_stop(1);
   fort_stop(0);
 }

@@ -24,6 +24,7 @@ constexpr int kMaxRows = 61;
 // [file: 0 proton, 1 isoscalar][block][row][nu_e nu_mu nu_tau, anti]
 float g_tab[2][kApiBlocks][kMaxRows][6];
 int iloadcrs = 0;
+int ianncrs = 0; // the tables' load announced
 
 struct TableFile {
   const char* name;
@@ -104,13 +105,8 @@ void read_row(TableFile& t, int block, int row, float out[6]) {
   }
 }
 
-void load_tables() {
+void announce_tables() {
   const int pdf = veskdis.nepdf, bodek = veskdis.nebodek;
-  if (!fnapicrs_has_tables(pdf, bodek)) {
-    fort_write("(' fnapicrs: no cross-section tables for PDF =',I4,' and BODEK =',I4)",
-               {pdf, bodek});
-    fort_stop(1);
-  }
   fort_line("Loading Cross section table for Multi-Pi productin");
   if (pdf == 7) {
     fort_line(bodek == 0 ? "---> Loading GRV94 orginal version"
@@ -119,6 +115,18 @@ void load_tables() {
     fort_line(bodek == 0 ? "---> Loading GRV98 original version"
                          : "---> Loading GRV98 modified version");
   }
+  ianncrs = 1;
+}
+
+// Reads the tables; ANNOUNCE: with the lines of the first use.
+void load_tables(bool announce) {
+  const int pdf = veskdis.nepdf, bodek = veskdis.nebodek;
+  if (!fnapicrs_has_tables(pdf, bodek)) {
+    fort_write("(' fnapicrs: no cross-section tables for PDF =',I4,' and BODEK =',I4)",
+               {pdf, bodek});
+    fort_stop(1);
+  }
+  if (announce) announce_tables();
   TableFile tf[2];
   tf[0].name = fnapicrs_proton_file(pdf, bodek);
   tf[1].name = fnapicrs_isoscalar_file(pdf, bodek);
@@ -183,13 +191,18 @@ const char* fnapicrs_isoscalar_file(int nepdf, int nebodek) {
 }
 
 void fnapicrs_load() {
-  if (!iloadcrs) load_tables();
+  // Read ahead of the run: the lines stay where the first use puts them.
+  if (!iloadcrs) load_tables(false);
 }
 
-void fnapicrs_unload() { iloadcrs = 0; }
+void fnapicrs_unload() {
+  iloadcrs = 0;
+  ianncrs = 0;
+}
 
 float fnapicrs(float e, int ipar, int icc, float rpr, float& r1320) {
-  if (!iloadcrs) load_tables();
+  if (!iloadcrs) load_tables(true);
+  if (!ianncrs) announce_tables();
   // Weights of the proton and isoscalar tables: the average over the
   // nucleons of the target.
   float inump = 0.0f, inumpn = 1.0f;

@@ -210,6 +210,11 @@ void nemodsel_weights(int ip, float e, float buf[kModeSlots]) {
   }
 }
 
+void nemodsel_load_tables() {
+  fnapicrs_load();
+  fnelspau_load();
+}
+
 int nemodsel(int ip, float e) {
   posinnuc.ibound = 1;
   if (ip == 0) return 0;

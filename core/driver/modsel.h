@@ -41,6 +41,11 @@ void nemodsel_weights(int ip, float e, float buf[kModeSlots]);
 // that has no weight or is not met within the redraw bound).
 int nemodsel(int ip, float e);
 
+// Reads every cross-section table the slot weights take (the multi-pion and
+// deep-inelastic pair of the cards and the bound quasi-elastic table), so
+// that a missing or bad table stops the run before its first event.
+void nemodsel_load_tables();
+
 // Redraws of a forced mode before the attempt is given up.
 constexpr int kModselMaxRedraw = 1000000;
 

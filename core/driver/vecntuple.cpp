@@ -6,8 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "core/base/outfile.h"
 #include "deps/cern/fortran.h"
 #include "deps/cern/hbook.h"
+#include "deps/root/TFile.h"
 
 Com1Record com1;
 Com2Record com2;
@@ -47,8 +49,12 @@ const char* vcntname(int argc, char** argv, int argn) {
 
 void vcntopen(const char* fname) {
   int lrec = 1024, istat = 0;
-  hropen(85, "CWNT", fname, "N", lrec, istat);
-  if (istat != 0) {
+  const char* tmp = outfile_claim(fname, kOutfileRoot);
+  if (tmp) {
+    vroot_set_write_path(fname, tmp);
+    hropen(85, "CWNT", fname, "N", lrec, istat);
+  }
+  if (!tmp || istat != 0) {
     std::string padded = fname;
     padded.resize(kNtupleNameLen, ' ');
     fort_line("HROPEN:FAILED TO OPEN FILE " + padded);
@@ -90,4 +96,6 @@ void vcntclose() {
     fort_line("HROUT:FAILED TO WRITE THE NTUPLE TO FILE " + g_fname);
     fort_stop(1);
   }
+  fort_check_stdout(true);
+  if (!outfile_commit(g_fname.c_str())) fort_stop(1);
 }

@@ -46,12 +46,16 @@ const char* vcntname(int argc, char** argv, int argn);
 
 // Opens FNAME (HROPEN, unit 85, option "N", record length 1024) and books
 // the ntuple and its two blocks; a file that cannot be opened stops the run
-// after "HROPEN:FAILED TO OPEN FILE " and the name (127 columns).
+// after "HROPEN:FAILED TO OPEN FILE " and the name (127 columns).  The file
+// is written under a temporary name (see core/base/outfile.h): an existing
+// FNAME that is not a ROOT file, or that another run is writing, stops the
+// run before anything is written.
 void vcntopen(const char* fname);
 
 // Fills com1 and com2 from nework, vcwork and vcvrtx with entry number NEV
 // and writes the entry (HFNT).
 void vcntfill(int nev);
 
-// Writes the ntuple (HROUT) and closes the file (HREND).
+// Writes the ntuple (HROUT), closes the file (HREND) and puts it in place
+// under its name; any failure stops the run, the earlier file kept.
 void vcntclose();

@@ -39,6 +39,7 @@ const Grids kGrids;
 
 int iloadqecrs = 0;
 int iloadqesel = 0;
+int iannqecrs = 0; // the table's load announced
 
 [[noreturn]] void table_error(const std::string& what) {
   fort_line(std::string(kFile) + ": " + what);
@@ -103,7 +104,15 @@ std::string record_name(int irec) {
   return "record " + std::to_string(irec) + " of 1090";
 }
 
-void load_table() {
+void announce_table() {
+  fort_print({"Loading Cross section table for QE : MA=1.2"});
+  iannqecrs = 1;
+}
+
+void announce_loaded() { fort_print({"Completed CCQE cross-section loading."}); }
+
+// Reads and checks the table; ANNOUNCE: with its line, as at the first use.
+void load_table(bool announce) {
   std::FILE* f = std::fopen(kFile, "rb");
   if (!f) {
     table_error(std::string("cannot open the quasi-elastic cross-section table (") +
@@ -115,7 +124,7 @@ void load_table() {
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
   const bool bad = std::ferror(f);
   std::fclose(f);
-  fort_print({"Loading Cross section table for QE : MA=1.2"});
+  if (announce) announce_table();
   if (bad) table_error("read error");
 
   ListReader in(std::move(text));
@@ -176,7 +185,7 @@ void load_table() {
   }
   qecrs = blocks;
   iloadqecrs = 1;
-  fort_print({"Completed CCQE cross-section loading."});
+  if (announce) announce_loaded();
 }
 
 
@@ -207,7 +216,11 @@ float table_energy(int s, int k) { return s >= 4 ? kGrids.tau[k] : kGrids.e[k]; 
 } // namespace qe_detail
 
 float fnelspau_intpol(float e, int ipar) {
-  if (!iloadqecrs) load_table();
+  if (!iloadqecrs) load_table(true);
+  if (!iannqecrs) {
+    announce_table();
+    announce_loaded();
+  }
 
   const float pf = nenupr.pfsurf;
   if (!(pf > kFermisurf[0] && pf <= kFermisurf[kQeColumns - 1])) return 0.0f;
@@ -246,11 +259,13 @@ float fnelspau_select(float e, int ipar) {
 }
 
 void fnelspau_load() {
-  if (!iloadqecrs) load_table();
+  // Read ahead of the run: the line stays where the first use puts it.
+  if (!iloadqecrs) load_table(false);
 }
 
 void fnelspau_reset() {
   iloadqecrs = 0;
   iloadqesel = 0;
+  iannqecrs = 0;
   std::memset(&qecrs, 0, sizeof qecrs);
 }

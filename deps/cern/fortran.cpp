@@ -469,6 +469,22 @@ void fort_list(std::string& out, const FArg* args, std::size_t nargs) {
 }
 
 namespace {
+// The last line written, for standard error when standard output fails.
+char g_last[1024];
+std::size_t g_last_len = 0;
+
+void keep_last(const char* p, std::size_t n) {
+  // Only the last record of a multi-record write is kept.
+  for (std::size_t i = n; i-- > 0;)
+    if (p[i] == '\n') {
+      p += i + 1;
+      n -= i + 1;
+      break;
+    }
+  g_last_len = n < sizeof g_last ? n : sizeof g_last;
+  std::memcpy(g_last, p, g_last_len);
+}
+
 std::string& line_buffer() {
   static std::string buf = [] {
     std::string s;
@@ -484,6 +500,7 @@ void fort_write(std::string_view fmt, std::initializer_list<FArg> args) {
   b.clear();
   fort_format(b, fmt, args.begin(), args.size());
   b.push_back('\n');
+  keep_last(b.data(), b.size() - 1);
   std::fwrite(b.data(), 1, b.size(), stdout);
 }
 
@@ -492,18 +509,39 @@ void fort_print(std::initializer_list<FArg> args) {
   b.clear();
   fort_list(b, args.begin(), args.size());
   b.push_back('\n');
+  keep_last(b.data(), b.size() - 1);
   std::fwrite(b.data(), 1, b.size(), stdout);
 }
 
 void fort_line(std::string_view text) {
+  keep_last(text.data(), text.size());
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);
 }
 
 void fort_set_stop_handler(void (*handler)(int)) { g_stop_handler = handler; }
 
+bool fort_stdout_ok() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
+
+void fort_check_stdout(bool flush) {
+  if (flush) std::fflush(stdout);
+  if (!std::ferror(stdout)) return;
+  g_last_len = 0; // the line that failed is a log line, not the reason
+  fort_stop(1);
+}
+
 void fort_stop(int status) {
-  std::fflush(stdout);
+  if (!fort_stdout_ok()) {
+    // The log is part of the output: its loss is a failure, told where it
+    // can still be read, with the stop's own line.
+    std::fputs("Failed to write standard output: the log is incomplete\n", stderr);
+    if (status != 0 && g_last_len > 0) {
+      std::fwrite(g_last, 1, g_last_len, stderr);
+      std::fputc('\n', stderr);
+    }
+    std::fflush(stderr);
+    if (status == 0) status = 1;
+  }
   if (g_stop_handler) {
     g_stop_handler(status);
   }

@@ -49,8 +49,18 @@ void fort_print(std::initializer_list<FArg> args = {});
 void fort_line(std::string_view text);
 
 // Ends the program as Fortran's STOP does, after flushing standard output:
-// status 1 for a fatal stop, 0 for normal completion.
+// status 1 for a fatal stop, 0 for normal completion.  When standard output
+// could not be written, a line says so on standard error, followed by the
+// last line written when STATUS is not 0, and a status 0 becomes 1.
 [[noreturn]] void fort_stop(int status = 1);
+
+// Flushes standard output; false once a write to it has failed.
+bool fort_stdout_ok();
+
+// Stops the run (status 1, see fort_stop) when a write to standard output
+// has failed, after flushing it when FLUSH; for event loops, after each
+// event, and before an output is put in place.
+void fort_check_stdout(bool flush = false);
 
 // Test seam: when set, fort_stop flushes and calls HANDLER (which must not
 // return, e.g. it throws) instead of ending the process.  nullptr restores.

@@ -52,6 +52,33 @@ Long64_t vroot_set_big_file_threshold(Long64_t mark) {
 
 Long64_t vroot_big_file_threshold() { return gBigFileMark; }
 
+namespace {
+
+std::vector<std::pair<std::string, std::string>>& writePaths() {
+  static std::vector<std::pair<std::string, std::string>> p;
+  return p;
+}
+
+// The path a new file of name FNAME is written to.
+const char* writePath(const char* fname) {
+  for (const auto& [name, path] : writePaths())
+    if (name == fname) return path.c_str();
+  return fname;
+}
+
+} // namespace
+
+void vroot_set_write_path(const char* name, const char* path) {
+  if (!name) return;
+  auto& p = writePaths();
+  for (auto it = p.begin(); it != p.end(); ++it)
+    if (it->first == name) {
+      p.erase(it);
+      break;
+    }
+  if (path && *path) p.emplace_back(name, path);
+}
+
 // ------------------------------------------------------------------ TKey
 
 ClassImp(TKey)
@@ -230,20 +257,21 @@ TFile::TFile(const char* fname, Option_t* option, const char* ftitle, Int_t comp
   if (level > 9) level = 9;
   fCompress = level == 0 && alg == 0 ? 0 : 100 + level;
 
-  struct stat st;
-  bool exists = fname && ::stat(fname, &st) == 0;
   if (!fname || !*fname) {
     Error("TFile::TFile", "file name is empty");
     MakeZombie();
     return;
   }
+  struct stat st;
+  bool exists = ::stat(fname, &st) == 0;
+  const char* path = create || recreate ? writePath(fname) : fname;
   if (create && exists) {
     Error("TFile::TFile", "file %s already exists", fname);
     MakeZombie();
     return;
   }
   if (create || recreate) {
-    fFd = std::fopen(fname, "wb");
+    fFd = std::fopen(path, "wb");
     if (!fFd) {
       SysError("TFile::TFile", "file %s can not be opened", fname);
       MakeZombie();

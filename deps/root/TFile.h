@@ -25,6 +25,11 @@ UInt_t vroot_datime_now();
 Long64_t vroot_set_big_file_threshold(Long64_t mark);
 Long64_t vroot_big_file_threshold();
 
+// Where a file created under NAME is written on disk until its writer puts
+// it in place (a temporary in the same directory); the file keeps NAME as its
+// own name.  A null or empty PATH forgets NAME.
+void vroot_set_write_path(const char* name, const char* path);
+
 // The header in front of every record of a file.
 class TKey : public TNamed {
 public:

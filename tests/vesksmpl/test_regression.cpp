@@ -33,6 +33,7 @@
 #include "core/driver/cards.h"
 #include "core/driver/event.h"
 #include "core/driver/model.h"
+#include "core/driver/modsel.h"
 #include "tests/support/support.h"
 #include "veskclass/veskfill.h"
 
@@ -240,6 +241,7 @@ int run_child(const std::string& dir, const std::string& card, int run, Values& 
       necard();
       necardev();
       nefillmodel();
+      nemodsel_load_tables();
       constexpr int kLen = 80;
       char file[kLen], option[kLen], tree[kLen], vecbranch[kLen], vtxbranch[kLen];
       rootpadname(file, kLen, "veskvect.root");

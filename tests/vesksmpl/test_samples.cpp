@@ -178,12 +178,13 @@ TEST_F(Samples, HadtrackUntransportedHadronAndArguments) {
   EXPECT_EQ(run("hadtrack", c, std::string(128, 'a') + " 211", out), 1);
   EXPECT_NE(out.find("LONGER THAN 127"), std::string::npos) << out;
   EXPECT_TRUE(run("hadtrack", c, std::string(127, 'a') + " 22", out) == 0) << out;
-  // A file that cannot be opened: the line, then exit 1 before the cards.
+  // A file that cannot be opened: the cards are read first, then the line
+  // and exit 1.
   EXPECT_EQ(run("hadtrack", c, "no/such/had.nt 211", out), 1);
   EXPECT_NE(out.find("HROPEN:FAILED TO OPEN FILE no/such/had.nt" + std::string(127 - 14, ' ')),
             std::string::npos)
       << out;
-  EXPECT_EQ(out.find("NECARDEV"), std::string::npos);
+  EXPECT_LT(out.find("NECARDEV"), out.find("HROPEN:FAILED"));
 }
 
 TEST_F(Samples, HadtrackPionShareStableUnderASeed) {
@@ -275,10 +276,11 @@ TEST_F(Samples, NtupleFileThatCannotBeWrittenStopsTheProgram) {
     EXPECT_EQ(r.err.find("double free"), std::string::npos) << what;
     EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << what << "\n" << r.err;
     EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << what << "\n" << r.err;
+    // Past the limit nothing is left: neither the file nor its temporary.
     if (k.fsize > 0) {
-      EXPECT_LE(fs::file_size(dir + "/" + k.file), static_cast<std::uintmax_t>(k.fsize));
+      EXPECT_FALSE(fs::exists(dir + "/" + k.file)) << what;
+      EXPECT_FALSE(fs::exists(dir + "/." + k.file + ".part")) << what;
     }
-    fs::remove(dir + "/limited.nt");
   }
 }
 
@@ -305,7 +307,8 @@ TEST_F(Samples, XsectableLayoutAndExclusiveCreate) {
   const std::string before = file_text(dir + "/totpau.tbl");
   std::string out;
   EXPECT_EQ(run("xsectable", cards(kOneEvent), "", out), 1);
-  EXPECT_NE(out.find("\nFailed to open output file totpau.tbl\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nFailed to open output file totpau.tbl: the file exists"), std::string::npos)
+      << out;
   EXPECT_EQ(file_text(dir + "/totpau.tbl"), before);
 
   // MODE -1 without CRS cards: every factor 0, every value 0.
