@@ -8,11 +8,16 @@
 //   fuzz_cards [--runs N] [--seed S] [--jobs J] [--timeout SEC]
 //              [--card FILE] [--data DIR] [--seedfile FILE] [--work DIR]
 //
+// Every run starts with an earlier output under the program's output name
+// (a ROOT file of an unmutated run; none for xsectable).
+//
 // Outcome of a run: "refused" (exit 1), "ran" (exit 0, finite output),
 // or a failure: "crash" (a signal or a sanitizer report), "hang" (still
 // running after SEC seconds), "nonfinite" (exit 0 with a value in the
 // output file that is no finite number), "nooutput" (exit 0 without a
-// readable output file) or "status" (any other exit status).  Every failing
+// readable output file), "changed" (a run that did not end with status 0
+// changed the earlier output or left a file or temporary behind) or
+// "status" (any other exit status).  Every failing
 // card is kept in the work directory as fail-<run>-<program>.card.  Exit
 // status 0 when no run failed, 1 otherwise, 2 on a usage error.
 #include <fcntl.h>
@@ -452,6 +457,45 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The earlier outputs every run starts with: those of the unmutated card.
+  std::string earlier[4];
+  {
+    Slot e;
+    e.dir = o.work + "/earlier";
+    ::mkdir(e.dir.c_str(), 0755);
+    for (const char* t : {"98mod_p.dat", "98mod_pn.dat", "ccqe_xsec_ma1.2.dat"})
+      if (have_data)
+        ::symlink((std::string(dreal) + "/" + t).c_str(), (e.dir + "/" + t).c_str());
+    std::string text;
+    for (const auto& l : base) text += l + "\n";
+    std::ofstream(e.dir + "/fuzz.card", std::ios::binary) << text;
+    for (int prog : {0, 1}) {
+      e.prog = prog;
+      std::fflush(stdout);
+      const pid_t pid = ::fork();
+      if (pid == 0) run_child(e, 211);
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+    }
+    earlier[0] = read_file(e.dir + "/veskvect.root");
+    earlier[1] = earlier[2] = read_file(e.dir + "/fuzz.nt");
+    if (earlier[0].compare(0, 4, "root") != 0 || earlier[1].compare(0, 4, "root") != 0) {
+      std::fprintf(stderr, "fuzz_cards: the unmutated card gives no output in %s\n",
+                   e.dir.c_str());
+      return 2;
+    }
+  }
+  const char* const kOutput[4] = {"veskvect.root", "fuzz.nt", "fuzz.nt", "totpau.tbl"};
+  // The earlier output of run S unchanged, and no temporary left.
+  auto kept = [&](const Slot& s, bool killed) {
+    const std::string now = read_file(s.dir + "/" + kOutput[s.prog]);
+    const std::string tmp = s.dir + "/." + kOutput[s.prog] + ".part";
+    struct stat st;
+    if (killed) ::unlink(tmp.c_str()); // a killed run cannot remove it
+    else if (::stat(tmp.c_str(), &st) == 0) return false;
+    return now == earlier[s.prog];
+  };
+
   Rng rng(o.seed);
   std::map<std::string, long> counts[4];
   long failures = 0, started = 0, done = 0;
@@ -459,11 +503,13 @@ int main(int argc, char** argv) {
   auto finish = [&](Slot& s, int status, bool timed_out) {
     const std::string err = read_file(s.dir + "/stderr.txt");
     std::string cls;
-    if (timed_out) cls = "hang";
+    if (timed_out) cls = kept(s, true) ? "hang" : "changed";
     else if (WIFSIGNALED(status) || err.find("AddressSanitizer") != std::string::npos ||
              err.find("runtime error:") != std::string::npos ||
              (WIFEXITED(status) && WEXITSTATUS(status) == kSanitizerExit))
       cls = "crash";
+    else if (!kept(s, false) && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+      cls = "changed";
     else if (WEXITSTATUS(status) == 1) cls = "refused";
     else if (WEXITSTATUS(status) != 0) cls = "status";
     else {
@@ -491,6 +537,8 @@ int main(int argc, char** argv) {
       s.card = mutate(rng, base);
       for (const char* f : {"veskvect.root", "fuzz.nt", "totpau.tbl"})
         ::unlink((s.dir + "/" + f).c_str());
+      if (!earlier[s.prog].empty())
+        std::ofstream(s.dir + "/" + kOutput[s.prog], std::ios::binary) << earlier[s.prog];
       std::ofstream(s.dir + "/fuzz.card", std::ios::binary) << s.card;
       std::fflush(stdout);
       s.start = std::chrono::steady_clock::now();
@@ -526,7 +574,8 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(o.seed), o.jobs, o.timeout);
   for (int p = 0; p < 4; ++p) {
     std::printf("%-10s", kPrograms[p]);
-    for (const char* c : {"ran", "refused", "crash", "hang", "nonfinite", "nooutput", "status"})
+    for (const char* c :
+         {"ran", "refused", "crash", "hang", "nonfinite", "nooutput", "changed", "status"})
       std::printf(" %s %ld", c, counts[p].count(c) ? counts[p][c] : 0L);
     std::printf("\n");
   }
