@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,10 +92,11 @@ struct Background {
   }
 };
 
-// STDOUT_MODE: "file" (LOG), "closed" or "full" (/dev/full).
+// STDOUT_MODE: "file" (LOG), "null", "closed" or "full" (/dev/full).  FSIZE > 0
+// limits the size of every file written, with SIGXFSZ as the shell leaves it.
 Background start(const std::string& dir, const std::vector<std::string>& argv,
                  const std::string& log, const std::string& stdout_mode = "file",
-                 const std::vector<std::string>& env = {}) {
+                 const std::vector<std::string>& env = {}, long fsize = 0) {
   Background b;
   b.log = log;
   std::fflush(stdout);
@@ -107,13 +109,19 @@ Background start(const std::string& dir, const std::vector<std::string>& argv,
     if (stdout_mode == "closed") {
       close(1);
     } else {
-      const int o = stdout_mode == "full" ? open("/dev/full", O_WRONLY)
-                                          : open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int o = stdout_mode == "full"   ? open("/dev/full", O_WRONLY)
+                    : stdout_mode == "null" ? open("/dev/null", O_WRONLY)
+                                            : open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(o, 1);
       close(o);
     }
     setenv("RANFILE", "seed.dat", 1);
     for (const std::string& v : env) putenv(const_cast<char*>(v.c_str()));
+    if (fsize > 0) {
+      std::signal(SIGXFSZ, SIG_DFL);
+      const rlimit rl{static_cast<rlim_t>(fsize), static_cast<rlim_t>(fsize)};
+      if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(126);
+    }
     std::vector<char*> a;
     for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
     a.push_back(nullptr);
@@ -230,6 +238,18 @@ TEST_F(Outputs, EveryFailureKeepsTheEarlierFile) {
   EXPECT_FALSE(fs::exists(d + "/totpau.tbl"));
   EXPECT_TRUE(temporaries(d).empty());
   fs::rename(d + "/98mod_p.away", d + "/98mod_p.dat");
+  // A file-size limit is a write error, not a kill by SIGXFSZ.
+  const ChildResult limited = run_child(d, xs, 4096, {"RANFILE=seed.dat"});
+  EXPECT_EQ(limited.status, 1);
+  EXPECT_EQ(last_line(limited.out), "Failed to write output file totpau.tbl");
+  for (const std::vector<std::string>& argv : {xs, kEventgen.args("run.card")}) {
+    Background b = start(d, argv, d + "/limit.log", "null", {}, 4096);
+    const int st = b.wait_status();
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << argv[0] << ": status " << st;
+  }
+  EXPECT_FALSE(fs::exists(d + "/totpau.tbl"));
+  EXPECT_FALSE(fs::exists(d + "/veskvect.root"));
+  EXPECT_TRUE(temporaries(d).empty());
   EXPECT_EQ(run_child(d, xs, 0, {"RANFILE=seed.dat"}).status, 0);
   const std::string table = file_text(d + "/totpau.tbl");
   EXPECT_EQ(count(table, "\n"), 201u);
