@@ -818,11 +818,12 @@ TEST(Cards, ValuesOutsideWhatTheGeneratorTakes) {
       {"VESK-MODE -1\nVESK-CRS 27*1e6\nVESK-CRSB 27*1.", false, "gives CRS(1) = 1e+06, but this should be a factor <= 1000."},
       {"NUCRES-FACT -1", false, "gives FACT = -1, but this should be a factor >= 0 and <= 1000."},
       {"NUCRES-FACT 0", false, ""},
-      {ev + "EVCT-MPV 1\nEVCT-PV 1e7", true, "gives PV = 1e+07, but this should be a momentum <= 1e6 (MeV/c)."},
-      {ev + "EVCT-MPV 2\nEVCT-PV 0. 1e10", true, "gives PV = 1e+10, but this should be a momentum <= 1e6 (MeV/c)."},
-      {ev + "EVCT-MPV 1\nEVCT-PV 1e6", true, ""},
+      {ev + "EVCT-MPV 1\nEVCT-PV 1e7", true, "gives PV = 1e+07, but this should be a momentum below 1e6 MeV/c (the tables end at 1000 GeV)."},
+      {ev + "EVCT-MPV 2\nEVCT-PV 0. 1e10", true, "gives PV = 1e+10, but this should be a momentum below 1e6 MeV/c (the tables end at 1000 GeV)."},
+      {ev + "EVCT-MPV 1\nEVCT-PV 1e6", true, "gives PV = 1e+06, but this should be a momentum below 1e6 MeV/c (the tables end at 1000 GeV)."},
+      {ev + "EVCT-MPV 1\nEVCT-PV 999999.", true, ""},
       {ev + "EVCT-MPV 1\nEVCT-PV 1000.\nEVCT-DIR 1e10 0. 1.", true,
-       "gives PV times the length of DIR = 1e+13, but this should be a momentum <= 1e6 (MeV/c)."},
+       "gives PV times the length of DIR = 1e+13, but this should be a momentum below 1e6 MeV/c (the tables end at 1000 GeV)."},
       {ev + "EVCT-MPV 1\nEVCT-PV 1000.\nEVCT-POS 0. 1e39 0.", true, "gives POS = inf, but this should be a finite vertex."},
   };
   for (const auto& c : cases) {
