@@ -184,6 +184,17 @@ void necard() {
                            f[k], "a factor <= 1000");
       }
     }
+    // Every slot weighed 0 leaves no interaction to choose.  The check
+    // takes both lists: the factors are read before the neutrino is, and
+    // xsectable tabulates neutrinos and antineutrinos alike.
+    bool any = false;
+    for (int i = 0; i < kModeSlots; ++i)
+      any = any || (nemodsel_mode(14, i + 1) != 0 && veskcard.crsvesk[i] > 0.0f) ||
+            (nemodsel_mode(-14, i + 1) != 0 && veskcard.crsveskb[i] > 0.0f);
+    if (!any)
+      card_file_error("NECARD", card_file_name(),
+                      "gives MODE = -1 with every CRS and CRSB factor 0, but MODE = -1 needs a "
+                      "factor > 0 on a slot that holds an interaction mode.");
   } else {
     for (int i = 0; i < kModeSlots; ++i) veskcard.crsvesk[i] = veskcard.crsveskb[i] = 1.0f;
   }
@@ -309,20 +320,6 @@ void necardev() {
     fort_stop(1);
   }
   fort_print({"NECARDEV : IDPT = ", id});
-  // MODE -1 weighs each slot by its factor: with no factor above 0 on a
-  // slot that holds a mode of this neutrino, no attempt can choose one.
-  if (veskcard.nemodflg == -1) {
-    const float* f = id > 0 ? veskcard.crsvesk : veskcard.crsveskb;
-    bool any = false;
-    for (int i = 0; i < kModeSlots; ++i)
-      any = any || (nemodsel_mode(id, i + 1) != 0 && f[i] > 0.0f);
-    if (!any)
-      card_file_error("NECARDEV", card_file_name(),
-                      std::string("gives MODE = -1 with every ") + (id > 0 ? "CRS" : "CRSB") +
-                          " factor 0, but IDPT = " + std::to_string(id) + " needs a " +
-                          (id > 0 ? "CRS" : "CRSB") + " factor > 0 on one of its modes.");
-  }
-
   if (c.mposevct != 1 && c.mposevct != 2) {
     fort_print(
         {"NECARDEV : MPOSEVCT in the card was set to ", c.mposevct, " but this should be 1 or 2."});
