@@ -18,19 +18,21 @@
 
 namespace {
 
-// The particle code of the command line; text that is not a whole integer
-// stops the run (no argument gives 0).
+// The particle code of the command line, read as atoi reads it (leading
+// white space skipped, an optional sign, decimal digits); text that is not
+// a whole 32-bit integer, trailing white space aside, stops the run (no
+// argument gives 0).
 int hadron_code(int argc, char** argv) {
   if (argc <= 3) return 0;
   const char* s = argv[3];
   const char* p = s;
-  while (*p == ' ') ++p;
+  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
   const char* digits = p + (*p == '+' || *p == '-');
   char* end = nullptr;
-  long v = std::strtol(p, &end, 10);
-  while (end && *end == ' ') ++end;
+  long long v = std::strtoll(p, &end, 10);
+  while (end && std::isspace(static_cast<unsigned char>(*end))) ++end;
   if (!std::isdigit(static_cast<unsigned char>(*digits)) || !end || *end != '\0' ||
-      v < -2147483647L || v > 2147483647L) {
+      v < -2147483648LL || v > 2147483647LL) {
     fort_line(std::string("hadtrack: the particle code \"") + s + "\" is not an integer");
     fort_stop(1);
   }

@@ -5,10 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
+#include "core/base/inputfile.h"
 #include "deps/cern/ffread.h"
 #include "deps/cern/fortran.h"
 
@@ -18,18 +19,12 @@ std::string g_card_file = "vesk.card";
 
 constexpr int kLineLen = 132; // columns of a card-file line
 
-// Whole card file NAME; a missing or unreadable file stops the run.
+// Whole card file NAME (at most 16 MB); a missing, unreadable or longer
+// file stops the run.
 std::string read_card_file(const char* reader, const std::string& name) {
-  std::FILE* f = std::fopen(name.c_str(), "rb");
-  if (!f) card_file_error(reader, name, std::string("cannot be opened: ") + std::strerror(errno));
   std::string text;
-  char buf[8192];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  const bool bad = std::ferror(f);
-  const int err = errno;
-  std::fclose(f);
-  if (bad) card_file_error(reader, name, std::string("cannot be read: ") + std::strerror(err));
+  const std::string err = read_bounded(name, kCardFileLimit, text);
+  if (!err.empty()) card_file_error(reader, name, err);
   return text;
 }
 
@@ -49,11 +44,33 @@ void card_file_error(const char* reader, const std::string& name, const std::str
 
 const std::string& card_file_name() { return g_card_file; }
 
+// The value of card KEY as the stop line shows it: TEXT, or the word the
+// card gave in place of a number when the value is FFREAD's 1 for a key
+// card without one.
+std::string card_value_text(const std::string& key, const std::string& text) {
+  std::string base = key;
+  if (base.size() > 3 && base.compare(base.size() - 3, 3, "(1)") == 0) base.resize(base.size() - 3);
+  for (char c : base)
+    if (!std::isalpha(static_cast<unsigned char>(c))) return text;
+  const std::string word = ffword(base);
+  if (word.empty()) return text;
+  return "\"" + word + "\" (a word, not a number; FFREAD takes " + text + ")";
+}
+
 void card_value_error(const char* reader, const std::string& key, float value,
                       const std::string& needs) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
-  card_file_error(reader, g_card_file, "gives " + key + " = " + text + ", but this should be " + needs + ".");
+  card_file_error(reader, g_card_file,
+                  "gives " + key + " = " + card_value_text(key, text) + ", but this should be " +
+                      needs + ".");
+}
+
+void card_int_error(const char* reader, const std::string& key, long long value,
+                    const std::string& needs) {
+  card_file_error(reader, g_card_file,
+                  "gives " + key + " = " + card_value_text(key, std::to_string(value)) +
+                      ", but this should be " + needs + ".");
 }
 
 void necard_set_args(int argc, char** argv) {

@@ -41,6 +41,11 @@ std::string card_group_extract(const char* prefix, const char* reader, const cha
                                const char* title, int namelen);
 
 // Stops the run (exit 1) with one line: READER, the card file, the card KEY
-// with the VALUE it gives, and what the card NEEDS.
+// with the VALUE it gives, and what the card NEEDS.  A value of 1 that a
+// word in place of the number gave is shown as that word.
 [[noreturn]] void card_value_error(const char* reader, const std::string& key, float value,
                                    const std::string& needs);
+
+// The same for an integer card.
+[[noreturn]] void card_int_error(const char* reader, const std::string& key, long long value,
+                                 const std::string& needs);

@@ -8,10 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "core/base/inputfile.h"
 #include "deps/cern/fortran.h"
 #include "deps/cern/ranlux.h"
 
@@ -169,21 +168,19 @@ void nerdseed() {
   if (trimmed.size() > 80)
     seed_file_error("seed file name in RANFILE is longer than 80 characters: " + trimmed);
 
-  std::ifstream in(trimmed, std::ios::binary);
-  if (!in) {
-    seed_file_error("cannot open random seed file " + trimmed + ": " + std::strerror(errno));
-  }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) seed_file_error("cannot read random seed file " + trimmed);
-  const std::string text = ss.str();
+  std::string text;
+  const std::string err = read_bounded(trimmed, kSeedFileLimit, text);
+  const std::string unopened = "cannot be opened";
+  if (err.compare(0, unopened.size(), unopened) == 0)
+    seed_file_error("cannot open random seed file " + trimmed + err.substr(unopened.size()));
+  if (!err.empty()) seed_file_error("random seed file " + trimmed + " " + err);
 
   int32_t v[5] = {0, 0, 0, 0, 0};
   std::string bad;
   const int n = read_five(text, v, bad);
   if (!bad.empty()) {
-    seed_file_error("random seed file " + trimmed + ": item " + std::to_string(n + 1) + " '" + bad +
-                    "' is not an integer");
+    seed_file_error("random seed file " + trimmed + ": item " + std::to_string(n + 1) + " '" +
+                    printable(bad) + "' is not an integer");
   }
   if (n < 5) {
     seed_file_error("random seed file " + trimmed + " holds " + std::to_string(n) +

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/base/inputfile.h"
 #include "core/base/records.h"
 #include "deps/cern/fortran.h"
 
@@ -28,9 +29,10 @@ int ianncrs = 0; // the tables' load announced
 
 struct TableFile {
   const char* name;
-  std::FILE* f = nullptr;
+  std::string text;     // the whole file
+  std::size_t next = 0; // start of the next line in TEXT
   int line = 0;
-  std::string buf; // rest of the current line
+  std::string buf; // the current line
   std::size_t pos = 0;
 };
 
@@ -42,14 +44,11 @@ struct TableFile {
 bool next_line(TableFile& t) {
   t.buf.clear();
   t.pos = 0;
-  int ch;
-  bool any = false;
-  while ((ch = std::fgetc(t.f)) != EOF) {
-    any = true;
-    if (ch == '\n') break;
-    t.buf.push_back(static_cast<char>(ch));
-  }
-  if (!any) return false;
+  if (t.next >= t.text.size()) return false;
+  std::size_t e = t.text.find('\n', t.next);
+  if (e == std::string::npos) e = t.text.size();
+  t.buf.assign(t.text, t.next, e - t.next);
+  t.next = e + 1;
   if (!t.buf.empty() && t.buf.back() == '\r') t.buf.pop_back();
   ++t.line;
   return true;
@@ -91,15 +90,19 @@ void read_row(TableFile& t, int block, int row, float out[6]) {
       errno = 0;
       std::strtol(tok.c_str(), &e, 10);
       if (*e != '\0' || e == tok.c_str() || errno != 0)
-        table_error(t, where + "row number '" + tok + "' is not an integer");
+        table_error(t, where + "row number '" + printable(tok) + "' is not an integer");
     } else {
       for (char& c : tok)
         if (c == 'd' || c == 'D') c = 'E';
       char* e = nullptr;
       const double v = std::strtod(tok.c_str(), &e);
-      if (*e != '\0' || e == tok.c_str() || !std::isfinite(v))
-        table_error(t, where + "bad value '" + tok + "'");
-      out[got - 1] = static_cast<float>(v);
+      if (*e != '\0' || e == tok.c_str())
+        table_error(t, where + "bad value '" + printable(tok) + "'");
+      // A cross section, tested as it is stored: in single precision.
+      const float f = static_cast<float>(v);
+      if (!table_xsec_ok(f))
+        table_error(t, where + "cross section '" + printable(tok) + "' is not " + kTableXsecNeed);
+      out[got - 1] = f;
     }
     ++got;
   }
@@ -131,13 +134,12 @@ void load_tables(bool announce) {
   tf[0].name = fnapicrs_proton_file(pdf, bodek);
   tf[1].name = fnapicrs_isoscalar_file(pdf, bodek);
   for (TableFile& t : tf) {
-    t.f = std::fopen(t.name, "r");
-    if (!t.f) {
-      fort_line("fnapicrs: cannot open table file " + std::string(t.name) + ": " +
-                std::strerror(errno));
-      if (tf[0].f && &t != &tf[0]) std::fclose(tf[0].f);
+    const std::string err = read_bounded(t.name, kTableFileLimit, t.text);
+    if (err.compare(0, 16, "cannot be opened") == 0) {
+      fort_line("fnapicrs: cannot open table file " + std::string(t.name) + err.substr(16));
       fort_stop(1);
     }
+    if (!err.empty()) table_error(t, err);
   }
   for (int b = 0; b < kApiBlocks; ++b) {
     read_header(tf[0], b);
@@ -147,9 +149,6 @@ void load_tables(bool announce) {
       read_row(tf[1], b, r, g_tab[1][b][r]);
     }
   }
-  // The files are not needed again.
-  std::fclose(tf[0].f);
-  std::fclose(tf[1].f);
   iloadcrs = 1;
 }
 

@@ -22,13 +22,23 @@ namespace {
 int g_irandflg = 0; // RAND: 0 seeds from the seed file, else from pid and time
 
 // Largest card values the generator is built for: Fermi momenta (GeV/c),
-// nuclear potentials (GeV), scale factors, the neutrino momentum (MeV/c;
-// 1000 GeV, where the coherent and resonance tables end).
+// nuclear potentials (GeV), scale factors, nucleon counts, and the
+// neutrino energy (GeV): the coherent rejection bounds and the resonance
+// tables end at 1000 GeV, so the energy must stay below it.
 constexpr float kMaxFermi = 0.5f;
 constexpr float kMaxPotential = 0.5f;
 constexpr float kMaxFactor = 1000.0f;
-constexpr float kMaxMomentum = 1.0e6f;
-const char* const kMomentumNeed = "a momentum <= 1e6 (MeV/c)";
+constexpr int kMaxNucleons = 1000;
+constexpr float kTopEnergy = 1000.0f;
+const char* const kMomentumNeed = "a momentum below 1e6 MeV/c (the tables end at 1000 GeV)";
+
+// Neutrino energy (GeV) of momentum P (MeV/c) along DIR, in the arithmetic
+// of the event (nevecpnu, then nevent).
+float neutrino_energy(const float dir[3], float p) {
+  float pg[3];
+  for (int j = 0; j < 3; ++j) pg[j] = 0.001f * (dir[j] * p);
+  return std::sqrt(pg[0] * pg[0] + pg[1] * pg[1] + pg[2] * pg[2]);
+}
 
 } // namespace
 
@@ -89,7 +99,7 @@ void necard() {
   ffkey("FEFINEL", &neffpr.fefinel, 1, "REAL");
   ffkey("FEFABS", &neffpr.fefabs, 1, "REAL");
   ffkey("FEFCOH", &neffpr.fefcoh, 1, "REAL");
-  ffgo(extract, "VESK");
+  ffgo(extract, "VESK", card_file_name());
 
   fort_print({"NECARD : INPUTTED PARAMETER "});
   fort_print({"NECARD : FERM   = ", veskcard.nefrmflg});
@@ -162,7 +172,7 @@ void necard() {
     for (int i = 0; i < kModeSlots; ++i) {
       const float f[2] = {veskcard.crsvesk[i], veskcard.crsveskb[i]};
       for (int k = 0; k < 2; ++k) {
-        if (!(f[k] >= 0.0f) || std::isinf(f[k])) {
+        if (!(f[k] >= 0.0f)) {
           fort_print({std::string(k == 0 ? "NECARD : CRS(" : "NECARD : CRSB(") +
                           std::to_string(i + 1) + ") in the card was set to ",
                       f[k], " but a factor must be >= 0."});
@@ -174,6 +184,17 @@ void necard() {
                            f[k], "a factor <= 1000");
       }
     }
+    // Every slot weighed 0 leaves no interaction to choose.  The check
+    // takes both lists: the factors are read before the neutrino is, and
+    // xsectable tabulates neutrinos and antineutrinos alike.
+    bool any = false;
+    for (int i = 0; i < kModeSlots; ++i)
+      any = any || (nemodsel_mode(14, i + 1) != 0 && veskcard.crsvesk[i] > 0.0f) ||
+            (nemodsel_mode(-14, i + 1) != 0 && veskcard.crsveskb[i] > 0.0f);
+    if (!any)
+      card_file_error("NECARD", card_file_name(),
+                      "gives MODE = -1 with every CRS and CRSB factor 0, but MODE = -1 needs a "
+                      "factor > 0 on a slot that holds an interaction mode.");
   } else {
     for (int i = 0; i < kModeSlots; ++i) veskcard.crsvesk[i] = veskcard.crsveskb[i] = 1.0f;
   }
@@ -260,6 +281,10 @@ void necard() {
                     "gives NUMBNDN = " + std::to_string(vesktarget.numbndn) + " for NUMBNDP = " +
                         std::to_string(z) + "; this nucleus holds at most " + std::to_string(a - z) +
                         " neutrons");
+  // Every count bounded, so that the target's sums stay far inside 32 bits
+  // (only NUMFREP is not bounded by the nucleus already).
+  for (const auto& c : counts)
+    if (c.value > kMaxNucleons) card_int_error("NECARD", c.key, c.value, "a nucleon count <= 1000");
   nrsettarg();
   nrcard();
 }
@@ -282,11 +307,12 @@ void necardev() {
   ffkey("DIR", nevccard.direvct, 3, "REAL");
   ffkey("MPV", &nevccard.mpvevct, 1, "INTEGER");
   ffkey("PV", nevccard.pvevct, 2, "REAL");
-  ffgo(extract, "EVCT");
+  ffgo(extract, "EVCT", card_file_name());
 
   const NevccardRecord& c = nevccard;
   fort_print({"NECARDEV : INPUTTED PARAMETER "});
   fort_print({"NECARDEV : NEV  = ", c.nevtevct});
+  if (c.nevtevct < 0) card_int_error("NECARDEV", "NEVT", c.nevtevct, "a number of events >= 0");
 
   const int id = c.idptevct;
   if (id != 12 && id != -12 && id != 14 && id != -14) {
@@ -294,7 +320,6 @@ void necardev() {
     fort_stop(1);
   }
   fort_print({"NECARDEV : IDPT = ", id});
-
   if (c.mposevct != 1 && c.mposevct != 2) {
     fort_print(
         {"NECARDEV : MPOSEVCT in the card was set to ", c.mposevct, " but this should be 1 or 2."});
@@ -340,8 +365,6 @@ void necardev() {
                   " but MPV = 1 needs a momentum > 0 (MeV/c)."});
       fort_stop(1);
     }
-    if (c.pvevct[0] > kMaxMomentum)
-      card_value_error("NECARDEV", "PV", c.pvevct[0], kMomentumNeed);
   } else if (c.mpvevct == 2) {
     fort_print({"NECARDEV : MPV  = ", c.mpvevct});
     fort_print({"NECARDEV : PV  =[", c.pvevct[0], ",", c.pvevct[1], "]"});
@@ -352,19 +375,30 @@ void necardev() {
                   "] but MPV = 2 needs bounds >= 0, not both 0 (MeV/c)."});
       fort_stop(1);
     }
-    if (std::max(lo, hi) > kMaxMomentum)
-      card_value_error("NECARDEV", "PV", std::max(lo, hi), kMomentumNeed);
   } else {
     fort_print(
         {"NECARDEV : MPV in the card was set to ", c.mpvevct, " but this should be 1 or 2."});
     fort_stop(1);
   }
-  // The neutrino momentum is PV times DIR as given (DIR is not normalised).
+  // The neutrino momentum is PV times DIR as given (DIR is not normalised);
+  // its energy, at the largest momentum the loop can draw, must stay inside
+  // the tables.  MPV 2 draws (PV(2) - PV(1)) * r + PV(1) with r below 1,
+  // never above its value at r = 1 (or PV(1) for a reversed range).
+  float p = c.pvevct[0];
+  if (c.mpvevct == 2) p = std::max(p, (c.pvevct[1] - c.pvevct[0]) * 1.0f + c.pvevct[0]);
   if (c.mdirevct == 1) {
-    const float len = std::sqrt(c.direvct[0] * c.direvct[0] + c.direvct[1] * c.direvct[1] +
-                                c.direvct[2] * c.direvct[2]);
-    const float p = std::max(c.pvevct[0], c.mpvevct == 2 ? c.pvevct[1] : 0.0f) * len;
-    if (!(p <= kMaxMomentum))
-      card_value_error("NECARDEV", "PV times the length of DIR", p, kMomentumNeed);
+    const float* d = c.direvct;
+    const float e = neutrino_energy(d, p);
+    if (!(e < kTopEnergy)) {
+      if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] == 1.0f)
+        card_value_error("NECARDEV", "PV", p, kMomentumNeed);
+      card_value_error("NECARDEV", "PV times the length of DIR", 1000.0f * e, kMomentumNeed);
+    }
+  } else {
+    // A random unit vector is one only to a few roundings: 2^-20 is left
+    // for them.
+    const float x[3] = {1.0f, 0.0f, 0.0f};
+    if (!(neutrino_energy(x, p) * (1.0f + 0x1.0p-20f) < kTopEnergy))
+      card_value_error("NECARDEV", "PV", p, kMomentumNeed);
   }
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/qe/qe.h"
+#include "core/base/inputfile.h"
 #include "core/base/records.h"
 #include "deps/cern/fortran.h"
 
@@ -53,12 +54,15 @@ class ListReader {
 public:
   explicit ListReader(std::string text) : text_(std::move(text)) {}
 
-  // Reads N values into TOK; false at the end of the file.
-  bool read(int n, std::vector<std::string>& tok) {
+  // Reads N values into TOK, and the 1-based line of each into LINE; false
+  // at the end of the file.
+  bool read(int n, std::vector<std::string>& tok, std::vector<int>& line) {
     tok.clear();
+    line.clear();
     while (static_cast<int>(tok.size()) < n) {
       if (pos_ >= text_.size()) return false;
       const std::size_t eol = std::min(text_.find('\n', pos_), text_.size());
+      ++line_;
       std::size_t p = pos_;
       while (p < eol && static_cast<int>(tok.size()) < n) {
         while (p < eol && is_sep(text_[p])) ++p;
@@ -66,6 +70,7 @@ public:
         std::size_t q = p;
         while (q < eol && !is_sep(text_[q])) ++q;
         tok.emplace_back(text_, p, q - p);
+        line.push_back(line_);
         p = q;
       }
       pos_ = eol + 1; // the rest of the line is skipped
@@ -77,6 +82,7 @@ private:
   static bool is_sep(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r'; }
   std::string text_;
   std::size_t pos_ = 0;
+  int line_ = 0;
 };
 
 bool parse_int(const std::string& s, int& v) {
@@ -113,35 +119,33 @@ void announce_loaded() { fort_print({"Completed CCQE cross-section loading."}); 
 
 // Reads and checks the table; ANNOUNCE: with its line, as at the first use.
 void load_table(bool announce) {
-  std::FILE* f = std::fopen(kFile, "rb");
-  if (!f) {
-    table_error(std::string("cannot open the quasi-elastic cross-section table (") +
-                std::strerror(errno) + ")");
-  }
   std::string text;
-  char buf[65536];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  const bool bad = std::ferror(f);
-  std::fclose(f);
+  const std::string err = read_bounded(kFile, kTableFileLimit, text);
+  const std::string unopened = "cannot be opened: ";
+  if (err.compare(0, unopened.size(), unopened) == 0)
+    table_error("cannot open the quasi-elastic cross-section table (" +
+                err.substr(unopened.size()) + ")");
   if (announce) announce_table();
-  if (bad) table_error("read error");
+  if (!err.empty()) table_error(err);
 
   ListReader in(std::move(text));
   std::vector<std::string> tok;
+  std::vector<int> line;
   const auto need = [&](int irec) {
-    if (!in.read(11, tok)) table_error("end of file in " + record_name(irec));
+    if (!in.read(11, tok, line)) table_error("end of file in " + record_name(irec));
+  };
+  const auto where = [&](int irec, int i) {
+    return "'" + printable(tok[i]) + "' in " + record_name(irec) + " (line " +
+           std::to_string(line[i]) + ")";
   };
   const auto real = [&](int irec, int i) {
     float v;
-    if (!parse_real(tok[i], v))
-      table_error("unreadable value '" + tok[i] + "' in " + record_name(irec));
+    if (!parse_real(tok[i], v)) table_error("unreadable value " + where(irec, i));
     return v;
   };
   const auto integer = [&](int irec, int i) {
     int v;
-    if (!parse_int(tok[i], v))
-      table_error("unreadable integer '" + tok[i] + "' in " + record_name(irec));
+    if (!parse_int(tok[i], v)) table_error("unreadable integer " + where(irec, i));
     return v;
   };
 
@@ -178,8 +182,9 @@ void load_table(bool announce) {
       }
       for (int j = 0; j < kQeColumns; ++j) {
         const float v = blocks.xsec[s][k][j];
-        if (!std::isfinite(v) || v < 0.0f)
-          table_error("invalid cross section '" + tok[2 + j] + "' in " + record_name(irec));
+        // Tested as it is stored: in single precision.
+        if (!table_xsec_ok(v))
+          table_error("invalid cross section " + where(irec, 2 + j) + ": not " + kTableXsecNeed);
       }
     }
   }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@ struct Key {
   void* var;
   int length;
   int type;
+  std::string word; // the word skipped on the card that set it to 1 by the no-item rule
 };
 
 enum SysKey { kNoSys, kList, kNolist, kEnd, kStop, kHoll, kKeys };
@@ -46,6 +48,12 @@ struct Parser {
   int nitems = 0;
   bool key_card = false;
   std::string scan_card; // the card (as read) where the scan began
+  std::string file;      // card file named in a refusal
+  // Words skipped in the scan: the first one, the first that reads as a
+  // number in C (inf, nan), and why a card is refused.
+  std::string first_word;
+  std::string number_word;
+  std::string refusal;
   // An open text item.
   bool in_text = false;
   long long text_pos = 0;
@@ -55,6 +63,7 @@ struct Parser {
 Parser g;
 
 constexpr int kTextOpen = -1;
+constexpr int kRefused = 11; // a number that cannot be stored as written
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -99,7 +108,12 @@ struct Token {
   int32_t ival = 0; // integer value, or 1/0 for a logical
   float rval = 0.0f;
   char ch = 0;
+  const char* big = nullptr; // a digit string beyond 32 bits: what of the number
 };
+
+// Digit strings are accumulated in 32-bit integers; past this one they
+// would wrap.
+constexpr uint64_t kInt32Max = 2147483647u;
 
 // Next token of CARD from column P (0-based); P is left after it.
 Token next_token(const std::string& card, int& p) {
@@ -127,10 +141,14 @@ Token next_token(const std::string& card, int& p) {
   } else {
     bool neg = false;
     if (c == '+' || c == '-') neg = (c == '-'), ++p;
-    uint32_t ip = 0; // integer part, 32-bit wrap-around
+    uint32_t ip = 0;   // integer part
+    uint64_t ip64 = 0; // the same, held at 2^32 once beyond
     int ndig = 0;
-    while (p < n && is_digit(card[p]))
-      ip = ip * 10u + static_cast<uint32_t>(card[p++] - '0'), ++ndig;
+    while (p < n && is_digit(card[p])) {
+      const uint32_t d = static_cast<uint32_t>(card[p++] - '0');
+      ip = ip * 10u + d, ++ndig;
+      ip64 = std::min<uint64_t>(ip64 * 10u + d, uint64_t{1} << 32);
+    }
     bool real = false;
     uint32_t frac = 0; // at most nine fraction digits count
     int nfrac = 0;
@@ -149,10 +167,17 @@ Token next_token(const std::string& card, int& p) {
       bool eneg = false;
       if (p < n && (card[p] == '+' || card[p] == '-')) eneg = (card[p] == '-'), ++p;
       uint32_t ev = 0;
-      while (p < n && is_digit(card[p])) ev = ev * 10u + static_cast<uint32_t>(card[p++] - '0');
+      uint64_t ev64 = 0;
+      while (p < n && is_digit(card[p])) {
+        const uint32_t d = static_cast<uint32_t>(card[p++] - '0');
+        ev = ev * 10u + d;
+        ev64 = std::min<uint64_t>(ev64 * 10u + d, uint64_t{1} << 32);
+      }
+      if (ev64 > kInt32Max) t.big = "THE EXPONENT OF ";
       ex = static_cast<int32_t>(eneg ? 0u - ev : ev);
     }
     if (real) {
+      if (ip64 > kInt32Max) t.big = "THE INTEGER PART OF ";
       float r = static_cast<float>(static_cast<int32_t>(ip));
       if (nfrac > 0 && frac != 0) {
         float p10 = 1.0f;
@@ -168,6 +193,7 @@ Token next_token(const std::string& card, int& p) {
     } else {
       t.kind = kInt;
       t.ival = static_cast<int32_t>(neg ? 0u - ip : ip);
+      if (ip64 > kInt32Max + (neg ? 1u : 0u)) t.big = "";
     }
   }
   t.end = p;
@@ -227,6 +253,13 @@ const char* kErrorText[] = {
 
 constexpr const char* kErrorHead = " -------------------- DATA CARD ERROR -----     ";
 
+// Card name for the lines about one card: ORIGIN-CARD, blanks cut.
+std::string card_name(const std::string& card) {
+  std::string name = rtrim(card);
+  if (!g.origin.empty()) name = std::string(g.origin) + "-" + name;
+  return name;
+}
+
 void echo(const std::string& card) {
   if (g.listing) fort_line(" ***** DATA CARD CONTENT     " + card);
 }
@@ -249,9 +282,7 @@ void card_error(int code, long long addr, const std::string& card, bool at_stop 
     return;
   }
   if (code == 9) text = "ADDRESS " + std::to_string(addr) + " OUT OF RANGE";
-  std::string name = rtrim(card);
-  if (!g.origin.empty()) name = std::string(g.origin) + "-" + name;
-  fort_line(" FFGO  --- CARD IGNORED (" + text + "): " + name);
+  fort_line(" FFGO  --- CARD IGNORED (" + text + "): " + card_name(card));
 }
 
 void clear_scan() {
@@ -259,11 +290,31 @@ void clear_scan() {
   g.nitems = 0;
   g.in_text = false;
   g.text.clear();
+  g.first_word.clear();
+  g.number_word.clear();
 }
 
-// Stores the collected items of the scan that ends here.
-void commit() {
+// Stops the run on CARD (as read), which cannot be stored as written.
+[[noreturn]] void refuse(const std::string& card) {
+  std::string line = " FFGO  --- CARD REFUSED (" + g.refusal + "): " + card_name(card);
+  if (!g.file.empty()) line += " in card file \"" + g.file + "\"";
+  fort_line(line);
+  fort_stop(1);
+  std::abort(); // fort_stop does not return
+}
+
+// True for a word that C reads as a number (inf, infinity, nan).
+bool number_word(const std::string& w) {
+  const std::string u = upper_str(w);
+  return u == "INF" || u == "INFINITY" || u == "NAN";
+}
+
+// Stores the collected items of the scan that ends here, from CARD (as
+// read).  A word skipped where a number was meant is named in one line.
+void commit(const std::string& card) {
   Key& k = g.keys[g.cur];
+  for (const auto& pw : g.writes)
+    if (pw.first == 1) k.word.clear();
   if (g.key_card && g.nitems == 0) {
     uint32_t w = 1;
     if (k.type == kReal) {
@@ -272,6 +323,12 @@ void commit() {
     }
     g.writes.emplace_back(1, w);
     g.pos = 2;
+    k.word = g.first_word;
+    if (!g.first_word.empty())
+      fort_line(" FFGO  --- WORD \"" + g.first_word + "\" SKIPPED, " + rtrim(k.name) +
+                (k.length > 1 ? "(1)" : "") + " SET TO 1: " + card_name(card));
+  } else if (!g.number_word.empty()) {
+    fort_line(" FFGO  --- WORD \"" + g.number_word + "\" SKIPPED: " + card_name(card));
   }
   auto* words = static_cast<unsigned char*>(k.var);
   for (const auto& [p, w] : g.writes) std::memcpy(words + 4 * (p - 1), &w, 4);
@@ -279,6 +336,7 @@ void commit() {
 }
 
 // Value of token V as a word of a key of type TYPE; false on a mismatch.
+// A real that does not fit an integer key sets the refusal.
 bool convert(const Token& v, int type, uint32_t& w) {
   switch (v.kind) {
   case kInt:
@@ -294,11 +352,13 @@ bool convert(const Token& v, int type, uint32_t& w) {
     if (type == kLogical) return false;
     if (type == kInteger) {
       const float r = v.rval;
-      // Truncation toward zero; out of range (or Inf) gives the
-      // processor's integer indefinite, as a Fortran INT does here.
-      const int32_t i =
-          (r > -2147483904.0f && r < 2147483648.0f) ? static_cast<int32_t>(r) : INT32_MIN;
-      w = static_cast<uint32_t>(i);
+      // Truncation toward zero; a value beyond 32 bits (or Inf) is refused
+      // rather than turned into the processor's integer indefinite.
+      if (!(r > -2147483904.0f && r < 2147483648.0f)) {
+        g.refusal = " DOES NOT FIT IN A 32-BIT INTEGER";
+        return false;
+      }
+      w = static_cast<uint32_t>(static_cast<int32_t>(r));
     } else {
       std::memcpy(&w, &v.rval, 4);
     }
@@ -360,16 +420,29 @@ int start_text(const std::string& card, int& p, long long at) {
 // position of an out-of-range item.
 int scan_items(const std::string& card, int p, long long& addr) {
   const Key& k = g.keys[g.cur];
+  // A number beyond 32 bits is refused, naming the number.
+  const auto too_big = [&](const Token& n) {
+    if (!n.big) return false;
+    g.refusal = n.big + token_text(card, n) + " DOES NOT FIT IN 32 BITS";
+    return true;
+  };
   for (;;) {
     Token t = next_token(card, p);
     if (t.kind == kNone) return 0;
+    if (too_big(t)) return kRefused;
     if (t.kind == kSpecial && t.ch == g.delim) {
       const int e = start_text(card, p, g.pos);
       if (e == 9) addr = g.text_pos + (static_cast<long long>(g.text.size()) + 3) / 4 - 1;
       if (e != 0) return e;
       continue;
     }
-    if (t.kind == kWord || t.kind == kSpecial) continue; // notes are skipped
+    if (t.kind == kWord) { // notes are skipped
+      const std::string w = token_text(card, t);
+      if (g.first_word.empty()) g.first_word = w;
+      if (g.number_word.empty() && number_word(w)) g.number_word = w;
+      continue;
+    }
+    if (t.kind == kSpecial) continue;
     long long at = g.pos;
     long long rep = 1;
     Token v = t;
@@ -392,6 +465,7 @@ int scan_items(const std::string& card, int p, long long& addr) {
           continue;
         }
         if (v.kind != kInt && v.kind != kRealNum && v.kind != kBool) return 5;
+        if (too_big(v)) return kRefused;
         q = p;
         s = (v.kind == kBool) ? Token{} : next_token(card, q);
       }
@@ -401,10 +475,16 @@ int scan_items(const std::string& card, int p, long long& addr) {
         p = q;
         v = next_token(card, p);
         if (v.kind != kInt && v.kind != kRealNum) return 5;
+        if (too_big(v)) return kRefused;
       }
     }
     uint32_t w;
-    if (!convert(v, k.type, w)) return 6;
+    g.refusal.clear();
+    if (!convert(v, k.type, w)) {
+      if (g.refusal.empty()) return 6;
+      g.refusal = token_text(card, v) + g.refusal;
+      return kRefused;
+    }
     if (at + rep - 1 > k.length) {
       addr = at + rep - 1;
       return 9;
@@ -418,12 +498,14 @@ int scan_items(const std::string& card, int p, long long& addr) {
 // Ends the scan of CARD with result E.
 void end_scan(int e, long long addr, const std::string& card) {
   if (e == kTextOpen) return;
+  const std::string& as_read = g.scan_card.empty() ? card : g.scan_card;
+  if (e == kRefused) refuse(as_read);
   if (e != 0) {
-    card_error(e, addr, g.scan_card.empty() ? card : g.scan_card);
+    card_error(e, addr, as_read);
     clear_scan();
     return;
   }
-  commit();
+  commit(as_read);
 }
 
 void list_keys() {
@@ -636,19 +718,20 @@ void ffkey(const char* key, void* variable, int length, const char* chtype) {
   std::string t(chtype ? chtype : "");
   t = t.substr(0, 4);
   const int type = t == "INTE" ? kInteger : t == "REAL" ? kReal : t == "LOGI" ? kLogical : kUntyped;
-  Key k{name, given, variable, length, type};
+  Key k{name, given, variable, length, type, {}};
   auto it = std::lower_bound(g.keys.begin(), g.keys.end(), k,
                              [](const Key& a, const Key& b) { return a.name < b.name; });
   g.keys.insert(it, std::move(k));
 }
 
-void ffgo(std::string_view text, std::string_view origin) {
+void ffgo(std::string_view text, std::string_view origin, std::string_view file) {
   if (g.keys.empty()) {
     fort_line(" FFGO  --- NO KEYS ARE CURRENTLY DEFINED.");
     fort_line("           YOU MUST BE JOKING!");
     return;
   }
   g.origin = origin;
+  g.file = file;
   g.cur = -1;
   g.pos = 1;
   g.stop = false;
@@ -666,12 +749,9 @@ void ffgo(std::string_view text, std::string_view origin) {
     process(card);
     if (rec.size() > static_cast<std::size_t>(g.leng)) {
       const std::string lost = rtrim(rec.substr(g.leng));
-      if (!lost.empty()) {
-        std::string name = rtrim(card);
-        if (!g.origin.empty()) name = std::string(g.origin) + "-" + name;
+      if (!lost.empty())
         fort_line(" FFGO  --- ONLY COLUMNS 1-" + std::to_string(g.leng) + " ARE READ, \"" + lost +
-                  "\" IGNORED: " + name);
-      }
+                  "\" IGNORED: " + card_name(card));
     }
   }
   if (g.in_text) {
@@ -681,4 +761,10 @@ void ffgo(std::string_view text, std::string_view origin) {
   if (g.show_keys) list_keys();
   g.cur = -1;
   g.origin = {};
+  g.file.clear();
+}
+
+std::string ffword(std::string_view key) {
+  const int i = find_key(std::string(key));
+  return i < 0 ? std::string() : g.keys[i].word;
 }

@@ -12,7 +12,9 @@
 // A card that FFREAD rejects without a word (listing off) is still ignored,
 // but one line names it; with listing on, FFREAD's own echo and error lines
 // are written.  A card longer than the card length gets a line saying what
-// was cut off.
+// was cut off.  Words are skipped as FFREAD skips them, but a key card left
+// with no number (so set to 1), or a word C reads as a number (inf, nan),
+// gets one line naming the card and the word.
 #pragma once
 
 #include <string>
@@ -38,8 +40,17 @@ void ffkey(const char* key, void* variable, int length, const char* chtype);
 
 // Reads the cards of TEXT (one per line) up to END, STOP or the end of the
 // text and assigns the values of the keys present.  ORIGIN (e.g. "VESK")
-// prefixes the card in the lines about ignored cards.
-void ffgo(std::string_view text, std::string_view origin = {});
+// prefixes the card in the lines about ignored cards.  A number that does
+// not fit in 32 bits (an integer, the integer part or exponent of a real,
+// or a real given to an integer key) is not wrapped: the run stops with
+// one line naming the card and FILE (when given), status 1.
+void ffgo(std::string_view text, std::string_view origin = {}, std::string_view file = {});
+
+// The word skipped on the card that gave KEY the value 1 by the rule for a
+// key card with no storable item (e.g. "inf" of "PV inf"); empty when the
+// key's first value came from a number or from no card.  Valid until the
+// next ffinit.
+std::string ffword(std::string_view key);
 
 // Turns COUNT characters of TEXT from position FIRST (1-based) into upper
 // case; positions outside TEXT are left alone.

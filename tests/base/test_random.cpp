@@ -537,13 +537,20 @@ TEST(Seeding, BadSeedFilesStopWithOneLine) {
   std::string word = dir + "/word.dat";
   std::ofstream(shortf) << "1 2 3\n4\n";
   std::ofstream(word) << "1 2 3.5 4 5\n";
+  std::string bell = dir + "/bell.dat", longf = dir + "/long.dat", full = dir + "/full.dat";
+  std::ofstream(bell) << "1 2 \a\x01x\x1b[2J 4 5\n";
+  std::ofstream(longf) << "1 2 3 4 5" << std::string(4096 - 9, ' ') << "\n"; // 4097 bytes
+  std::ofstream(full) << "1 2 3 4 5" << std::string(4096 - 10, ' ') << "\n";  // 4096 bytes
   struct Case {
     const char* ranfile;
-    const char* expect;
+    std::string expect;
   } cases[] = {{nullptr, "RANFILE is not set"},
                {"   ", "RANFILE is not set"},
                {missing.c_str(), "cannot open random seed file"},
-               {dir.c_str(), "random seed file"},
+               {dir.c_str(), "random seed file " + dir + " cannot be read: Is a directory"},
+               {"/dev/zero", "random seed file /dev/zero is longer than 4096 bytes"},
+               {longf.c_str(), "random seed file " + longf + " is longer than 4096 bytes"},
+               {bell.c_str(), "item 3 '\\x07\\x01x\\x1b[2J' is not an integer"},
                {shortf.c_str(), "holds 4 integers; five are needed"},
                {word.c_str(), "item 3 '3.5' is not an integer"}};
   for (const Case& c : cases) {
@@ -560,6 +567,8 @@ TEST(Seeding, BadSeedFilesStopWithOneLine) {
     }
   }
   EXPECT_FALSE(std::filesystem::exists(missing)); // never created
+  // A file of exactly 4096 bytes is read.
+  EXPECT_EQ(run_nerdseed(full.c_str()).status, -1);
 }
 
 // Independent reference: the same searches in 64-bit arithmetic reduced

@@ -2,6 +2,7 @@
 // lookup and interpolation on a synthetic table, loading errors, and the
 // committed tables against a fresh integration of dndxdy.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -185,6 +186,30 @@ TEST_F(ApicrsTest, TableErrorsStopWithOneLine) {
          if (f == 0) t.clear();
        },
        "fnapicrs: table file 98mod_p.dat: ends before the header of block 1"},
+      // Values tested as they are stored, in single precision.
+      {"infinite in single precision",
+       [](int f, std::string& t) {
+         if (f == 0) t.replace(t.find("\n3 ") + 3, 1, "1e39");
+       },
+       "fnapicrs: table file 98mod_p.dat: line 4: cross section '1e39' is not a value >= 0 and "
+       "<= 1e10 in single precision"},
+      {"too large",
+       [](int f, std::string& t) {
+         if (f == 1) t.replace(t.find("\n3 ") + 3, 2, "3e38");
+       },
+       "fnapicrs: table file 98mod_pn.dat: line 4: cross section '3e38' is not a value >= 0 and "
+       "<= 1e10 in single precision"},
+      {"negative",
+       [](int f, std::string& t) {
+         if (f == 0) t.replace(t.find("\n3 ") + 3, 1, "-5.0");
+       },
+       "fnapicrs: table file 98mod_p.dat: line 4: cross section '-5.0' is not a value >= 0 and "
+       "<= 1e10 in single precision"},
+      {"control bytes",
+       [](int f, std::string& t) {
+         if (f == 0) t.replace(t.find("\n3 ") + 3, 1, "\a2");
+       },
+       "fnapicrs: table file 98mod_p.dat: line 4: bad value '\\x072'"},
   };
   for (const Case& c : cases) {
     write_tables(dir_, "98mod_p.dat", "98mod_pn.dat", c.edit);
@@ -196,6 +221,22 @@ TEST_F(ApicrsTest, TableErrorsStopWithOneLine) {
     const std::string lastline = out.substr(out.rfind('\n', out.size() - 2) + 1);
     EXPECT_EQ(lastline.rfind(c.expect, 0), 0u) << c.what << ": " << out;
   }
+  // A directory in place of a file.
+  write_tables(dir_, "98mod_p.dat", "98mod_pn.dat");
+  std::remove("98mod_p.dat");
+  ASSERT_EQ(mkdir("98mod_p.dat", 0755), 0);
+  fnapicrs_unload();
+  {
+    int st = -1;
+    float r;
+    const std::string out = capture_stdout([&] { fnapicrs(3.0f, 14, 1, -1.0f, r); }, &st);
+    EXPECT_EQ(st, 1);
+    EXPECT_NE(out.find("fnapicrs: table file 98mod_p.dat: cannot be read: Is a directory\n"),
+              std::string::npos)
+        << out;
+  }
+  rmdir("98mod_p.dat");
+  write_tables(dir_, "98mod_p.dat", "98mod_pn.dat");
   // Missing file.
   std::remove("98mod_pn.dat");
   fnapicrs_unload();

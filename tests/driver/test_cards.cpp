@@ -2,6 +2,7 @@
 // their echoes; target geometry; model and version records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -11,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "core/coh/coh.h"
 #include "core/driver/cards.h"
+#include "core/driver/event.h"
 #include "core/driver/model.h"
 #include "core/base/random.h"
 #include "core/base/records.h"
@@ -144,6 +147,16 @@ TEST(Cards, ExtractionAndParserCases) {
            ignored(unknown, "NUMBNDPX 6") + ignored(unknown, "PD 1")},
       {"VESK-PDF=7\nVESK-PV 1.,2.\nVESK-BODEK\t0", "PDF=7 BODEK=0 PV(1)=1 PV(2)=2", ""},
       {"VESK-PDF abc 6 (any note)", "PDF=6", ""},
+      // A word where a number was meant: skipped, and named.
+      {"VESK-PFSURF inf", "PFSURF=1",
+       " FFGO  --- WORD \"inf\" SKIPPED, PFSURF SET TO 1: VESK-PFSURF inf\n"},
+      {"VESK-PV NaN", "PV(1)=1", " FFGO  --- WORD \"NaN\" SKIPPED, PV(1) SET TO 1: VESK-PV NaN\n"},
+      {"VESK-PDF abc", "PDF=1", " FFGO  --- WORD \"abc\" SKIPPED, PDF SET TO 1: VESK-PDF abc\n"},
+      {"VESK-CRS 1. Infinity 2.", "CRS(1)=1 CRS(2)=2",
+       " FFGO  --- WORD \"Infinity\" SKIPPED: VESK-CRS 1. Infinity 2.\n"},
+      // The 32-bit edges still fit.
+      {"VESK-PDF -2147483648\nVESK-BODEK 2147483647\nVESK-PFSURF 2147483647.\nVESK-NUMBNDP 1e9",
+       "PDF=-2147483648 BODEK=2147483647 PFSURF=2.14748365e+09 NUMBNDP=1000000000", ""},
       // Values and key types.
       {"VESK-PDF 12.7\nVESK-BODEK -14.9", "PDF=12 BODEK=-14", ""},
       {"VESK-PDF ON\nVESK-BODEK off", "PDF=1 BODEK=0", ""},
@@ -201,6 +214,60 @@ TEST(Cards, ExtractionAndParserCases) {
     EXPECT_EQ(dump(words), c.values);
     EXPECT_EQ(out, c.out);
   }
+}
+
+// A number that does not fit in 32 bits is not wrapped: the run stops with
+// one line naming the card and the card file.
+TEST(Cards, NumbersBeyond32BitsStopTheRun) {
+  const char* const big = " DOES NOT FIT IN 32 BITS";
+  const struct {
+    const char* card;
+    std::string why;
+  } cases[] = {
+      {"PDF 4294967297", std::string("4294967297") + big},
+      {"PDF 3000000000", std::string("3000000000") + big},
+      {"PDF -2147483649", std::string("-2147483649") + big},
+      {"NUMBNDP 4294967304", std::string("4294967304") + big},
+      {"MIX 99999999999", std::string("99999999999") + big},
+      {"PV 1., 4294967296", std::string("4294967296") + big},
+      {"CRS 4294967297=1.", std::string("4294967297") + big},
+      {"CRS 2=4294967298*1.", std::string("4294967298") + big},
+      {"PV 5000000000.", std::string("THE INTEGER PART OF 5000000000.") + big},
+      {"PV 1e4294967297", std::string("THE EXPONENT OF 1e4294967297") + big},
+      {"PDF 1e30", "1e30 DOES NOT FIT IN A 32-BIT INTEGER"},
+      {"BODEK -3e9", "-3e9 DOES NOT FIT IN A 32-BIT INTEGER"},
+      {"PDF 3.4028235E38", "3.4028235E38 DOES NOT FIT IN A 32-BIT INTEGER"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.card);
+    int32_t words[std::size(kTestKeys)][5] = {};
+    int st = 0;
+    const std::string out = capture_stdout(
+        [&] {
+          ffinit(0);
+          ffset("SIZE", 9);
+          for (std::size_t k = 0; k < std::size(kTestKeys); ++k)
+            ffkey(kTestKeys[k].name, words[k], kTestKeys[k].length, kTestKeys[k].type);
+          ffgo(std::string(c.card) + "\nEND\n", "VESK", "x.card");
+        },
+        &st);
+    EXPECT_EQ(st, 1);
+    EXPECT_EQ(out, " FFGO  --- CARD REFUSED (" + c.why + "): VESK-" + c.card +
+                       " in card file \"x.card\"\n");
+  }
+  // A continuation card too.
+  int32_t crs[5] = {};
+  int st = 0;
+  const std::string out = capture_stdout(
+      [&] {
+        ffinit(0);
+        ffset("SIZE", 9);
+        ffkey("CRS", crs, 5, "REAL");
+        ffgo("CRS 1.\n2. 4294967297\n", "VESK");
+      },
+      &st);
+  EXPECT_EQ(st, 1);
+  EXPECT_EQ(out, " FFGO  --- CARD REFUSED (4294967297 DOES NOT FIT IN 32 BITS): VESK-2. 4294967297\n");
 }
 
 TEST(Cards, ParserSetUpMessages) {
@@ -481,6 +548,7 @@ TEST(Cards, MissingOrUnreadableCardFile) {
       {dir + "/none.card", " NECARD : card file \"" + dir +
                                "/none.card\" cannot be opened: No such file or directory\n"},
       {dir, " NECARD : card file \"" + dir + "\" cannot be read: Is a directory\n"},
+      {"/dev/zero", " NECARD : card file \"/dev/zero\" is longer than 16777216 bytes\n"},
       {dir + "/" + std::string(130, 'x'), " NECARD : card file \"" + dir + "/" +
                                               std::string(130, 'x') +
                                               "\" has a name longer than 128 characters\n"},
@@ -818,11 +886,12 @@ TEST(Cards, ValuesOutsideWhatTheGeneratorTakes) {
       {"VESK-MODE -1\nVESK-CRS 27*1e6\nVESK-CRSB 27*1.", false, "gives CRS(1) = 1e+06, but this should be a factor <= 1000."},
       {"NUCRES-FACT -1", false, "gives FACT = -1, but this should be a factor >= 0 and <= 1000."},
       {"NUCRES-FACT 0", false, ""},
-      {ev + "EVCT-MPV 1\nEVCT-PV 1e7", true, "gives PV = 1e+07, but this should be a momentum <= 1e6 (MeV/c)."},
-      {ev + "EVCT-MPV 2\nEVCT-PV 0. 1e10", true, "gives PV = 1e+10, but this should be a momentum <= 1e6 (MeV/c)."},
-      {ev + "EVCT-MPV 1\nEVCT-PV 1e6", true, ""},
+      {ev + "EVCT-MPV 1\nEVCT-PV 1e7", true, "gives PV = 1e+07, but this should be a momentum below 1e6 MeV/c (the tables end at 1000 GeV)."},
+      {ev + "EVCT-MPV 2\nEVCT-PV 0. 1e10", true, "gives PV = 1e+10, but this should be a momentum below 1e6 MeV/c (the tables end at 1000 GeV)."},
+      {ev + "EVCT-MPV 1\nEVCT-PV 1e6", true, "gives PV = 1e+06, but this should be a momentum below 1e6 MeV/c (the tables end at 1000 GeV)."},
+      {ev + "EVCT-MPV 1\nEVCT-PV 999999.", true, ""},
       {ev + "EVCT-MPV 1\nEVCT-PV 1000.\nEVCT-DIR 1e10 0. 1.", true,
-       "gives PV times the length of DIR = 1e+13, but this should be a momentum <= 1e6 (MeV/c)."},
+       "gives PV times the length of DIR = 1e+13, but this should be a momentum below 1e6 MeV/c (the tables end at 1000 GeV)."},
       {ev + "EVCT-MPV 1\nEVCT-PV 1000.\nEVCT-POS 0. 1e39 0.", true, "gives POS = inf, but this should be a finite vertex."},
   };
   for (const auto& c : cases) {
@@ -839,5 +908,139 @@ TEST(Cards, ValuesOutsideWhatTheGeneratorTakes) {
     const std::string want = "card file \"" + d.cards + "\" " + c.line + "\n";
     ASSERT_GE(out.size(), want.size());
     EXPECT_EQ(out.substr(out.size() - want.size()), want);
+  }
+}
+
+// Cards whose values the run cannot take as written stop it with one line;
+// a word where a number was meant is named and the run goes on.
+TEST(Cards, CardsOutsideTheirRange) {
+  const std::string ev = "EVCT-NEVT 1\nEVCT-MPOS 1\nEVCT-POS 0. 0. 0.\nEVCT-MDIR 1\n"
+                         "EVCT-DIR 0. 0. 1.\nEVCT-MPV 1\nEVCT-PV 1000.\n";
+  const std::string nu = ev + "EVCT-IDPT 14\n", nubar = ev + "EVCT-IDPT -14\n";
+  const std::string zero = "gives MODE = -1 with every CRS and CRSB factor 0, but MODE = -1 "
+                           "needs a factor > 0 on a slot that holds an interaction mode.";
+  struct {
+    std::string cards;
+    int status;       // 1 refused, -1 run
+    std::string line; // refused: the line after the card file's name; run: a line printed
+  } cases[] = {
+      {nu + "EVCT-NEVT 4294967297", 1, ""},
+      {nu + "EVCT-NEVT -5", 1, "gives NEVT = -5, but this should be a number of events >= 0."},
+      {nu + "EVCT-NEVT 0", -1, ""},
+      {nu + "VESK-NUMFREP 2147483647", 1,
+       "gives NUMFREP = 2147483647, but this should be a nucleon count <= 1000."},
+      {nu + "VESK-NUMFREP 1001", 1,
+       "gives NUMFREP = 1001, but this should be a nucleon count <= 1000."},
+      {nu + "VESK-NUMFREP 1000", -1, ""},
+      {nu + "VESK-PFMAX nan", 1,
+       "gives PFMAX = \"nan\" (a word, not a number; FFREAD takes 1), but this should be a Fermi "
+       "momentum > 0 and <= 0.5 (GeV/c)."},
+      {nu + "VESK-MODE -1\nVESK-CRS 27*1e39", 1,
+       "gives CRS(1) = inf, but this should be a factor <= 1000."},
+      {nu + "VESK-MODE -1\nVESK-CRS 4*1. 5=1e39", 1,
+       "gives CRS(5) = inf, but this should be a factor <= 1000."},
+      // MODE -1: the factors must leave a mode to choose.
+      {nu + "VESK-MODE -1", 1, zero},
+      {nu + "VESK-MODE -1\nVESK-CRS 22=1.", 1, zero}, // slot 22 holds no mode
+      {nu + "VESK-MODE -1\nVESK-CRS 22=1. 1e-3", -1, ""},
+      {nubar + "VESK-MODE -1\nVESK-CRSB 27=0.5", -1, ""},
+      {nu + "VESK-MODE -1\nVESK-CRSB 1=0.5", -1, ""},
+      {nu + "VESK-MODE 0", -1, ""},
+      // Words in place of numbers: FFREAD's 1, named.
+      {nu + "EVCT-PV inf", -1, " FFGO  --- WORD \"inf\" SKIPPED, PV(1) SET TO 1: EVCT-PV inf"},
+      {nu + "VESK-FEFQE nan", -1, " FFGO  --- WORD \"nan\" SKIPPED, FEFQE SET TO 1: VESK-FEFQE nan"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cards);
+    CardDir d("cards-range", c.cards + "\n");
+    int st = 0;
+    const std::string out = capture_stdout(
+        [] {
+          necard();
+          necardev();
+        },
+        &st);
+    EXPECT_EQ(st, c.status) << out.substr(out.size() > 300 ? out.size() - 300 : 0);
+    if (c.status == -1) {
+      if (!c.line.empty()) {
+        EXPECT_NE(out.find(c.line + "\n"), std::string::npos) << out;
+      }
+      continue;
+    }
+    const std::string want =
+        c.line.empty() ? " FFGO  --- CARD REFUSED (4294967297 DOES NOT FIT IN 32 BITS): "
+                         "EVCT-NEVT 4294967297 in card file \"" + d.cards + "\"\n"
+                       : "card file \"" + d.cards + "\" " + c.line + "\n";
+    ASSERT_GE(out.size(), want.size());
+    EXPECT_EQ(out.substr(out.size() - want.size()), want);
+  }
+}
+
+// The largest momentum the cards accept has its energy inside the tables
+// (the coherent rejection bounds print no range line); the next one up is
+// refused.
+TEST(Cards, AcceptedMomentumIsInsideTheTables) {
+  const std::string head = "EVCT-NEVT 1\nEVCT-IDPT 14\nEVCT-MPOS 1\nEVCT-POS 0. 0. 0.\n";
+  const struct {
+    const char* what;
+    std::string cards; // PV follows
+    bool range;        // PV is the top of an MPV 2 range
+  } setups[] = {
+      {"along z", "EVCT-MDIR 1\nEVCT-DIR 0. 0. 1.\nEVCT-MPV 1\n", false},
+      {"oblique", "EVCT-MDIR 1\nEVCT-DIR 0.6 0. 0.8\nEVCT-MPV 1\n", false},
+      {"range", "EVCT-MDIR 1\nEVCT-DIR 0. 0. 1.\nEVCT-MPV 2\n", true},
+      {"isotropic", "EVCT-MDIR 2\nEVCT-MPV 1\n", false},
+  };
+  vesktarget.numatom = 16;
+  for (const auto& s : setups) {
+    SCOPED_TRACE(s.what);
+    const auto accepted = [&](float pv) {
+      char v[64];
+      std::snprintf(v, sizeof v, "%.9g", static_cast<double>(pv));
+      CardDir d("cards-top", head + s.cards + "EVCT-PV " + (s.range ? "0. " : "") + v + "\n");
+      int st = 0;
+      capture_stdout([] { necardev(); }, &st);
+      return st == -1;
+    };
+    // Largest accepted float between 9e5 and 1.1e6 (bit patterns are
+    // ordered like the values).
+    uint32_t lo, hi;
+    float f = 9.0e5f;
+    std::memcpy(&lo, &f, 4);
+    f = 1.1e6f;
+    std::memcpy(&hi, &f, 4);
+    ASSERT_TRUE(accepted(9.0e5f));
+    ASSERT_FALSE(accepted(1.1e6f));
+    while (hi - lo > 1) {
+      const uint32_t mid = lo + (hi - lo) / 2;
+      std::memcpy(&f, &mid, 4);
+      (accepted(f) ? lo : hi) = mid;
+    }
+    float top;
+    std::memcpy(&top, &lo, 4);
+    EXPECT_GT(top, 999000.0f);
+    ASSERT_TRUE(accepted(top));
+    // The energies the event draws at that momentum (the largest draw of a
+    // range, many isotropic directions), as the event computes them.
+    nevccard.pvevct[0] = s.range ? 0.0f : top;
+    nevccard.pvevct[1] = top;
+    const float just_below_one = std::nextafter(1.0f, 0.0f);
+    rlu_seed(4357);
+    const int draws = s.cards.find("MDIR 2") != std::string::npos ? 20000 : 1;
+    float emax = 0.0f;
+    for (int k = 0; k < draws; ++k) {
+      float pneu[3];
+      if (s.range) {
+        RluScript one{just_below_one};
+        nevecpnu(pneu);
+      } else {
+        nevecpnu(pneu);
+      }
+      float pg[3];
+      for (int j = 0; j < 3; ++j) pg[j] = 0.001f * pneu[j];
+      emax = std::max(emax, std::sqrt(pg[0] * pg[0] + pg[1] * pg[1] + pg[2] * pg[2]));
+    }
+    EXPECT_LT(emax, 1000.0f);
+    EXPECT_EQ(capture_stdout([&] { dcohmxnerein(emax); }), "");
   }
 }

@@ -3,6 +3,7 @@
 // The fixture table holds value(s, k, j) = 100 s + k + j/8 (0-based
 // indices), exact in single precision, so every interpolation is known.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -168,6 +169,16 @@ TEST_F(QeTable, FormatChecksStopTheRun) {
        "ccqe_xsec_ma1.2.dat: invalid cross section 'NaN' in record 7 of 1090", true},
       {"negative value", [](auto& l) { l[9].replace(l[9].rfind(' '), std::string::npos, " -1.0"); },
        "ccqe_xsec_ma1.2.dat: invalid cross section", true},
+      // Tested as stored, in single precision, with the line named.
+      {"infinite in single precision",
+       [](auto& l) { l[7].replace(l[7].rfind(' '), std::string::npos, " 1e39"); },
+       "ccqe_xsec_ma1.2.dat: invalid cross section '1e39' in record 7 of 1090 (line 8): not a "
+       "value >= 0 and <= 1e10 in single precision",
+       true},
+      {"too large", [](auto& l) { l[7].replace(l[7].rfind(' '), std::string::npos, " 3e38"); },
+       "ccqe_xsec_ma1.2.dat: invalid cross section '3e38' in record 7 of 1090 (line 8)", true},
+      {"control bytes", [](auto& l) { l[5].replace(l[5].rfind(' '), 1, " \x7f"); },
+       "ccqe_xsec_ma1.2.dat: unreadable value '\\x7f", true},
   };
   for (const Case& c : cases) {
     fnelspau_reset();
@@ -200,6 +211,16 @@ TEST_F(QeTable, MissingFileIsOneClearLine) {
   EXPECT_EQ(out,
             "ccqe_xsec_ma1.2.dat: cannot open the quasi-elastic cross-section table (No such file "
             "or directory)\n");
+}
+
+TEST_F(QeTable, DirectoryIsNamed) {
+  ASSERT_EQ(mkdir(kFile, 0755), 0);
+  int st;
+  const std::string out = first_call(&st);
+  rmdir(kFile);
+  EXPECT_EQ(st, 1);
+  EXPECT_NE(out.find("ccqe_xsec_ma1.2.dat: cannot be read: Is a directory\n"), std::string::npos)
+      << out;
 }
 
 TEST_F(QeTable, BoundNeutralCurrentUsesTheTable) {

@@ -175,6 +175,25 @@ TEST_F(Samples, HadtrackUntransportedHadronAndArguments) {
   EXPECT_EQ(run("hadtrack", c, "had2.nt 22x", out), 1);
   EXPECT_NE(out.find("is not an integer"), std::string::npos) << out;
   EXPECT_FALSE(fs::exists(dir + "/had2.nt"));
+  // The code is read as atoi reads it: any leading white space, the whole
+  // 32-bit range; anything else is refused.
+  const struct {
+    const char* arg;
+    const char* line; // "" when refused
+  } codes[] = {
+      {"\"$(printf '\\t\\n\\v 2212')\"", "Trying to track         2212"},
+      {"-2147483648", "Trying to track           -2147483648"},
+      {"2147483648", ""},
+      {"-2147483649", ""},
+      {"\"22 x\"", ""},
+      {"\"- 22\"", ""},
+  };
+  for (const auto& k : codes) {
+    const int st = run("hadtrack", c, std::string("had3.nt ") + k.arg, out);
+    EXPECT_EQ(st, *k.line ? 0 : 1) << k.arg << out;
+    EXPECT_NE(out.find(*k.line ? k.line : "is not an integer"), std::string::npos) << k.arg << out;
+    fs::remove(dir + "/had3.nt");
+  }
   EXPECT_EQ(run("hadtrack", c, std::string(128, 'a') + " 211", out), 1);
   EXPECT_NE(out.find("LONGER THAN 127"), std::string::npos) << out;
   EXPECT_TRUE(run("hadtrack", c, std::string(127, 'a') + " 22", out) == 0) << out;
@@ -311,11 +330,19 @@ TEST_F(Samples, XsectableLayoutAndExclusiveCreate) {
       << out;
   EXPECT_EQ(file_text(dir + "/totpau.tbl"), before);
 
-  // MODE -1 without CRS cards: every factor 0, every value 0.
+  // MODE -1 without CRS cards: every factor 0, refused with one line when
+  // the cards are read, before the table is created.
   fs::remove(dir + "/totpau.tbl");
-  ASSERT_TRUE(xsectable(cards(std::string("VESK-MODE -1\n") + kOneEvent), t));
-  for (size_t i = 1; i < t.size(); ++i)
-    EXPECT_EQ(t[i].substr(7), "  0.000000  0.000000  0.000000  0.000000") << t[i];
+  EXPECT_EQ(run("xsectable", cards(std::string("VESK-MODE -1\n") + kOneEvent), "", out), 1);
+  EXPECT_NE(out.find("gives MODE = -1 with every CRS and CRSB factor 0"), std::string::npos)
+      << out;
+  EXPECT_FALSE(fs::exists(dir + "/totpau.tbl"));
+  // Antineutrino factors alone: the neutrino columns are 0.
+  ASSERT_TRUE(xsectable(cards(std::string("VESK-MODE -1\nVESK-CRSB 27*1.\n") + kOneEvent), t));
+  for (size_t i = 1; i < t.size(); ++i) {
+    EXPECT_EQ(t[i].substr(7, 10), "  0.000000") << t[i];
+    EXPECT_EQ(t[i].substr(27, 10), "  0.000000") << t[i];
+  }
 
   // Values of 1000 and more do not fit F10.6.
   EXPECT_EQ(fort_format_str("(F10.6)", {1000.0f}), "**********");

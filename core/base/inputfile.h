@@ -1,0 +1,34 @@
+// Input files (card file, seed file, tables) read whole within a bound,
+// and input text made safe to quote on the console.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Largest card file (16 MB) and seed file (4 KB) the readers take, and the
+// bound on a cross-section table (16 MB).
+constexpr std::size_t kCardFileLimit = std::size_t{16} << 20;
+constexpr std::size_t kSeedFileLimit = std::size_t{4} << 10;
+constexpr std::size_t kTableFileLimit = std::size_t{16} << 20;
+
+// A cross section of a table (10^-38 cm^2), as stored in single
+// precision, is finite, not negative and at most 1e10 (some 10^6 times the
+// largest neutrino cross section of the tables, and far enough from the
+// largest float that the mode selection's sums of 27 slots times factors
+// up to 1000 stay finite).
+constexpr float kMaxTableXsec = 1.0e10f;
+inline bool table_xsec_ok(float v) { return v >= 0.0f && v <= kMaxTableXsec; }
+constexpr const char* kTableXsecNeed = "a value >= 0 and <= 1e10 in single precision";
+
+// Reads file NAME whole into TEXT when it holds at most LIMIT bytes.
+// Returns an empty string, or what is wrong as a phrase to follow the
+// file's name: "cannot be opened: <reason>", "cannot be read: Is a
+// directory", "is longer than <LIMIT> bytes" or "cannot be read: <reason>".
+// Reading stops within one buffer (64 KB) past LIMIT, so an endless
+// device ends it too.
+std::string read_bounded(const std::string& name, std::size_t limit, std::string& text);
+
+// TEXT with every byte that does not print (control bytes, DEL, bytes
+// above 127) written as \xHH, cut after MAX bytes of TEXT with "...".
+std::string printable(std::string_view text, std::size_t max = 40);
