@@ -341,8 +341,9 @@ TEST(CohRein, DifferentialAgainstIndependentEvaluation) {
   struct P {
     double e, x, y, z, phi;
   };
-  // The last point lies where the cos(phi) term alone lifts the exponent
-  // above the cut (without it the sum is below -20).
+  // At the last point the cos(phi) term of the exponent (about +12)
+  // nearly cancels the rest (about -14): a bound on the exponent taking
+  // that term with the wrong sign would cut the point.
   const P pts[] = {{1.0, 0.02, 0.5, 0.98, 3.0},        {1.0, 0.05, 0.3, 0.95, 2.0},
                    {0.5, 0.03, 0.55, 0.9, 3.1},        {3.0, 0.005, 0.3, 0.995, 2.5},
                    {10.0, 0.002, 0.6, 0.9999, 3.14},   {2.0, 0.01, 0.2, 0.99, 0.3},
