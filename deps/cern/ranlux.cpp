@@ -55,10 +55,28 @@ inline int32_t word(long long n) {
   return static_cast<int32_t>(v & 0xffffffu);
 }
 
-// Limbs FRONT..TO-1.
-void compute_to(int to) {
+bool g_portable = false; // step with the portable loop even where there is assembly
+
+// Limbs FRONT..TO-1, with the borrow from plain comparisons.
+void compute_portable(int to) {
   uint64_t* w = st.w;
+  uint64_t c = st.carry;
+  for (int k = st.front; k < to; ++k) {
+    const uint64_t a = (w[k - 4] >> 16) | (w[k - 3] << 48);
+    const uint64_t b = w[k - 9];
+    const uint64_t d = a - b;
+    const uint64_t c1 = a < b;
+    w[k] = d - c;
+    c = c1 | (d < c);
+  }
+  st.carry = c;
+  st.front = to;
+}
+
 #if defined(__x86_64__)
+// Limbs FRONT..TO-1, with the borrow in the carry flag.
+void compute_x86(int to) {
+  uint64_t* w = st.w;
   unsigned char c = static_cast<unsigned char>(st.carry);
   int k = st.front;
   // Three limbs at a time: each of the three reads only limbs of earlier
@@ -95,19 +113,20 @@ void compute_to(int to) {
     c = _subborrow_u64(c, a, w[k - 9], &d);
     w[k] = d;
   }
-#else
-  uint64_t c = st.carry;
-  for (int k = st.front; k < to; ++k) {
-    const uint64_t a = (w[k - 4] >> 16) | (w[k - 3] << 48);
-    const uint64_t b = w[k - 9];
-    const uint64_t d = a - b;
-    const uint64_t c1 = a < b;
-    w[k] = d - c;
-    c = c1 | (d < c);
-  }
-#endif
   st.carry = c;
   st.front = to;
+}
+#endif
+
+// Limbs FRONT..TO-1.
+void compute_to(int to) {
+#if defined(__x86_64__)
+  if (!g_portable) [[likely]] {
+    compute_x86(to);
+    return;
+  }
+#endif
+  compute_portable(to);
 }
 
 // Moves the string down by a multiple of 3 limbs (8 words), keeping the 9
@@ -191,6 +210,8 @@ void fill_from_seed(int32_t jseed) {
 
 } // namespace
 namespace ranlux_detail {
+void set_portable(bool on) { g_portable = on; }
+
 void refill() {
   if (!st.seeded) {
     fort_write("(A,I12)", {" RANLUX DEFAULT INITIALIZATION: ", kDefaultSeed});

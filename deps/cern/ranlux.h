@@ -27,6 +27,9 @@ struct Block {
 };
 extern Block block;
 void refill();
+// Test seam: true steps the generator with its portable loop even where
+// the x86-64 assembly is built; the numbers are the same.
+void set_portable(bool on);
 } // namespace ranlux_detail
 
 // The next RANLUX number, as ranlux(&r, 1) gives it.

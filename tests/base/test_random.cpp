@@ -147,7 +147,7 @@ struct RefRanlux {
 
 // Bit for bit over 10^7 numbers at luxury 3, at the other levels and odd
 // and even p values, after reseeding and after restarts inside a block.
-TEST(Ranlux, PackedGeneratorEqualsWordByWordReference) {
+void expect_word_by_word_reference() {
 #ifdef __SANITIZE_ADDRESS__
   constexpr int kLong = 1000000;
 #else
@@ -191,6 +191,19 @@ TEST(Ranlux, PackedGeneratorEqualsWordByWordReference) {
     const float a = ranlux_next(), b = ref.next();
     ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << i;
   }
+}
+
+// The generator as built for this machine (the x86-64 assembly where
+// there is one).
+TEST(Ranlux, PackedGeneratorEqualsWordByWordReference) { expect_word_by_word_reference(); }
+
+// The portable loop, the only one on other machines.
+TEST(Ranlux, PortableLoopEqualsWordByWordReference) {
+  struct Portable {
+    Portable() { ranlux_detail::set_portable(true); }
+    ~Portable() { ranlux_detail::set_portable(false); }
+  } portable;
+  expect_word_by_word_reference();
 }
 
 TEST(Rm48, SeedingBitsReproduceRanmarTestValues) {

@@ -341,11 +341,17 @@ TEST(CohRein, DifferentialAgainstIndependentEvaluation) {
   struct P {
     double e, x, y, z, phi;
   };
-  const P pts[] = {{1.0, 0.02, 0.5, 0.98, 3.0},      {1.0, 0.05, 0.3, 0.95, 2.0},
-                   {0.5, 0.03, 0.55, 0.9, 3.1},      {3.0, 0.005, 0.3, 0.995, 2.5},
-                   {10.0, 0.002, 0.6, 0.9999, 3.14}, {2.0, 0.01, 0.2, 0.99, 0.3}};
-  for (int cc : {1, 0}) {
-    for (const P& p : pts) {
+  // At the last point the cos(phi) term of the exponent (about +12)
+  // nearly cancels the rest (about -14): a bound on the exponent taking
+  // that term with the wrong sign would cut the point.
+  const P pts[] = {{1.0, 0.02, 0.5, 0.98, 3.0},        {1.0, 0.05, 0.3, 0.95, 2.0},
+                   {0.5, 0.03, 0.55, 0.9, 3.1},        {3.0, 0.005, 0.3, 0.995, 2.5},
+                   {10.0, 0.002, 0.6, 0.9999, 3.14},   {2.0, 0.01, 0.2, 0.99, 0.3},
+                   {10.0, 0.0198, 0.645, 0.99827, 3.349}};
+  // Charged and neutral pions alternate at one energy: nothing kept from
+  // the previous point may carry the other pion's mass.
+  for (const P& p : pts) {
+    for (int cc : {1, 0}) {
       const double pim = cc ? 0.139568 : 0.134973;
       const double want = ref_rein(p.e, p.x, p.y, p.z, p.phi, pim, 0.105658, 16, cc);
       nework.ipne[4] = cc ? 211 : 111;

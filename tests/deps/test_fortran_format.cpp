@@ -73,6 +73,49 @@ TEST(FortranFormat, EditDescriptorsMatchGfortran) {
   for (const FmtCase& c : cases) EXPECT_EQ(fort_format_str(c.fmt, c.args), c.want) << c.fmt;
 }
 
+// G editing picks F or E from the value rounded to d digits: just below
+// 10^k - 0.5 10^(k-d) a value keeps its decade, just above it rounds into
+// the next one (and past 10^d - 0.5 into the E form; below 0.1 - 0.5
+// 10^(-d-1) into the E form too).  Floats and doubles, both signs.
+TEST(FortranFormat, GEditingChoosesItsFormAfterRounding) {
+  struct Case {
+    double x; // also written as a float
+    const char* want;
+  };
+  const Case g136[] = {
+      {0.09999994, " 0.999999E-01"}, {0.09999996, " 0.100000    "},
+      {0.9999994, " 0.999999    "},  {0.9999996, "  1.00000    "},
+      {9.999994, "  9.99999    "},   {9.999996, "  10.0000    "},
+      {99.99994, "  99.9999    "},   {99.999996, "  100.000    "},
+      {999.9994, "  999.999    "},   {999.99996, "  1000.00    "},
+      {9999.994, "  9999.99    "},   {9999.9996, "  10000.0    "},
+      {99999.94, "  99999.9    "},   {99999.996, "  100000.    "},
+      {999999.4, "  999999.    "},   {999999.94, " 0.100000E+07"},
+  };
+  // The same field with a minus sign in the column before the first digit.
+  auto negated = [](std::string s) {
+    s[s.find_first_not_of(' ') - 1] = '-';
+    return s;
+  };
+  for (const Case& c : g136) {
+    const float f = static_cast<float>(c.x);
+    EXPECT_EQ(fort_format_str("(G13.6)", {c.x}), c.want) << c.x;
+    EXPECT_EQ(fort_format_str("(G13.6)", {f}), c.want) << "float " << c.x;
+    EXPECT_EQ(fort_format_str("(G13.6)", {-c.x}), negated(c.want)) << -c.x;
+    EXPECT_EQ(fort_format_str("(G13.6)", {-f}), negated(c.want)) << "float " << -c.x;
+  }
+  const FmtCase other[] = {
+      {"(G15.7)", {9999999.6}, "  0.1000000E+08"}, {"(G15.7)", {9999999.4}, "   9999999.    "},
+      {"(G15.7)", {0.99999996}, "   1.000000    "}, {"(G15.7)", {0.099999996}, "  0.1000000    "},
+      {"(G15.7)", {0.099999994}, "  0.9999999E-01"}, {"(G12.3)", {9.996}, "    10.0    "},
+      {"(G12.3)", {999.6}, "   0.100E+04"},       {"(G12.3)", {999.4}, "    999.    "},
+      {"(G12.3)", {-0.09996}, "  -0.100    "},    {"(G12.3)", {-0.09994}, "  -0.999E-01"},
+      {"(G10.1)", {9.6}, "   0.1E+02"},          {"(G10.1)", {9.4}, "    9.    "},
+      {"(G10.1)", {0.096}, "   0.1    "},
+  };
+  for (const FmtCase& c : other) EXPECT_EQ(fort_format_str(c.fmt, c.args), c.want) << c.fmt;
+}
+
 TEST(FortranFormat, ListDirectedMatchesGfortran) {
   EXPECT_EQ(fort_list_str({"NECARD : FERM   = ", 0}), " NECARD : FERM   =            0");
   EXPECT_EQ(fort_list_str({"NECARD : PFSURF = ", 0.225f}), " NECARD : PFSURF =   0.224999994    ");

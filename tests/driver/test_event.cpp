@@ -376,6 +376,29 @@ TEST_F(EventSteps, EtaKaonOmega) {
   expect_appended(12, -211, 8, 0.9f);
 }
 
+// The eta's final interaction kind: 1 (pi N) leaves one pion, 2 (pi Delta)
+// and 3 (rho N) two.
+TEST_F(EventSteps, EtaConversionKeepsBothPionsForEveryTwoPionKind) {
+  struct Case {
+    int ndis, npions;
+  } cases[] = {{1, 1}, {2, 2}, {3, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("kind " + std::to_string(c.ndis));
+    SetUp();
+    bound_event({221});
+    g_eta_ndis = c.ndis, g_eta_kin1 = 211, g_eta_kin2 = -211;
+    neffect();
+    expect_closed(5, 3);
+    ASSERT_EQ(vcwork.nvc, 5 + c.npions);
+    expect_appended(6, 211, 5, kPosOutside);
+    EXPECT_EQ(vcwork.pvc[5][0], 0.5f * 400.0f);
+    if (c.npions == 2) {
+      expect_appended(7, -211, 5, kPosOutside);
+      EXPECT_EQ(vcwork.pvc[6][0], 0.25f * 400.0f);
+    }
+  }
+}
+
 TEST_F(EventSteps, KaonChangingKindKeepsItsMomentum) {
   bound_event({321});
   g_kaon_ko = 310;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <string>
 
 #include "core/base/records.h"
@@ -109,6 +110,76 @@ TEST(PionWaves, MediumCorrectedReferenceValues) {
     const float gk[3] = {0, 0, c.gk};
     expect_c(efs11mc(sk, gk, ppi, 0.0f), c.s11re, c.s11im, 1.2e-3);
     expect_c(efp33mc(sk, gk, ppi, 0.0f), c.p33re, c.p33im, 1.2e-3);
+  }
+  set_nucleus(8);
+}
+
+// The blocking integral does not depend on the wave, only on l: for waves
+// of one l, 1/f_medium - 1/f_free is the same, -(2c/pi) I_l.  That ties
+// every corrected S wave to efs11mc and every P wave to efp33mc (both held
+// to reference values above); efcalamp's eight combinations are then those
+// of the single-wave routines.  Pairs with the pole inside and outside the
+// blocking range and with no Fermi sea.
+TEST(PionWaves, CombinedAmplitudesFromTheSingleWaves) {
+  struct Pair {
+    float sk[3], gk[3], ppi[3], pf;
+  } pairs[] = {{{0, 0, 200}, {0, 0, 100}, {0, 0, 300}, 200},
+               {{0, 0, 200}, {0, 0, 400}, {0, 0, 300}, 100},
+               {{30, -60, 150}, {80, 20, 250}, {100, 0, 280}, 250},
+               {{0, 120, 260}, {0, 300, 500}, {0, 150, 420}, 150},
+               {{0, 0, 200}, {0, 0, 100}, {0, 0, 300}, 0}};
+  auto inv = [](EfComplex a) {
+    const double d = double(a.re) * a.re + double(a.im) * a.im;
+    return std::complex<double>(a.re / d, -a.im / d);
+  };
+  auto near = [](EfComplex got, EfComplex want, const char* what) {
+    const double scale = std::hypot(want.re, want.im);
+    EXPECT_NEAR(got.re, want.re, 1e-6 * scale) << what;
+    EXPECT_NEAR(got.im, want.im, 1e-6 * scale) << what;
+  };
+  auto lin = [](float a, EfComplex x, float b, EfComplex y) {
+    return EfComplex{a * x.re + b * y.re, a * x.im + b * y.im};
+  };
+  for (const auto& p : pairs) {
+    SCOPED_TRACE(p.pf);
+    if (p.pf > 0) {
+      set_fermi(p.pf);
+    } else {
+      set_nucleus(8);
+      eftarget.dnorm = 1e30f; // no nucleons: pF = 0
+    }
+    const float k = std::sqrt(p.sk[0] * p.sk[0] + p.sk[1] * p.sk[1] + p.sk[2] * p.sk[2]);
+    const EfComplex s11 = efs11mc(p.sk, p.gk, p.ppi, 0.0f), s31 = efs31mc(p.sk, p.gk, p.ppi, 0.0f);
+    const EfComplex p11 = efp11mc(p.sk, p.gk, p.ppi, 0.0f), p13 = efp13mc(p.sk, p.gk, p.ppi, 0.0f);
+    const EfComplex p31 = efp31mc(p.sk, p.gk, p.ppi, 0.0f), p33 = efp33mc(p.sk, p.gk, p.ppi, 0.0f);
+    const auto s_shift = inv(s11) - inv(efs11(k)), p_shift = inv(p33) - inv(efp33(k));
+    if (p.pf > 0) {
+      ASSERT_GT(std::abs(s_shift), 1e-3 * std::abs(inv(s11)));
+      ASSERT_GT(std::abs(p_shift), 1e-3 * std::abs(inv(p33)));
+    }
+    const struct {
+      const char* name;
+      EfComplex mc, free;
+      std::complex<double> shift;
+    } waves[] = {{"S31", s31, efs31(k), s_shift},
+                 {"P11", p11, efp11(k), p_shift},
+                 {"P13", p13, efp13(k), p_shift},
+                 {"P31", p31, efp31(k), p_shift}};
+    for (const auto& w : waves) {
+      const auto d = inv(w.mc) - inv(w.free);
+      EXPECT_LT(std::abs(d - w.shift), 1e-5 * std::abs(inv(w.mc)) + 1e-4 * std::abs(w.shift))
+          << w.name;
+    }
+    pshift = {};
+    efcalamp(p.sk, p.gk, p.ppi, 0.0f);
+    near(pshift.s11, s11, "s11");
+    near(pshift.s31, s31, "s31");
+    near(pshift.p1nf, lin(1, p11, 2, p13), "p1nf");
+    near(pshift.p3nf, lin(1, p31, 2, p33), "p3nf");
+    near(pshift.p1sf, lin(1, p11, -1, p13), "p1sf");
+    near(pshift.p3sf, lin(1, p31, -1, p33), "p3sf");
+    near(pshift.d1nf, lin(2, efd13(k), 3, efd15(k)), "d1nf");
+    near(pshift.d1sf, lin(1, efd13(k), -1, efd15(k)), "d1sf");
   }
   set_nucleus(8);
 }

@@ -377,6 +377,25 @@ void expectJsrootReads(const std::string& f, const std::vector<ExpectedEvent>& e
   EXPECT_NE(out.find(", 0 mismatches"), std::string::npos) << out;
 }
 
+// JSROOT finds each branch's fTotBytes equal to the sum over its baskets of
+// key length plus object length (and fZipBytes to the sum of their sizes),
+// with more than one basket per data branch somewhere.
+void expectJsrootBasketTotals(const std::string& f) {
+  int status = 0;
+  std::string out = runCommand(
+      "node " + source_path("tests/js/basket_totals.mjs") + " " + f + " vesktree 2>&1", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find(", 0 mismatches"), std::string::npos) << out;
+  int branches = 0, baskets = 0;
+  const size_t at = out.find("basket_totals: ");
+  ASSERT_NE(at, std::string::npos) << out;
+  ASSERT_EQ(std::sscanf(out.c_str() + at, "basket_totals: %d branches, %d baskets", &branches,
+                        &baskets),
+            2)
+      << out;
+  EXPECT_GT(baskets, branches) << out;
+}
+
 class RootOutput : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -645,6 +664,7 @@ TEST_F(RootOutput, IndependentReaderJsroot) {
   }
   ASSERT_GT(counts[0] * counts[1] * counts[2], 0);
   expectJsrootReads(f, ev, dir);
+  expectJsrootBasketTotals(f);
 }
 
 // Big-endian fields of a file's bytes.
@@ -746,6 +766,7 @@ TEST_F(RootOutput, LargeFileLayoutPastTheMark) {
         GTEST_SKIP() << missing;
       }
       expectJsrootReads(f, ev, dir);
+      expectJsrootBasketTotals(f);
     }
   }
 }

@@ -457,10 +457,11 @@ TEST(VeskListing, NumbersAsPrintf) {
       std::string got = "<";
       listfmt::append_g(got, x);
       ASSERT_EQ(got, std::string("<") + want) << std::hexfloat << x;
-      const long long i = static_cast<long long>(std::fmod(x, 9.2e18));
-      std::snprintf(want, sizeof want, "%lld", std::isfinite(x) ? i : 0LL);
+      // Only a finite value converts (|fmod| < 9.2e18 fits a long long).
+      const long long i = std::isfinite(x) ? static_cast<long long>(std::fmod(x, 9.2e18)) : 0LL;
+      std::snprintf(want, sizeof want, "%lld", i);
       got.clear();
-      listfmt::append_d(got, std::isfinite(x) ? i : 0LL);
+      listfmt::append_d(got, i);
       ASSERT_EQ(got, want);
     }
 }
