@@ -2,6 +2,7 @@
 #include "core/base/mass.h"
 
 #include <cstdlib>
+#include <limits>
 
 namespace {
 // A switch rather than a scan: the lookup runs in every trial of some
@@ -80,7 +81,11 @@ float mass_of(int code) {
 }
 } // namespace
 
-void mcmass(int ipart, float& amass) { amass = mass_of(std::abs(ipart)); }
+void mcmass(int ipart, float& amass) {
+  // -2^31 has no magnitude in int (and no mass).
+  amass = mass_of(ipart == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max()
+                                                            : std::abs(ipart));
+}
 
 void mcmassgv(int ipart, float& amass) {
   float m;

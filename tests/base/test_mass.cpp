@@ -1,6 +1,8 @@
 // The particle mass table: every code, either sign, unknown codes, GeV form.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/base/mass.h"
 
 namespace {
@@ -29,6 +31,12 @@ TEST(Mass, EveryCodeBothSignsAndUnknownCodes) {
       EXPECT_EQ(m, r.mev) << sign * r.code;
       EXPECT_EQ(g, r.mev * 0.001f) << sign * r.code;
     }
+  }
+  // The extreme codes of a command line (hadtrack): no mass, no overflow.
+  for (const int code : {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
+    float m = -1.0f;
+    mcmass(code, m);
+    EXPECT_EQ(m, 0.0f) << code;
   }
 }
 
