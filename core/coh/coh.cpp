@@ -464,8 +464,8 @@ namespace {
 // at phi = pi, where it is -2 bte [y (ax + y) - alpha z - sqrt(D (1 - z^2))],
 // largest at z = alpha / sqrt(alpha^2 + D).  The floats either side of that
 // z are taken too: near z = 1 the peak can be narrower than their spacing.
-float rein_best_direction(float e, float x, float y, float pimass, float mlep, float atomn,
-                          bool cc, float am) {
+float rein_best_direction(float e, float x, float y, float pimass, float mlep, float atomn, bool cc,
+                          float am) {
   const double ax = static_cast<double>(am) * x / e;
   const double pe = static_cast<double>(pimass) / e;
   const double y2 = static_cast<double>(y) * y - pe * pe;
@@ -722,8 +722,8 @@ void necohvct(int ipar, float e, int mode, const float dir[3], int& ierr) {
     // Above kReinScanAbove the tabulated rows are 100 GeV wide and their
     // bound lies up to ten times above the largest value: the bound comes
     // from a scan at this energy instead, with the tables' margin.
-    const float fmax = e > kReinScanAbove ? dcohmxnerein_scan(e, pimass, mumass, atomn, cc)
-                                          : dcohmxnerein(e);
+    const float fmax =
+        e > kReinScanAbove ? dcohmxnerein_scan(e, pimass, mumass, atomn, cc) : dcohmxnerein(e);
     const long ntries = possible ? g_try_limit : 0;
     for (long itry = 0; itry < ntries; ++itry) {
       const float ymin = pimass / e;

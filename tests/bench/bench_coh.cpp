@@ -52,16 +52,19 @@ void bench_high(float e, double budget) {
   do {
     int ierr;
     necohvct(14, e, 16, dir, ierr);
-    if (ierr == 0) ++events;
-    else ++fails;
+    if (ierr == 0)
+      ++events;
+    else
+      ++fails;
     cpu = static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
   } while (cpu < budget);
   const double tries = static_cast<double>(rlu_count() - d0) / 6.0;
   const double per = events > 0 ? 1.0 / events : 0.0;
-  std::fprintf(stderr,
-               "Rein-Sehgal CC E %6.1f GeV: %d events, %d calls at the try limit, %.3g tries/event, "
-               "%.3g CPU s/event, %.1f ns/try\n",
-               e, events, fails, tries * per, cpu * per, cpu / tries * 1e9);
+  std::fprintf(
+      stderr,
+      "Rein-Sehgal CC E %6.1f GeV: %d events, %d calls at the try limit, %.3g tries/event, "
+      "%.3g CPU s/event, %.1f ns/try\n",
+      e, events, fails, tries * per, cpu * per, cpu / tries * 1e9);
 }
 
 } // namespace
