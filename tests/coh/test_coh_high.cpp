@@ -52,13 +52,16 @@ Expect expected(float e, float pimass, float mlep, float am) {
   const float a23 = static_cast<float>(std::pow(16.0, static_cast<double>(0.6666667f)));
   const double b = static_cast<double>(a23 * e * e / 0.11681389f) / (double(e) * e);
   const double ymin = double(pimass) / e, ytop = 1.0 - double(mlep) / e;
-  constexpr int kNy = 600, kNx = 300;
+  // y = ymin + (ytop - ymin) u^2: fine steps at small y, where the
+  // pion-nucleon inputs have their resonance structure.
+  constexpr int kNy = 1500, kNx = 200;
   constexpr float kPi = 3.1415927f;
   std::vector<double> tfine(kFine);
   for (int iy = 0; iy < kNy; ++iy) {
-    const double yd = ymin + (ytop - ymin) * (iy + 0.5) / kNy;
+    const double uy = (iy + 0.5) / kNy;
+    const double yd = ymin + (ytop - ymin) * uy * uy;
     const float y = static_cast<float>(yd);
-    const double dy = (ytop - ymin) / kNy;
+    const double dy = 2.0 * uy * (ytop - ymin) / kNy;
     // x from the charged-current Q^2 minimum to the domain's edge.
     const double q2min = double(mlep) * mlep * y / (1.0 - y);
     const double xlo = q2min / (2.0 * am * e * y);
@@ -119,10 +122,10 @@ std::vector<int> groups(const std::vector<double>& h, int n) {
   return edge;
 }
 
-// Pearson chi-square of the counts N (fine bins) against the shape H,
-// grouped at EDGE.
+// Pearson chi-square of the counts N (fine bins of width STEP) against the
+// shape H, grouped at EDGE.
 double chi2(const std::vector<double>& n, const std::vector<double>& h,
-            const std::vector<int>& edge, int& ndf) {
+            const std::vector<int>& edge, double step, int& ndf) {
   double nt = 0.0, ht = 0.0;
   for (int k = 0; k < kFine; ++k) nt += n[k], ht += h[k];
   double c = 0.0;
@@ -132,7 +135,8 @@ double chi2(const std::vector<double>& n, const std::vector<double>& h,
     for (int k = edge[g]; k < edge[g + 1]; ++k) ng += n[k], hg += h[k];
     const double mu = nt * hg / ht;
     c += (ng - mu) * (ng - mu) / mu;
-    std::printf("  group %zu: %4.0f events, %6.1f expected\n", g, ng, mu);
+    std::printf("  [%.4g, %.4g): %4.0f events, %6.1f expected\n", edge[g] * step,
+                edge[g + 1] * step, ng, mu);
   }
   return c;
 }
@@ -155,21 +159,28 @@ TEST(CohHighEnergy, ReinSehgalPionEnergyAndTFollowTheDifferential) {
     int ierr;
     necohvct(14, kE, 16, dir, ierr);
     ASSERT_EQ(ierr, 0);
-    const float *k = nework.pne[0], *l = nework.pne[2], *p = nework.pne[4];
-    double pp2 = 0.0, t = 0.0;
-    for (int j = 0; j < 3; ++j) {
-      pp2 += double(p[j]) * p[j];
-      const double d = double(k[j]) - l[j] - p[j];
-      t += d * d;
-    }
-    ny[ybin(std::sqrt(pp2 + double(mpi) * mpi) / kE)] += 1.0;
-    nt[tbin(t)] += 1.0;
+    // |t| of the formula: q from Q^2 and nu by the massless-lepton
+    // relations (the lepton's own angle also holds m_mu^2), transverse
+    // part opposite to the lepton's; Q^2 from the lepton angle as the
+    // generator set it, 1 - cos from the transverse momentum.
+    const float *l = nework.pne[2], *p = nework.pne[4];
+    const double e = kE, ltx = l[0], lty = l[1], lz = l[2];
+    const double lt = std::hypot(ltx, lty), lp = std::sqrt(lt * lt + lz * lz);
+    const double pp2 = double(p[0]) * p[0] + double(p[1]) * p[1] + double(p[2]) * p[2];
+    const double epi = std::sqrt(pp2 + double(mpi) * mpi), y = epi / e;
+    const double one_minus_w = lt * lt / (lp * (lp + lz));
+    const double q2 = 2.0 * e * (e - epi) * one_minus_w - double(ml) * ml;
+    const double ql = e * y + q2 / (2.0 * e);
+    const double qt = std::sqrt(std::max(0.0, q2 * (1.0 - y - q2 / (4.0 * e * e))));
+    const double dx = -qt * ltx / lt - p[0], dy = -qt * lty / lt - p[1], dz = ql - p[2];
+    ny[ybin(y)] += 1.0;
+    nt[tbin(dx * dx + dy * dy + dz * dz)] += 1.0;
   }
   int dy, dt;
-  std::printf("pion energy:\n");
-  const double cy = chi2(ny, ex.y, groups(ex.y, kBins), dy);
-  std::printf("|t|:\n");
-  const double ct = chi2(nt, ex.t, groups(ex.t, kBins), dt);
+  std::printf("pion energy (GeV):\n");
+  const double cy = chi2(ny, ex.y, groups(ex.y, kBins), kE / kFine, dy);
+  std::printf("|t| (GeV^2):\n");
+  const double ct = chi2(nt, ex.t, groups(ex.t, kBins), kTTop / kFine, dt);
   std::printf("chi2: pion energy %.2f / %d, |t| %.2f / %d\n", cy, dy, ct, dt);
   ASSERT_EQ(dy, kBins - 1);
   ASSERT_EQ(dt, kBins - 1);
