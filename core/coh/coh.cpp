@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "core/base/mass.h"
 #include "core/base/random.h"
@@ -457,6 +458,85 @@ float dcohmxnekart(float e) {
   return bound_factor() * tab[ie];
 }
 
+namespace {
+// Largest dcohnerein_point at (X, Y) over the pion direction.  Only the
+// form-factor exponent t1 + t2a cos(phi) depends on it (t2a <= 0): largest
+// at phi = pi, where it is -2 bte [y (ax + y) - alpha z - sqrt(D (1 - z^2))],
+// largest at z = alpha / sqrt(alpha^2 + D).  The floats either side of that
+// z are taken too: near z = 1 the peak can be narrower than their spacing.
+float rein_best_direction(float e, float x, float y, float pimass, float mlep, float atomn, bool cc,
+                          float am) {
+  const double ax = static_cast<double>(am) * x / e;
+  const double pe = static_cast<double>(pimass) / e;
+  const double y2 = static_cast<double>(y) * y - pe * pe;
+  const double alpha = y * (ax + 1.0) * std::sqrt(std::fabs(y2));
+  const double d = std::fabs((1.0 - (0.5 * ax + 1.0) * y) * y2 * 2.0 * ax * y);
+  const double n = std::sqrt(alpha * alpha + d);
+  const float zs = n > 0.0 ? static_cast<float>(alpha / n) : 1.0f;
+  constexpr float kPi = 3.1415927f;
+  float best = 0.0f;
+  for (float z : {std::nextafter(zs, -2.0f), zs, std::nextafter(zs, 2.0f)}) {
+    if (z > 1.0f) continue;
+    const float f = dcohnerein_point(e, x, y, z, kPi, pimass, mlep, atomn, cc);
+    if (f > best) best = f;
+  }
+  return best;
+}
+} // namespace
+
+float dcohmxnerein_scan(float e, float pimass, float mlep, float atomn, bool cc) {
+  struct Last {
+    bool set = false;
+    float e = 0.0f, pimass = 0.0f, mlep = 0.0f, atomn = 0.0f;
+    bool cc = false;
+    float bound = 0.0f;
+  };
+  thread_local Last last;
+  if (last.set && last.e == e && last.pimass == pimass && last.mlep == mlep &&
+      last.atomn == atomn && last.cc == cc)
+    return last.bound;
+
+  float am;
+  mcmassgv(2112, am);
+  // x = (exp(K s) - 1) / (exp(K) - 1): about log-spaced down to 1e-8, with
+  // x = 0 at s = 0; y linear in u from m_pi/E to 1.
+  constexpr double kK = 18.420681; // ln 1e8
+  const double ymin = static_cast<double>(pimass) / e;
+  const auto at = [&](double s, double u) {
+    const float x = static_cast<float>(std::expm1(kK * s) / std::expm1(kK));
+    const float y = static_cast<float>(ymin + (1.0 - ymin) * u);
+    return rein_best_direction(e, x, y, pimass, mlep, atomn, cc, am);
+  };
+  // Coarse grid, then finer grids about its largest point.
+  constexpr int kNs = 96, kNu = 48, kNf = 8, kLevels = 5;
+  float big = 0.0f;
+  double sb = 0.0, ub = 0.0;
+  for (int i = 0; i <= kNs; ++i) {
+    for (int j = 0; j <= kNu; ++j) {
+      const double s = static_cast<double>(i) / kNs, u = static_cast<double>(j) / kNu;
+      const float f = at(s, u);
+      if (f > big) big = f, sb = s, ub = u;
+    }
+  }
+  double ds = 1.0 / kNs, du = 1.0 / kNu;
+  for (int lev = 0; lev < kLevels && big > 0.0f; ++lev) {
+    const double s0 = sb, u0 = ub;
+    for (int i = -kNf; i <= kNf; ++i) {
+      for (int j = -kNf; j <= kNf; ++j) {
+        const double s = s0 + ds * i / kNf, u = u0 + du * j / kNf;
+        if (s < 0.0 || s > 1.0 || u < 0.0 || u > 1.0) continue;
+        const float f = at(s, u);
+        if (f > big) big = f, sb = s, ub = u;
+      }
+    }
+    ds /= kNf, du /= kNf;
+  }
+  // Nothing found (no open point): the tabulated bound.
+  const float bound = big > 0.0f ? kReinScanMargin * big : dcohmxnerein(e);
+  last = {true, e, pimass, mlep, atomn, cc, bound};
+  return bound;
+}
+
 // ---- Kartavtsev -------------------------------------------------------------------------
 
 namespace {
@@ -639,7 +719,11 @@ void necohvct(int ipar, float e, int mode, const float dir[3], int& ierr) {
     float mumass;
     mcmassgv(13, mumass);
     const float atomn = static_cast<float>(vesktarget.numatom);
-    const float fmax = dcohmxnerein(e);
+    // Above kReinScanAbove the tabulated rows are 100 GeV wide and their
+    // bound lies up to ten times above the largest value: the bound comes
+    // from a scan at this energy instead, with the tables' margin.
+    const float fmax =
+        e > kReinScanAbove ? dcohmxnerein_scan(e, pimass, mumass, atomn, cc) : dcohmxnerein(e);
     const long ntries = possible ? g_try_limit : 0;
     for (long itry = 0; itry < ntries; ++itry) {
       const float ymin = pimass / e;

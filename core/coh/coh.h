@@ -63,6 +63,20 @@ float dcohmxnerein(float e);
 // 36), scaled by (A/16)^(1/3).
 float dcohmxnekart(float e);
 
+// Energy (GeV) above which the Rein-Sehgal events take their bound from
+// dcohmxnerein_scan instead of the table.
+constexpr float kReinScanAbove = 50.0f;
+
+// Margin of the scanned bound over the largest value found: the tables'
+// own (their rows lie about 1.2 above the largest value at the top of the
+// row).
+constexpr float kReinScanMargin = 1.2f;
+
+// Rein-Sehgal rejection bound at E from a scan of dcohnerein_point (inputs
+// as there) over the sampler's region, times kReinScanMargin; the result for
+// the last inputs is kept, so a run at one energy scans once.
+float dcohmxnerein_scan(float e, float pimass, float mlep, float atomn, bool cc);
+
 // ---- Kartavtsev differential cross section and limits ---------------------
 
 // Kartavtsev d(sigma)/dQ2 dnu d|t| at neutrino energy E, Q2, pion energy EPI

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -416,6 +417,110 @@ TEST(CohBounds, EntriesAndScaling) {
   EXPECT_NEAR(dcohmxnerein(2.5f) / 502.38, std::cbrt(0.75), 1e-6);
   EXPECT_NEAR(dcohmxnekart(2.5f) / 352950.0, std::cbrt(0.75), 1e-6);
   set_oxygen();
+}
+
+// Cosine of the pion about the neutrino that brings it closest to q at
+// (X, Y) (azimuth pi from the lepton), in double.
+double best_cosine(double e, double x, double y, double pimass) {
+  const double ax = kM * x / e, pe = pimass / e, y2 = y * y - pe * pe;
+  const double alpha = y * (ax + 1.0) * std::sqrt(y2);
+  const double d = std::fabs((1.0 - (0.5 * ax + 1.0) * y) * y2 * 2.0 * ax * y);
+  return alpha / std::sqrt(alpha * alpha + d);
+}
+
+struct ScanCase {
+  float e;
+  int a;
+  bool cc;
+};
+
+TEST(CohBounds, ScannedBoundAboveEveryValueAndTight) {
+  // Largest value from a denser grid of its own (x log-spaced from 1e-10,
+  // y linear), at the best pion direction and the floats about it, and
+  // from random points in all four variables about the best point found.
+  const ScanCase cases[] = {{50.01f, 16, true}, {100.0f, 16, false},  {200.0f, 12, true},
+                            {500.0f, 56, true}, {1000.0f, 16, false}, {2500.0f, 16, true}};
+  std::mt19937_64 gen(99);
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  for (const ScanCase& c : cases) {
+    float pimass, mlep;
+    mcmassgv(c.cc ? 211 : 111, pimass);
+    mcmassgv(13, mlep);
+    const float atomn = static_cast<float>(c.a);
+    const auto f = [&](float x, float y, float z, float phi) {
+      return dcohnerein_point(c.e, x, y, z, phi, pimass, mlep, atomn, c.cc);
+    };
+    const float bound = dcohmxnerein_scan(c.e, pimass, mlep, atomn, c.cc);
+    float big = 0.0f, bx = 0.0f, by = 0.0f;
+    const float ymin = pimass / c.e;
+    constexpr int kNy = 700, kNx = 250;
+    for (int i = 0; i <= kNy; ++i) {
+      const float y = ymin + (1.0f - ymin) * static_cast<float>(i) / kNy;
+      for (int j = 0; j <= kNx; ++j) {
+        const float x = j == 0 ? 0.0f : std::pow(10.0f, -10.0f + 10.0f * j / kNx);
+        const float z0 = static_cast<float>(best_cosine(c.e, x, y, pimass));
+        for (float z : {std::nextafter(z0, -2.0f), z0, std::nextafter(z0, 2.0f)}) {
+          if (z > 1.0f) continue;
+          const float v = f(x, y, z, 3.1415927f);
+          if (v > big) big = v, bx = x, by = y;
+        }
+      }
+    }
+    ASSERT_GT(big, 0.0f) << c.e;
+    for (int k = 0; k < 100000; ++k) {
+      const float x = bx * std::exp(0.6f * (u(gen) - 0.5f)), y = by + 0.1f * (u(gen) - 0.5f);
+      const double z0 = best_cosine(c.e, x, y, pimass);
+      const float z = static_cast<float>(1.0 - (1.0 - z0) * 3.0 * u(gen));
+      const float phi = k % 2 ? 3.1415927f + 0.3f * (u(gen) - 0.5f) : 6.2831855f * u(gen);
+      big = std::max(big, f(x, y, z, phi));
+    }
+    // The scan finds the largest value to 0.1 %, and the margin is kept.
+    EXPECT_GE(bound, kReinScanMargin * big * 0.999f) << c.e << " GeV, A " << c.a;
+    EXPECT_LE(bound, kReinScanMargin * big * 1.001f) << c.e << " GeV, A " << c.a;
+    // The bound of the last inputs is kept, and is the same value.
+    EXPECT_EQ(dcohmxnerein_scan(c.e, pimass, mlep, atomn, c.cc), bound);
+  }
+}
+
+TEST(CohGenerator, ReinSehgalBoundFromTheTableUpTo50GeV) {
+  // One try whose acceptance draw lies between the two bounds' thresholds:
+  // it passes only under the smaller bound.  A second try always passes, so
+  // the draw count shows which bound the event used.
+  set_oxygen();
+  veskcoh.necohepi = 0;
+  nework.modene = 16;
+  float pimass, mlep;
+  mcmassgv(211, pimass);
+  mcmassgv(13, mlep);
+  const float dir[3] = {0.0f, 0.0f, 1.0f};
+  struct Case {
+    float e;
+    bool scanned;
+  };
+  for (const Case& c :
+       {Case{49.9f, false}, Case{50.0f, false}, Case{50.5f, true}, Case{100.0f, true}}) {
+    const float table = dcohmxnerein(c.e);
+    const float scan = dcohmxnerein_scan(c.e, pimass, mlep, 16.0f, true);
+    const float x = 0.05f / c.e, ry = 0.6f;
+    const float ymax = 1.0f / (1.0f + 0.939566f * x / (2.0f * c.e));
+    const float y = pimass / c.e + ry * (ymax - pimass / c.e);
+    const float rz = static_cast<float>(0.5 * (best_cosine(c.e, x, y, pimass) + 1.0));
+    const float fv =
+        dcohnerein_point(c.e, x, y, 2.0f * rz - 1.0f, 6.2831855f * 0.5f, pimass, mlep, 16.0f, true);
+    ASSERT_GT(fv, 0.0f);
+    const float rf = static_cast<float>(fv / std::sqrt(double(table) * scan));
+    ASSERT_LT(rf, 1.0f);
+    const bool scan_passes = scan < table;
+    const float seq[12] = {x, ry, rz, 0.5f, 0.1f, rf, x, ry, rz, 0.5f, 0.1f, 1e-30f};
+    rlu_script(seq, 12);
+    int ierr;
+    necohvct(14, c.e, 16, dir, ierr);
+    EXPECT_EQ(ierr, 0);
+    const bool first = rlu_count() == 6u;
+    rlu_script(nullptr, 0);
+    EXPECT_EQ(first, c.scanned == scan_passes)
+        << c.e << " GeV: table " << table << ", scan " << scan;
+  }
 }
 
 // ---- Kartavtsev -------------------------------------------------------------------
