@@ -1,7 +1,8 @@
-// Forced Rein-Sehgal coherent events at 200 GeV, where the bound comes from
-// the scan at the event's energy: the pion energy and |t| of the generated
-// events against the differential integrated here.  An event takes ~1e8
-// tries (about 6 s) at this energy, so the test is labelled slow.
+// Forced Rein-Sehgal coherent events at 200 GeV (60 GeV in the sanitizer
+// build), where the bound comes from the scan at the event's energy: the
+// pion energy and |t| of the generated events against the differential
+// integrated here.  An event takes ~1e8 tries (about 6 s) at 200 GeV, so
+// the test is labelled slow.
 //
 // The integral uses the form factor's own structure: the pion direction
 // enters dcohnerein only through exp(-b |t|), |t| = |q - p_pi|^2 with q of
@@ -24,15 +25,17 @@
 
 namespace {
 
+// Under the sanitizers (about 2.5 times slower) the same test at 60 GeV,
+// also above the scan threshold, where an event takes ~1e6 tries.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kEvents = 40;
-constexpr int kBins = 4;
+constexpr int kEvents = 200;
+constexpr int kBins = 6;
+constexpr float kE = 60.0f;
 #else
 constexpr int kEvents = 150;
 constexpr int kBins = 6;
-#endif
-
 constexpr float kE = 200.0f;
+#endif
 constexpr int kFine = 400;     // fine bins of the expectation
 constexpr double kTTop = 0.25; // GeV^2; |t| above it in the last fine bin
 
