@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
     fort_print({"Failed to close file ", name});
     fort_stop(1);
   }
+  vroot_set_write_path(name, nullptr);
   fort_check_stdout(true);
   if (!outfile_commit(name)) fort_stop(1);
   if (const int sig = outfile_interrupted()) {

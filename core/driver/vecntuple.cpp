@@ -96,6 +96,7 @@ void vcntclose() {
     fort_line("HROUT:FAILED TO WRITE THE NTUPLE TO FILE " + g_fname);
     fort_stop(1);
   }
+  vroot_set_write_path(g_fname.c_str(), nullptr);
   fort_check_stdout(true);
   if (!outfile_commit(g_fname.c_str())) fort_stop(1);
 }
