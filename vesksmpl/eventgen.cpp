@@ -2,8 +2,6 @@
 // events and writes them to the ROOT file "veskvect.root" (tree "vesktree").
 // The file is written under a temporary name and put in place when it is
 // complete: a run that stops early leaves an earlier file as it was.
-#include <string>
-
 #include "core/base/outfile.h"
 #include "core/base/records.h"
 #include "core/driver/cards.h"
@@ -67,10 +65,6 @@ int main(int argc, char** argv) {
   vroot_set_write_path(name, nullptr);
   fort_check_stdout(true);
   if (!outfile_commit(name)) fort_stop(1);
-  if (const int sig = outfile_interrupted()) {
-    fort_line(std::string("Interrupted by ") + outfile_signal_name(sig) + ": " + name + " holds " +
-              std::to_string(written) + " events");
-    fort_stop(128 + sig);
-  }
+  outfile_stop_if_interrupted(name, written);
   fort_stop(0);
 }

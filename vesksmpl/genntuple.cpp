@@ -2,8 +2,6 @@
 // each to the ntuple file instead of a ROOT tree of event records.
 //
 //   genntuple [card file] [ntuple file]
-#include <string>
-
 #include "core/base/outfile.h"
 #include "core/base/records.h"
 #include "core/driver/cards.h"
@@ -38,10 +36,6 @@ int main(int argc, char** argv) {
     fort_check_stdout();
   }
   vcntclose();
-  if (const int sig = outfile_interrupted()) {
-    fort_line(std::string("Interrupted by ") + outfile_signal_name(sig) + ": " + fname + " holds " +
-              std::to_string(written) + " events");
-    fort_stop(128 + sig);
-  }
+  outfile_stop_if_interrupted(fname, written);
   fort_stop(0);
 }

@@ -66,10 +66,6 @@ int main(int argc, char** argv) {
     fort_check_stdout();
   }
   vcntclose();
-  if (const int sig = outfile_interrupted()) {
-    fort_line(std::string("Interrupted by ") + outfile_signal_name(sig) + ": " + fname + " holds " +
-              std::to_string(nev - 1) + " events");
-    fort_stop(128 + sig);
-  }
+  outfile_stop_if_interrupted(fname, nev - 1);
   fort_stop(0);
 }

@@ -7,10 +7,16 @@
 #include <cstdio>
 #include <cstring>
 
-std::string read_bounded(const std::string& name, std::size_t limit, std::string& text) {
+std::string read_bounded(const std::string& name, std::size_t limit, std::string& text,
+                         std::string* unopened) {
   text.clear();
+  if (unopened) unopened->clear();
   std::FILE* f = std::fopen(name.c_str(), "rb");
-  if (!f) return std::string("cannot be opened: ") + std::strerror(errno);
+  if (!f) {
+    const std::string why = std::strerror(errno);
+    if (unopened) *unopened = why;
+    return "cannot be opened: " + why;
+  }
   struct stat st;
   if (::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
     std::fclose(f);

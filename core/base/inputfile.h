@@ -25,9 +25,11 @@ constexpr const char* kTableXsecNeed = "a value >= 0 and <= 1e10 in single preci
 // Returns an empty string, or what is wrong as a phrase to follow the
 // file's name: "cannot be opened: <reason>", "cannot be read: Is a
 // directory", "is longer than <LIMIT> bytes" or "cannot be read: <reason>".
-// Reading stops within one buffer (64 KB) past LIMIT, so an endless
-// device ends it too.
-std::string read_bounded(const std::string& name, std::size_t limit, std::string& text);
+// When the file cannot be opened, *UNOPENED (if given) receives the reason
+// alone, for readers whose line for that case is their own.  Reading stops
+// within one buffer (64 KB) past LIMIT, so an endless device ends it too.
+std::string read_bounded(const std::string& name, std::size_t limit, std::string& text,
+                         std::string* unopened = nullptr);
 
 // TEXT with every byte that does not print (control bytes, DEL, bytes
 // above 127) written as \xHH, cut after MAX bytes of TEXT with "...".

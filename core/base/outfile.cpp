@@ -274,6 +274,14 @@ const char* outfile_signal_name(int sig) {
   }
 }
 
+void outfile_stop_if_interrupted(const char* name, int events) {
+  const int sig = g_signal;
+  if (sig == 0) return;
+  fort_line(std::string("Interrupted by ") + outfile_signal_name(sig) + ": " + name + " holds " +
+            std::to_string(events) + " events");
+  fort_stop(128 + sig);
+}
+
 void outfile_reset() {
   for (Claim& c : g_claims) {
     c.active = 0;

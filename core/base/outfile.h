@@ -48,5 +48,10 @@ int outfile_interrupted();
 // The name of signal SIG for messages ("SIGTERM").
 const char* outfile_signal_name(int sig);
 
+// After an interrupted run has put NAME in place: the line saying so, with
+// the EVENTS the file holds, and the stop with 128 + the signal number.
+// Returns at once when no signal came.
+void outfile_stop_if_interrupted(const char* name, int events);
+
 // Test seam: forgets every claim (closing its lock) without touching files.
 void outfile_reset();

@@ -169,10 +169,10 @@ void nerdseed() {
     seed_file_error("seed file name in RANFILE is longer than 80 characters: " + trimmed);
 
   std::string text;
-  const std::string err = read_bounded(trimmed, kSeedFileLimit, text);
-  const std::string unopened = "cannot be opened";
-  if (err.compare(0, unopened.size(), unopened) == 0)
-    seed_file_error("cannot open random seed file " + trimmed + err.substr(unopened.size()));
+  std::string unopened;
+  const std::string err = read_bounded(trimmed, kSeedFileLimit, text, &unopened);
+  if (!unopened.empty())
+    seed_file_error("cannot open random seed file " + trimmed + ": " + unopened);
   if (!err.empty()) seed_file_error("random seed file " + trimmed + " " + err);
 
   int32_t v[5] = {0, 0, 0, 0, 0};

@@ -134,9 +134,10 @@ void load_tables(bool announce) {
   tf[0].name = fnapicrs_proton_file(pdf, bodek);
   tf[1].name = fnapicrs_isoscalar_file(pdf, bodek);
   for (TableFile& t : tf) {
-    const std::string err = read_bounded(t.name, kTableFileLimit, t.text);
-    if (err.compare(0, 16, "cannot be opened") == 0) {
-      fort_line("fnapicrs: cannot open table file " + std::string(t.name) + err.substr(16));
+    std::string unopened;
+    const std::string err = read_bounded(t.name, kTableFileLimit, t.text, &unopened);
+    if (!unopened.empty()) {
+      fort_line("fnapicrs: cannot open table file " + std::string(t.name) + ": " + unopened);
       fort_stop(1);
     }
     if (!err.empty()) table_error(t, err);

@@ -120,11 +120,10 @@ void announce_loaded() { fort_print({"Completed CCQE cross-section loading."}); 
 // Reads and checks the table; ANNOUNCE: with its line, as at the first use.
 void load_table(bool announce) {
   std::string text;
-  const std::string err = read_bounded(kFile, kTableFileLimit, text);
-  const std::string unopened = "cannot be opened: ";
-  if (err.compare(0, unopened.size(), unopened) == 0)
-    table_error("cannot open the quasi-elastic cross-section table (" +
-                err.substr(unopened.size()) + ")");
+  std::string unopened;
+  const std::string err = read_bounded(kFile, kTableFileLimit, text, &unopened);
+  if (!unopened.empty())
+    table_error("cannot open the quasi-elastic cross-section table (" + unopened + ")");
   if (announce) announce_table();
   if (!err.empty()) table_error(err);
 

@@ -70,6 +70,19 @@ ScratchFolders& scratch_folders() {
 }
 } // namespace
 
+std::string example_card_with(const std::vector<std::string>& lines) {
+  std::stringstream in(file_text(source_path("examples/vesk.card")));
+  std::string out, line;
+  while (std::getline(in, line)) {
+    bool replaced = false;
+    for (const std::string& l : lines)
+      if (line.rfind(l.substr(0, l.find(' ') + 1), 0) == 0) replaced = true;
+    if (!replaced) out += line + "\n";
+  }
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
 std::string scratch_dir(const std::string& name) {
   namespace fs = std::filesystem;
   fs::path p = fs::temp_directory_path() / ("vesk-test-" + std::to_string(::getpid()) + "-" + name);

@@ -32,6 +32,10 @@ std::string shared_path(const std::string& rel);
 // The whole content of file F (empty when it cannot be read).
 std::string file_text(const std::string& f);
 
+// The example card file (examples/vesk.card) with LINES ("KEY values")
+// replacing its lines of the same key, which are appended at the end.
+std::string example_card_with(const std::vector<std::string>& lines);
+
 // A fresh scratch directory for one test.
 std::string scratch_dir(const std::string& name);
 

@@ -92,20 +92,8 @@ protected:
   }
   // The example card with LINES replacing its lines of the same key.
   std::string card(const std::string& name, const std::vector<std::string>& lines) {
-    std::string text = file_text(source_path("examples/vesk.card"));
-    std::stringstream in(text);
-    std::string out, line;
-    while (std::getline(in, line)) {
-      bool replaced = false;
-      for (const std::string& l : lines) {
-        const std::string key = l.substr(0, l.find(' ') + 1);
-        if (line.rfind(key, 0) == 0) replaced = true;
-      }
-      if (!replaced) out += line + "\n";
-    }
-    for (const std::string& l : lines) out += l + "\n";
     const std::string f = dir + "/" + name;
-    std::ofstream(f) << out;
+    std::ofstream(f) << example_card_with(lines);
     return f;
   }
   // Runs eventgen in SUB (created) on CARD; exit status; log in SUB/log.

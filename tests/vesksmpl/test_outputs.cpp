@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/support/child_run.h"
+#include "tests/support/ntuple_check.h"
 #include "tests/support/support.h"
 
 namespace fs = std::filesystem;
@@ -28,13 +29,6 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string bin(const std::string& prog) { return std::string(VESK_BINARY_DIR) + "/bin/" + prog; }
-
-std::string jsroot_missing() {
-  if (std::system("command -v node > /dev/null 2>&1") != 0) return "node is not installed";
-  if (!fs::exists(source_path("tests/js/node_modules/jsroot/package.json")))
-    return "jsroot is not installed in tests/js";
-  return "";
-}
 
 // Entries of TREE in FILE as JSROOT reads them, every entry read; -1 when
 // the file cannot be read.
@@ -48,20 +42,6 @@ long entries_read(const std::string& file, const std::string& tree) {
   std::istringstream(file_text(out)) >> a >> n >> b >> m;
   fs::remove(out);
   return n == m ? n : -1;
-}
-
-// The example card with LINES replacing its lines of the same key.
-std::string card_text(const std::vector<std::string>& lines) {
-  std::stringstream in(file_text(source_path("examples/vesk.card")));
-  std::string out, line;
-  while (std::getline(in, line)) {
-    bool replaced = false;
-    for (const std::string& l : lines)
-      if (line.rfind(l.substr(0, l.find(' ') + 1), 0) == 0) replaced = true;
-    if (!replaced) out += line + "\n";
-  }
-  for (const std::string& l : lines) out += l + "\n";
-  return out;
 }
 
 struct Prog {
@@ -164,7 +144,7 @@ protected:
     for (const auto& e : fs::directory_iterator(source_path("data")))
       if (e.path().extension() == ".dat") fs::copy_file(e.path(), fs::path(d) / e.path().filename());
     fs::copy_file(source_path("examples/seed.dat"), d + "/seed.dat");
-    std::ofstream(d + "/run.card") << card_text(lines);
+    std::ofstream(d + "/run.card") << example_card_with(lines);
     return d;
   }
   ChildResult run(const std::string& d, const Prog& p, long fsize = 0,
@@ -348,7 +328,7 @@ TEST_F(Outputs, SecondRunRefusedAndInterruptedRunKeepsItsEvents) {
 // its temporary, which holds no lock: the next run takes it over.
 TEST_F(Outputs, SecondSignalAndKilledRun) {
   const std::string d = rundir("kill", {"EVCT-NEVT 1000000"});
-  std::ofstream(d + "/small.card") << card_text({"EVCT-NEVT 3"});
+  std::ofstream(d + "/small.card") << example_card_with({"EVCT-NEVT 3"});
   ASSERT_EQ(run_child(d, kEventgen.args("small.card"), 0, {"RANFILE=seed.dat"}).status, 0);
   const std::string earlier = file_text(d + "/veskvect.root");
 

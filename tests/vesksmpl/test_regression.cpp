@@ -190,16 +190,7 @@ std::uint64_t hash_text(const std::string& s) {
 void write_card(const std::string& file, const std::vector<std::string>& lines, int nevt) {
   std::vector<std::string> all = lines;
   all.push_back("EVCT-NEVT " + std::to_string(nevt));
-  std::stringstream in(file_text(source_path("examples/vesk.card")));
-  std::string out, line;
-  while (std::getline(in, line)) {
-    bool replaced = false;
-    for (const std::string& l : all)
-      if (line.rfind(l.substr(0, l.find(' ') + 1), 0) == 0) replaced = true;
-    if (!replaced) out += line + "\n";
-  }
-  for (const std::string& l : all) out += l + "\n";
-  std::ofstream(file) << out;
+  std::ofstream(file) << example_card_with(all);
 }
 
 // A folder with the data tables and the example seed file, for one run
