@@ -2,30 +2,31 @@
 // each to the ntuple file instead of a ROOT tree of event records.
 //
 //   genntuple [card file] [ntuple file]
-#include "core/base/outfile.h"
 #include "core/base/records.h"
-#include "core/driver/cards.h"
+#include "core/base/runctl.h"
 #include "core/driver/event.h"
-#include "core/driver/modsel.h"
+#include "core/driver/nerun.h"
 #include "core/driver/vecntuple.h"
 #include "deps/cern/fortran.h"
 #include "deps/cern/hbook.h"
 
-int main(int argc, char** argv) {
-  outfile_start();
+namespace {
+
+const char* arguments(int argc, char** argv) {
   hlimit(5000000);
-  necard_set_args(argc, argv);
-  const char* fname = vcntname(argc, argv, 2);
-  // Cards, seed and tables are checked before the output is touched.
-  necard();
-  necardev();
-  nemodsel_load_tables();
-  vcntopen(fname);
-  outfile_catch_signals(true);
+  return vcntname(argc, argv, 2);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  const NerunProgram prog = {"sample.nt", kOutfileReplaceRoot, false, true, true, arguments};
+  const char* tmp = nerun_start(argc, argv, prog);
+  vcntopen(nerun_output(), tmp);
 
   int written = 0;
   for (int ievent = 1; ievent <= nevccard.nevtevct; ++ievent) {
-    if (outfile_interrupted()) break;
+    if (runctl_interrupted()) break;
     float pos[3];
     nevecvtx(pos);
     // New directions and momenta until the event is generated, within the
@@ -35,7 +36,5 @@ int main(int argc, char** argv) {
     written = ievent;
     fort_check_stdout();
   }
-  vcntclose();
-  outfile_stop_if_interrupted(fname, written);
-  fort_stop(0);
+  nerun_finish(written, vcntclose);
 }

@@ -7,16 +7,18 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/base/outfile.h"
-#include "core/driver/cards.h"
+#include "core/base/records.h"
+#include "core/base/runctl.h"
 #include "core/driver/event.h"
 #include "core/driver/hadinject.h"
-#include "core/base/records.h"
+#include "core/driver/nerun.h"
 #include "core/driver/vecntuple.h"
 #include "deps/cern/fortran.h"
 #include "deps/cern/hbook.h"
 
 namespace {
+
+int g_code = 0; // the particle code of the hadron
 
 // The particle code of the command line, read as atoi reads it (leading
 // white space skipped, an optional sign, decimal digits); text that is not
@@ -39,33 +41,32 @@ int hadron_code(int argc, char** argv) {
   return static_cast<int>(v);
 }
 
+// The ntuple name and the particle code, announced before the cards.
+const char* arguments(int argc, char** argv) {
+  hlimit(5000000);
+  const char* fname = vcntname(argc, argv, 2);
+  g_code = hadron_code(argc, argv);
+  fort_print({"Trying to track ", g_code});
+  return fname;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-  outfile_start();
-  hlimit(5000000);
-  necard_set_args(argc, argv);
-  const char* fname = vcntname(argc, argv, 2);
-  const int ipart = hadron_code(argc, argv);
-  fort_print({"Trying to track ", ipart});
-  // Cards and seed are checked before the output is touched.
-  necard();
-  necardev();
-  vcntopen(fname);
-  outfile_catch_signals(true);
+  const NerunProgram prog = {"sample.nt", kOutfileReplaceRoot, false, false, true, arguments};
+  const char* tmp = nerun_start(argc, argv, prog);
+  vcntopen(nerun_output(), tmp);
 
   const float r = hadinject_radius();
   int nev = 1;
   for (int ievent = 0; ievent < nevccard.nevtevct; ++ievent) {
-    if (outfile_interrupted()) break;
-    hadinject(ipart, r);
+    if (runctl_interrupted()) break;
+    hadinject(g_code, r);
     neffect();
 
     vcntfill(nev);
     ++nev;
     fort_check_stdout();
   }
-  vcntclose();
-  outfile_stop_if_interrupted(fname, nev - 1);
-  fort_stop(0);
+  nerun_finish(nev - 1, vcntclose);
 }

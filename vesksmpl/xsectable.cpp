@@ -5,27 +5,35 @@
 // written under a temporary name and appears only when complete.
 //
 //   xsectable [card file]
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
-#include "core/base/outfile.h"
-#include "core/driver/cards.h"
 #include "core/driver/fntotpau.h"
-#include "core/driver/modsel.h"
+#include "core/driver/nerun.h"
 #include "deps/cern/fortran.h"
 
-int main(int argc, char** argv) {
-  outfile_start();
-  necard_set_args(argc, argv);
-  necard();
-  necardev();
-  nemodsel_load_tables();
+namespace {
 
-  const char* name = "totpau.tbl";
-  outfile_catch_signals(false);
-  const char* tmp = outfile_claim(name, kOutfileNew);
-  std::FILE* out = tmp ? std::fopen(tmp, "w") : nullptr;
-  if (!out) {
+const char* const kName = "totpau.tbl";
+std::FILE* g_out = nullptr;
+
+// Closes the table, naming the reason of a failed write.
+bool close_table() {
+  const bool ok = std::fclose(g_out) == 0;
+  g_out = nullptr;
+  if (!ok) fort_line(std::string("Failed to write output file totpau.tbl: ") + std::strerror(errno));
+  return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  const NerunProgram prog = {kName, kOutfileNeverReplace, false, true, false, nullptr};
+  const char* tmp = nerun_start(argc, argv, prog);
+  g_out = tmp ? std::fopen(tmp, "w") : nullptr;
+  if (!g_out) {
     fort_line("Failed to open output file totpau.tbl");
     fort_stop(1);
   }
@@ -40,13 +48,11 @@ int main(int argc, char** argv) {
     text += fort_format_str("(F7.3,F10.6,F10.6,F10.6,F10.6)", {e, t[0], t[1], t[2], t[3]});
     text += '\n';
   }
-  bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  ok = (std::fclose(out) == 0) && ok;
-  if (!ok) {
-    fort_line("Failed to write output file totpau.tbl");
+  if (std::fwrite(text.data(), 1, text.size(), g_out) != text.size() || std::fflush(g_out) != 0) {
+    const int e = errno;
+    std::fclose(g_out);
+    fort_line(std::string("Failed to write output file totpau.tbl: ") + std::strerror(e));
     fort_stop(1);
   }
-  fort_check_stdout(true);
-  if (!outfile_commit(name)) fort_stop(1);
-  fort_stop(0);
+  nerun_finish(200, close_table);
 }

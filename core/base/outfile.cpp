@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <string>
 
 #include "deps/cern/fortran.h"
@@ -19,22 +18,34 @@ namespace {
 
 constexpr int kMaxClaims = 4;
 constexpr int kPathLen = 4096;
+constexpr int kAttempts = 100; // claims lost to a concurrent run's moves
+constexpr int kKeepNames = 1000; // NAME.1 to NAME.999
 
 // One output of the run.  The paths are fixed arrays: the signal handler
 // reads them.
 struct Claim {
   char name[kPathLen];   // as the program names it
-  char target[kPathLen]; // the file replaced (a symbolic link followed)
+  char target[kPathLen]; // the file replaced (symbolic links followed)
   char tmp[kPathLen];    // the temporary written
-  int fd = -1;           // holds the lock on the temporary
-  OutfileKind kind = kOutfileRoot;
+  int fd = -1;           // the temporary, holding the lock
+  int dirfd = -1;        // the target's directory, synced after the rename
+  OutfileRule rule = kOutfileReplaceRoot;
   volatile sig_atomic_t active = 0; // the temporary exists and is ours
 };
 
 Claim g_claims[kMaxClaims];
-volatile sig_atomic_t g_signal = 0;
-volatile sig_atomic_t g_finish = 1;
 bool g_atexit = false;
+
+// Every signal held off while a temporary and its flag change together.
+struct Masked {
+  sigset_t old;
+  Masked() {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &old);
+  }
+  ~Masked() { sigprocmask(SIG_SETMASK, &old, nullptr); }
+};
 
 [[noreturn]] void refuse(const std::string& line) {
   fort_line(line);
@@ -47,77 +58,140 @@ bool copy(char* dst, const std::string& s) {
   return true;
 }
 
-// 1: the file at PATH begins with "root"; 0: it does not; -1: unreadable.
-int is_root_file(const char* path) {
+// Errors of a file system that has no locks.
+bool no_locks(int e) { return e == ENOLCK || e == ENOSYS || e == EOPNOTSUPP || e == ENOTSUP; }
+
+// The first bytes of the file open on FD: 1 empty or "root" (a ROOT file
+// or nothing to lose), 0 anything else, -1 unreadable.
+int root_or_empty(int fd) {
+  char magic[4];
+  size_t got = 0;
+  while (got < sizeof magic) {
+    const ssize_t n = ::pread(fd, magic + got, sizeof magic - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  if (got == 0) return 1;
+  return got == sizeof magic && std::memcmp(magic, "root", sizeof magic) == 0 ? 1 : 0;
+}
+
+int root_or_empty(const char* path) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return -1;
-  char magic[4];
-  ssize_t n;
-  do {
-    n = ::read(fd, magic, sizeof magic);
-  } while (n < 0 && errno == EINTR);
+  const int r = root_or_empty(fd);
   ::close(fd);
-  if (n < 0) return -1;
-  return n == 4 && std::memcmp(magic, "root", 4) == 0 ? 1 : 0;
+  return r;
+}
+
+// The file NAME leads to, every symbolic link followed (a dangling one
+// too: the file is to be made where it points).  False with errno set.
+bool follow_links(const std::string& name, std::string& target) {
+  target = name;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st;
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    char buf[kPathLen];
+    const ssize_t n = ::readlink(target.c_str(), buf, sizeof buf - 1);
+    if (n < 0) return false;
+    buf[n] = '\0';
+    if (buf[0] == '/') {
+      target = buf;
+    } else {
+      const size_t slash = target.rfind('/');
+      target = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + buf;
+    }
+  }
+  errno = ELOOP;
+  return false;
 }
 
 // What stands at TARGET.
 enum Existing { kNothing, kFile, kDirectory, kDevice };
 
 // Refuses what may not be replaced at TARGET; NAME in the lines.
-Existing check_existing(const char* name, const char* target, OutfileKind kind) {
+Existing check_existing(const std::string& name, const char* target, OutfileRule rule) {
   struct stat st;
   if (::stat(target, &st) != 0) return kNothing;
-  const std::string n(name);
   if (S_ISDIR(st.st_mode)) return kDirectory;
-  if (kind == kOutfileNew)
-    refuse("Failed to open output file " + n + ": the file exists and is never overwritten");
+  if (rule == kOutfileNeverReplace)
+    refuse("Failed to open output file " + name + ": the file exists and is never overwritten");
   // A device or pipe (/dev/null) is written to as it is: nothing to replace.
   if (!S_ISREG(st.st_mode)) return kDevice;
-  const int r = is_root_file(target);
-  if (r < 0) refuse("Output file " + n + " exists and cannot be read: it is not replaced");
-  if (r == 0) refuse("Output file " + n + " exists and is not a ROOT file: it is not replaced");
+  const int r = root_or_empty(target);
+  if (r < 0) refuse("Output file " + name + " exists and cannot be read: it is not replaced");
+  if (r == 0) refuse("Output file " + name + " exists and is not a ROOT file: it is not replaced");
+  if (::faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) != 0)
+    refuse("Output file " + name + " exists and may not be written: it is not replaced");
   return kFile;
 }
 
-void unlink_active() {
-  for (Claim& c : g_claims)
-    if (c.active) {
-      c.active = 0;
-      ::unlink(c.tmp);
-    }
+// Renames FROM to TO where nothing stands at TO; -1 with errno otherwise.
+int rename_noreplace(const char* from, const char* to) {
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
+  // No such rename on this file system: a new link replaces nothing either.
+  if (::link(from, to) != 0) return -1;
+  ::unlink(from);
+  return 0;
 }
 
-void on_signal(int sig) {
-  if (g_finish && g_signal == 0) {
-    g_signal = sig;
-    return;
+void forget(Claim& c) {
+  if (c.fd >= 0) ::close(c.fd);
+  if (c.dirfd >= 0) ::close(c.dirfd);
+  c.fd = c.dirfd = -1;
+}
+
+// Takes over a temporary left at C's name by a killed run: a regular file
+// of one link, unlocked, empty or a ROOT file.  True when it was removed;
+// false when it vanished or changed meanwhile (try again).  Anything else
+// stops the run with a line naming it.
+bool take_over(const Claim& c) {
+  const std::string n(c.name), t(c.tmp);
+  const std::string head = "Output file " + n + " is not written: " + t;
+  const int fd = ::open(c.tmp, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return false;
+    if (errno == ELOOP) refuse(head + " exists and is not a temporary left by a run (a symbolic link)");
+    refuse(head + " exists and cannot be opened: " + std::strerror(errno));
   }
-  unlink_active();
-  ::signal(sig, SIG_DFL);
-  ::raise(sig);
-}
-
-void on_terminate() {
-  unlink_active();
-  std::abort();
+  struct stat st;
+  const auto foreign = [&](const char* why) {
+    ::close(fd);
+    refuse(head + " exists and is not a temporary left by a run (" + why + ")");
+  };
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) foreign("not a regular file");
+  if (st.st_nlink != 1) foreign("another name of a file");
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int e = errno;
+    ::close(fd);
+    if (e == EWOULDBLOCK) refuse("Output file " + n + " is being written by another run");
+    if (no_locks(e))
+      refuse(head + " exists, and without file locks here it cannot be told whether another run"
+                    " is writing it (remove it if none is)");
+    refuse(head + " exists and cannot be locked: " + std::strerror(e));
+  }
+  // Locked: no run writes it, unless it is no longer the file at the name.
+  struct stat now;
+  if (::lstat(c.tmp, &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+    ::close(fd);
+    return false;
+  }
+  const int r = root_or_empty(fd);
+  if (r != 1) foreign(r < 0 ? "unreadable" : "it holds other data");
+  if (::unlink(c.tmp) != 0) {
+    const int e = errno;
+    ::close(fd);
+    refuse(head + " is left by a run and cannot be removed: " + std::strerror(e));
+  }
+  ::close(fd);
+  return true;
 }
 
 } // namespace
 
-void outfile_start() {
-  for (int fd = 0; fd <= 2; ++fd)
-    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-      // The lowest free descriptor: FD itself.
-      const int got = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-      if (got >= 0 && got != fd) ::close(got);
-    }
-  ::signal(SIGXFSZ, SIG_IGN);
-  ::signal(SIGPIPE, SIG_IGN);
-  std::set_terminate(on_terminate);
-}
-
-const char* outfile_claim(const char* name, OutfileKind kind) {
+const char* outfile_claim(const char* name, OutfileRule rule) {
   Claim* c = nullptr;
   for (Claim& k : g_claims)
     if (!k.active && k.fd < 0) {
@@ -127,16 +201,12 @@ const char* outfile_claim(const char* name, OutfileKind kind) {
   const std::string n(name ? name : "");
   if (!c || n.empty()) refuse("Output file " + n + " cannot be claimed");
 
-  std::string target = n;
-  struct stat st;
-  if (::lstat(n.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    // The file the link names is replaced, the link stays.
-    if (char* r = ::realpath(n.c_str(), nullptr)) {
-      target = r;
-      std::free(r);
-    }
+  std::string target;
+  if (!follow_links(n, target)) {
+    fort_line("Output file " + n + " cannot be followed to its file: " + std::strerror(errno));
+    return nullptr;
   }
-  switch (check_existing(name, target.c_str(), kind)) {
+  switch (check_existing(n, target.c_str(), rule)) {
   case kDirectory:
     fort_line("Output file " + n + " is a directory");
     return nullptr;
@@ -156,37 +226,57 @@ const char* outfile_claim(const char* name, OutfileKind kind) {
   };
   if (!copy(c->name, n) || !copy(c->target, target) || !copy(c->tmp, tmp))
     return cannot(ENAMETOOLONG);
-  c->kind = kind;
+  c->rule = rule;
 
-  // The temporary is the lock: a run that finds it locked stops.  A
-  // temporary left by a killed run holds no lock and is taken over.
-  int fd = -1;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    fd = ::open(c->tmp, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) return cannot(errno);
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      const int e = errno;
+  // The temporary is made anew and locked: a run that finds it locked
+  // stops.  One left by a killed run holds no lock and is taken over.
+  bool locked = false;
+  int lock_error = 0;
+  for (int attempt = 0; attempt < kAttempts && c->fd < 0; ++attempt) {
+    int fd;
+    {
+      Masked m;
+      fd = ::open(c->tmp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd >= 0) c->active = 1;
+    }
+    if (fd < 0) {
+      if (errno != EEXIST) return cannot(errno);
+      take_over(*c);
+      continue;
+    }
+    const int lk = ::flock(fd, LOCK_EX | LOCK_NB);
+    const int e = errno;
+    if (lk != 0 && !no_locks(e) && e != EWOULDBLOCK) {
+      {
+        Masked m;
+        c->active = 0;
+        ::unlink(c->tmp);
+      }
       ::close(fd);
-      if (e == EWOULDBLOCK) refuse("Output file " + n + " is being written by another run");
       return cannot(e);
     }
-    // The name may have been renamed into place by the run that held it.
+    // Still the file at the name?  Another run may have taken it over
+    // before it was locked, and put a file of its own there.
     struct stat a, b;
-    if (::fstat(fd, &a) == 0 && ::lstat(c->tmp, &b) == 0 && a.st_dev == b.st_dev &&
-        a.st_ino == b.st_ino)
-      break;
-    ::close(fd);
-    fd = -1;
+    if (lk == 0 && ::fstat(fd, &a) == 0 && ::lstat(c->tmp, &b) == 0 && a.st_dev == b.st_dev &&
+        a.st_ino == b.st_ino) {
+      c->fd = fd;
+      locked = true;
+    } else if (lk != 0 && no_locks(e)) {
+      c->fd = fd;
+      lock_error = e;
+    } else {
+      c->active = 0; // what stands at the name now is not ours
+      ::close(fd);
+    }
   }
-  if (fd < 0) return cannot(EAGAIN);
-  if (::ftruncate(fd, 0) != 0) {
-    const int e = errno;
-    ::close(fd);
-    return cannot(e);
-  }
-  if (::stat(c->target, &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-  c->fd = fd;
-  c->active = 1;
+  if (c->fd < 0) return cannot(EAGAIN);
+  if (!locked)
+    fort_line("Warning: no file locks on this file system (" + std::string(std::strerror(lock_error)) +
+              "): a second run writing " + n + " at the same time is not detected");
+  struct stat st;
+  if (::stat(c->target, &st) == 0) ::fchmod(c->fd, st.st_mode & 07777);
+  c->dirfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (!g_atexit) {
     std::atexit(outfile_discard);
     g_atexit = true;
@@ -199,40 +289,65 @@ bool outfile_commit(const char* name) {
   for (Claim& k : g_claims)
     if (k.active && std::strcmp(k.name, name) == 0) c = &k;
   if (!c) return true; // written in place (a device), or never claimed
-  const auto fail = [&](int e) {
-    fort_line(std::string("Failed to put ") + c->name + " in place from " + c->tmp + ": " +
-              std::strerror(e));
-    c->active = 0;
-    ::unlink(c->tmp);
-    ::close(c->fd);
-    c->fd = -1;
+  const std::string n(c->name), t(c->tmp);
+
+  // On disk before it replaces anything; a failure is a write error.
+  if (::fsync(c->fd) != 0 && errno != EINVAL && errno != EROFS) {
+    fort_line("Failed to write output file " + n + ": " + std::strerror(errno));
+    outfile_discard();
     return false;
-  };
-  // On disk before it replaces anything.
-  if (::fsync(c->fd) != 0 && errno != EINVAL && errno != EROFS) return fail(errno);
-  // Whatever came under the name meanwhile is held to the same rule.
-  struct stat st;
-  if (::stat(c->target, &st) == 0 &&
-      (S_ISDIR(st.st_mode) || c->kind == kOutfileNew || is_root_file(c->target) != 1))
-    return fail(EEXIST);
-  c->active = 0; // from here the name is the target's
-  int r;
-  if (c->kind == kOutfileNew) {
-    r = ::renameat2(AT_FDCWD, c->tmp, AT_FDCWD, c->target, RENAME_NOREPLACE);
-    if (r != 0 && (errno == EINVAL || errno == ENOSYS)) {
-      r = ::link(c->tmp, c->target);
-      if (r == 0) ::unlink(c->tmp);
+  }
+  struct stat mine, at;
+  if (::fstat(c->fd, &mine) != 0 || ::lstat(c->tmp, &at) != 0 || mine.st_dev != at.st_dev ||
+      mine.st_ino != at.st_ino) {
+    fort_line("Failed to put " + n + " in place: " + t + " is no longer the file this run wrote");
+    c->active = 0;
+    forget(*c);
+    return false;
+  }
+
+  // Whatever came under the name meanwhile is held to the claim's rule.
+  std::string why;
+  int r = -1;
+  {
+    Masked m;
+    c->active = 0; // from here the file is the target's
+    struct stat st;
+    if (c->rule == kOutfileNeverReplace || ::stat(c->target, &st) != 0) {
+      r = rename_noreplace(c->tmp, c->target);
+    } else if (S_ISDIR(st.st_mode)) {
+      why = "it is now a directory";
+    } else if (S_ISREG(st.st_mode) && root_or_empty(c->target) != 1) {
+      why = "it is now a file that is not a ROOT file";
+    } else if (::faccessat(AT_FDCWD, c->target, W_OK, AT_EACCESS) != 0) {
+      why = "it may not be written";
+    } else {
+      r = ::rename(c->tmp, c->target);
     }
-  } else {
-    r = ::rename(c->tmp, c->target);
+    if (r != 0 && why.empty()) why = std::strerror(errno);
   }
-  if (r != 0) {
-    c->active = 1;
-    return fail(errno);
+  if (r == 0) {
+    if (c->dirfd >= 0) ::fsync(c->dirfd);
+    forget(*c);
+    return true;
   }
-  ::close(c->fd);
-  c->fd = -1;
-  return true;
+
+  // A finished run is never deleted: kept beside the target.
+  const std::string target(c->target);
+  for (int k = 1; k < kKeepNames; ++k) {
+    const std::string kept = target + "." + std::to_string(k);
+    if (rename_noreplace(c->tmp, kept.c_str()) == 0) {
+      if (c->dirfd >= 0) ::fsync(c->dirfd);
+      fort_line("Failed to put " + n + " in place (" + why + "): the complete file is kept as " +
+                kept);
+      forget(*c);
+      return false;
+    }
+    if (errno != EEXIST) break;
+  }
+  fort_line("Failed to put " + n + " in place (" + why + "): the complete file is left as " + t);
+  forget(*c);
+  return false;
 }
 
 void outfile_discard() {
@@ -241,52 +356,6 @@ void outfile_discard() {
       c.active = 0;
       ::unlink(c.tmp);
     }
-    if (c.fd >= 0) {
-      ::close(c.fd);
-      c.fd = -1;
-    }
+    forget(c);
   }
-}
-
-void outfile_catch_signals(bool finish) {
-  g_finish = finish ? 1 : 0;
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = on_signal;
-  sa.sa_flags = SA_RESTART; // a write is not cut short by the signal
-  sigemptyset(&sa.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&sa.sa_mask, sig);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
-}
-
-int outfile_interrupted() { return g_signal; }
-
-const char* outfile_signal_name(int sig) {
-  switch (sig) {
-  case SIGINT:
-    return "SIGINT";
-  case SIGTERM:
-    return "SIGTERM";
-  case SIGHUP:
-    return "SIGHUP";
-  default:
-    return "a signal";
-  }
-}
-
-void outfile_stop_if_interrupted(const char* name, int events) {
-  const int sig = g_signal;
-  if (sig == 0) return;
-  fort_line(std::string("Interrupted by ") + outfile_signal_name(sig) + ": " + name + " holds " +
-            std::to_string(events) + " events");
-  fort_stop(128 + sig);
-}
-
-void outfile_reset() {
-  for (Claim& c : g_claims) {
-    c.active = 0;
-    if (c.fd >= 0) ::close(c.fd);
-    c.fd = -1;
-  }
-  g_signal = 0;
 }

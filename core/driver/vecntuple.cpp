@@ -6,10 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/base/outfile.h"
 #include "deps/cern/fortran.h"
 #include "deps/cern/hbook.h"
-#include "deps/root/TFile.h"
 
 Com1Record com1;
 Com2Record com2;
@@ -47,14 +45,10 @@ const char* vcntname(int argc, char** argv, int argn) {
   return name;
 }
 
-void vcntopen(const char* fname) {
-  int lrec = 1024, istat = 0;
-  const char* tmp = outfile_claim(fname, kOutfileRoot);
-  if (tmp) {
-    vroot_set_write_path(fname, tmp);
-    hropen(85, "CWNT", fname, "N", lrec, istat);
-  }
-  if (!tmp || istat != 0) {
+void vcntopen(const char* fname, const char* path) {
+  int lrec = 1024, istat = 1;
+  if (path) hropen(85, "CWNT", fname, "N", lrec, istat);
+  if (istat != 0) {
     std::string padded = fname;
     padded.resize(kNtupleNameLen, ' ');
     fort_line("HROPEN:FAILED TO OPEN FILE " + padded);
@@ -86,17 +80,19 @@ void vcntfill(int nev) {
   }
   for (int k = 0; k < 3; ++k) com2.pos[k] = vcvrtx.pvtxvc[0][k];
   hfnt(kNtupleId);
+  if (hbook_last_write_failed) {
+    fort_line("HFNT:FAILED TO WRITE THE NTUPLE TO FILE " + g_fname);
+    fort_stop(1);
+  }
 }
 
-void vcntclose() {
+bool vcntclose() {
   int icycle = 0;
   hrout(kNtupleId, icycle, " ");
   hrend("CWNT");
   if (icycle == 0 || hbook_last_write_failed) {
     fort_line("HROUT:FAILED TO WRITE THE NTUPLE TO FILE " + g_fname);
-    fort_stop(1);
+    return false;
   }
-  vroot_set_write_path(g_fname.c_str(), nullptr);
-  fort_check_stdout(true);
-  if (!outfile_commit(g_fname.c_str())) fort_stop(1);
+  return true;
 }

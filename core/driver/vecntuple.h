@@ -44,18 +44,17 @@ constexpr int kNtupleNameLen = 127;
 // name longer than kNtupleNameLen stops the run with a line naming it.
 const char* vcntname(int argc, char** argv, int argn);
 
-// Opens FNAME (HROPEN, unit 85, option "N", record length 1024) and books
-// the ntuple and its two blocks; a file that cannot be opened stops the run
-// after "HROPEN:FAILED TO OPEN FILE " and the name (127 columns).  The file
-// is written under a temporary name (see core/base/outfile.h): an existing
-// FNAME that is not a ROOT file, or that another run is writing, stops the
-// run before anything is written.
-void vcntopen(const char* fname);
+// Opens FNAME (HROPEN, unit 85, option "N", record length 1024), written at
+// PATH (the temporary of the run, see core/driver/nerun.h), and books the
+// ntuple and its two blocks; a file that cannot be opened, or a null PATH,
+// stops the run after "HROPEN:FAILED TO OPEN FILE " and the name (127
+// columns).
+void vcntopen(const char* fname, const char* path);
 
 // Fills com1 and com2 from nework, vcwork and vcvrtx with entry number NEV
-// and writes the entry (HFNT).
+// and writes the entry (HFNT); a write that fails stops the run.
 void vcntfill(int nev);
 
-// Writes the ntuple (HROUT), closes the file (HREND) and puts it in place
-// under its name; any failure stops the run, the earlier file kept.
-void vcntclose();
+// Writes the ntuple (HROUT) and closes the file (HREND); false after a line
+// when the file could not be written whole.
+bool vcntclose();

@@ -248,6 +248,7 @@ void hropen(int /*lun*/, const char* top, const char* file, const char* chopt, i
   if (!f->IsOpen()) return;
   files()[t] = OpenFile{name, std::move(f)};
   gCurrentTop = t;
+  hbook_last_write_failed = false;
   istat = 0;
 }
 
@@ -295,7 +296,10 @@ void hfnt(int id) {
     fort_line(" HFNT: ntuple " + std::to_string(id) + " is not booked");
     return;
   }
-  it->second.tree->Fill();
+  TTree* t = it->second.tree;
+  t->Fill();
+  // A basket that could not be written is a lost entry: told at once.
+  if (TFile* f = t->GetCurrentFile(); f && f->GetWriteError()) hbook_last_write_failed = true;
 }
 
 void hrout(int id, int& icycle, const char* /*chopt*/) {

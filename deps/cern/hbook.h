@@ -66,5 +66,7 @@ void hrend(const char* top);
 // Columns of ntuple ID in booking order (empty when not booked).
 std::vector<HbookColumn> hbook_columns(int id);
 
-// Set by hrend: true when the file it closed could not be written whole.
+// True when a write to the file last opened failed: set by hfnt as soon as
+// an entry's basket could not be written, and by hrend when the file it
+// closed could not be written whole.
 extern bool hbook_last_write_failed;

@@ -1,7 +1,9 @@
 // Runs a program of the project as a child process in a given directory,
 // optionally under a file-size limit (SIGXFSZ ignored, so that writes past
 // the limit fail instead of killing the child); its standard output and
-// error are read through pipes, which the limit does not reach.
+// error are read through pipes, which the limit does not reach.  Or starts
+// one in the background with its streams in files, under limits, with
+// signals ignored as nohup leaves them.
 #pragma once
 
 #include <fcntl.h>
@@ -21,6 +23,65 @@ struct ChildResult {
   std::string out, err;
 };
 
+// How a child is started: its streams, environment, limits and signals.
+struct ChildSetup {
+  std::string out;               // standard output: a file (made anew), "closed", or
+  std::string err;               // (both) left as the caller set them when empty
+  std::vector<std::string> env;  // entries "NAME=value" added
+  long fsize = 0;                // > 0: every file it writes limited to FSIZE bytes
+  bool fsize_signal = false;     // SIGXFSZ left at its default (else ignored)
+  long cpu = 0;                  // > 0: soft CPU-time limit in seconds
+  long vmem = 0;                 // > 0: address-space limit in bytes
+  std::vector<int> ignored;      // signals ignored at start (nohup, trap '')
+};
+
+// In the forked child: chdir to DIR, the setup S, then exec ARGV; never
+// returns.
+[[noreturn]] inline void child_exec(const std::string& dir, const std::vector<std::string>& argv,
+                                    const ChildSetup& s) {
+  if (chdir(dir.c_str()) != 0) _exit(126);
+  const std::string* names[2] = {&s.out, &s.err};
+  for (int k = 0; k < 2; ++k) {
+    const std::string& where = *names[k];
+    if (where.empty()) continue;
+    if (where == "closed") {
+      close(1 + k);
+      continue;
+    }
+    const int fd = open(where.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) _exit(126);
+    dup2(fd, 1 + k);
+    close(fd);
+  }
+  for (const std::string& e : s.env) putenv(const_cast<char*>(e.c_str()));
+  for (int sig : s.ignored) std::signal(sig, SIG_IGN); // kept across exec
+  const auto limit = [](int what, long v) {
+    const rlimit rl{static_cast<rlim_t>(v), what == RLIMIT_CPU ? RLIM_INFINITY : static_cast<rlim_t>(v)};
+    if (setrlimit(what, &rl) != 0) _exit(126);
+  };
+  if (s.fsize > 0) {
+    std::signal(SIGXFSZ, s.fsize_signal ? SIG_DFL : SIG_IGN);
+    limit(RLIMIT_FSIZE, s.fsize);
+  }
+  if (s.cpu > 0) limit(RLIMIT_CPU, s.cpu);
+  if (s.vmem > 0) limit(RLIMIT_AS, s.vmem);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  execv(args[0], args.data());
+  _exit(127);
+}
+
+// Starts ARGV[0] with ARGV in DIR in the background, set up by S; its pid.
+inline pid_t spawn_child(const std::string& dir, const std::vector<std::string>& argv,
+                         const ChildSetup& s) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t pid = fork();
+  if (pid == 0) child_exec(dir, argv, s);
+  return pid;
+}
+
 // Runs ARGV[0] with ARGV in DIR; FSIZE > 0 limits the size of every file
 // it writes to FSIZE bytes.  ENV entries ("NAME=value") are added.
 inline ChildResult run_child(const std::string& dir, const std::vector<std::string>& argv,
@@ -28,6 +89,11 @@ inline ChildResult run_child(const std::string& dir, const std::vector<std::stri
   ChildResult r;
   int po[2], pe[2];
   if (pipe(po) != 0 || pipe(pe) != 0) return r;
+  ChildSetup s;
+  s.env = env;
+  s.fsize = fsize;
+  std::fflush(stdout);
+  std::fflush(stderr);
   const pid_t pid = fork();
   if (pid < 0) return r;
   if (pid == 0) {
@@ -37,18 +103,7 @@ inline ChildResult run_child(const std::string& dir, const std::vector<std::stri
     close(pe[0]);
     close(po[1]);
     close(pe[1]);
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-    if (fsize > 0) {
-      std::signal(SIGXFSZ, SIG_IGN); // kept across exec
-      const rlimit rl{static_cast<rlim_t>(fsize), static_cast<rlim_t>(fsize)};
-      if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(126);
-    }
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
+    child_exec(dir, argv, s);
   }
   close(po[1]);
   close(pe[1]);

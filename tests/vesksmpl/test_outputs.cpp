@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,43 +73,27 @@ struct Background {
   }
 };
 
-// STDOUT_MODE: "file" (LOG), "null", "closed" or "full" (/dev/full).  FSIZE > 0
-// limits the size of every file written, with SIGXFSZ as the shell leaves it.
+// STDOUT_MODE: "file" (LOG), "null", "closed" or "full" (/dev/full); its
+// standard error goes to LOG.err.  SETUP gives limits and ignored signals.
 Background start(const std::string& dir, const std::vector<std::string>& argv,
                  const std::string& log, const std::string& stdout_mode = "file",
-                 const std::vector<std::string>& env = {}, long fsize = 0) {
+                 ChildSetup setup = {}) {
   Background b;
   b.log = log;
-  std::fflush(stdout);
-  b.pid = fork();
-  if (b.pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    const int e = open((log + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(e, 2);
-    close(e);
-    if (stdout_mode == "closed") {
-      close(1);
-    } else {
-      const int o = stdout_mode == "full"   ? open("/dev/full", O_WRONLY)
-                    : stdout_mode == "null" ? open("/dev/null", O_WRONLY)
-                                            : open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(o, 1);
-      close(o);
-    }
-    setenv("RANFILE", "seed.dat", 1);
-    for (const std::string& v : env) putenv(const_cast<char*>(v.c_str()));
-    if (fsize > 0) {
-      std::signal(SIGXFSZ, SIG_DFL);
-      const rlimit rl{static_cast<rlim_t>(fsize), static_cast<rlim_t>(fsize)};
-      if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(126);
-    }
-    std::vector<char*> a;
-    for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-    a.push_back(nullptr);
-    execv(a[0], a.data());
-    _exit(127);
-  }
+  setup.out = stdout_mode == "full"     ? "/dev/full"
+              : stdout_mode == "null"   ? "/dev/null"
+              : stdout_mode == "closed" ? "closed"
+                                        : log;
+  setup.err = log + ".err";
+  setup.env.insert(setup.env.begin(), "RANFILE=seed.dat");
+  b.pid = spawn_child(dir, argv, setup);
   return b;
+}
+
+ChildSetup with_env(const std::vector<std::string>& env) {
+  ChildSetup s;
+  s.env = env;
+  return s;
 }
 
 // Waits (at most about a minute) until COND holds.
@@ -124,6 +109,38 @@ size_t count(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
+}
+
+// True when PID catches signal SIG (SigCgt of /proc/PID/status).
+bool catches(pid_t pid, int sig) {
+  std::istringstream in(file_text("/proc/" + std::to_string(pid) + "/status"));
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("SigCgt:", 0) == 0)
+      return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1;
+  return false;
+}
+
+// True when PID holds a flock on FILE (a line of /proc/locks).
+bool holds_lock(pid_t pid, const std::string& file) {
+  struct stat st;
+  if (::stat(file.c_str(), &st) != 0) return false;
+  std::istringstream in(file_text("/proc/locks"));
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream w(line);
+    std::string n, kind, mode, rw, who, where;
+    w >> n >> kind >> mode >> rw >> who >> where;
+    if (kind == "FLOCK" && who == std::to_string(pid) &&
+        where.substr(where.rfind(':') + 1) == std::to_string(st.st_ino))
+      return true;
+  }
+  return false;
+}
+
+long file_size(const std::string& f) {
+  struct stat st;
+  return ::stat(f.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
 }
 
 class Outputs : public ::testing::Test {
@@ -221,9 +238,12 @@ TEST_F(Outputs, EveryFailureKeepsTheEarlierFile) {
   // A file-size limit is a write error, not a kill by SIGXFSZ.
   const ChildResult limited = run_child(d, xs, 4096, {"RANFILE=seed.dat"});
   EXPECT_EQ(limited.status, 1);
-  EXPECT_EQ(last_line(limited.out), "Failed to write output file totpau.tbl");
+  EXPECT_EQ(last_line(limited.out), "Failed to write output file totpau.tbl: File too large");
   for (const std::vector<std::string>& argv : {xs, kEventgen.args("run.card")}) {
-    Background b = start(d, argv, d + "/limit.log", "null", {}, 4096);
+    ChildSetup limit;
+    limit.fsize = 4096;
+    limit.fsize_signal = true;
+    Background b = start(d, argv, d + "/limit.log", "null", limit);
     const int st = b.wait_status();
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << argv[0] << ": status " << st;
   }
@@ -282,8 +302,7 @@ TEST_F(Outputs, OnlyARootFileIsReplaced) {
 // it draws a number; the first, interrupted by a signal, puts a readable
 // file of its events in place and exits with 128 + the signal.
 TEST_F(Outputs, SecondRunRefusedAndInterruptedRunKeepsItsEvents) {
-  const std::string why = jsroot_missing();
-  if (!why.empty()) GTEST_SKIP() << why;
+  const std::string why = jsroot_missing(); // only the reading is left out
   struct Case {
     const Prog* p;
     int sig;
@@ -294,13 +313,14 @@ TEST_F(Outputs, SecondRunRefusedAndInterruptedRunKeepsItsEvents) {
   for (const Case& c : cases) {
     const std::string d = rundir(std::string("sig-") + c.p->name, {"EVCT-NEVT 1000000"});
     Background first = start(d, c.p->args("run.card"), d + "/first.log");
-    // Well into the event loop (hadtrack lists no events: some time after
-    // its output is claimed).
+    // Its output locked and well into the event loop (hadtrack lists no
+    // events: its temporary has grown by baskets of entries).
+    const std::string tmp = d + "/." + c.p->output + ".part";
     ASSERT_TRUE(wait_for([&] {
-      return !temporaries(d).empty() &&
-             (c.p == &kHadtrack || count(file_text(first.log), " Mode: ") >= 5);
+      return holds_lock(first.pid, tmp) &&
+             (c.p == &kHadtrack ? file_size(tmp) > 100000
+                                : count(file_text(first.log), " Mode: ") >= 5);
     })) << c.p->name << "\n" << file_text(first.log).substr(0, 3000);
-    if (c.p == &kHadtrack) std::this_thread::sleep_for(std::chrono::milliseconds(200));
     // Held while the second run tries (JSROOT then has few events to read).
     kill(first.pid, SIGSTOP);
     const ChildResult second = run(d, *c.p);
@@ -318,7 +338,10 @@ TEST_F(Outputs, SecondRunRefusedAndInterruptedRunKeepsItsEvents) {
     ASSERT_EQ(last.rfind(head, 0), 0u) << last;
     const long n = std::atol(last.c_str() + head.size());
     EXPECT_GE(n, 4) << last;
-    EXPECT_EQ(entries_read(d + "/" + c.p->output, c.p->tree), n) << c.p->name;
+    if (why.empty()) {
+      EXPECT_EQ(entries_read(d + "/" + c.p->output, c.p->tree), n) << c.p->name;
+    }
+    EXPECT_EQ(file_text(d + "/" + c.p->output).substr(0, 4), "root") << c.p->name;
     EXPECT_TRUE(temporaries(d).empty()) << c.p->name;
   }
 }
@@ -334,8 +357,11 @@ TEST_F(Outputs, SecondSignalAndKilledRun) {
 
   Background b = start(d, kEventgen.args("run.card"), d + "/a.log");
   ASSERT_TRUE(wait_for([&] { return count(file_text(b.log), " Mode: ") >= 3; }));
+  // Both signals pending at once.
+  kill(b.pid, SIGSTOP);
   kill(b.pid, SIGTERM);
   kill(b.pid, SIGINT);
+  kill(b.pid, SIGCONT);
   int st = b.wait_status();
   EXPECT_TRUE(WIFSIGNALED(st)) << "status " << st;
   EXPECT_EQ(file_text(d + "/veskvect.root"), earlier);
@@ -390,12 +416,176 @@ TEST_F(Outputs, ClosedAndFullStandardOutput) {
   EXPECT_FALSE(fs::exists(d + "/totpau.tbl"));
   // A refusal's line reaches standard error.
   Background r = start(d, kEventgen.args("run.card"), d + "/full.log", "full",
-                       {"RANFILE=nosuch.dat"});
+                       with_env({"RANFILE=nosuch.dat"}));
   st = r.wait_status();
   EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << st;
   EXPECT_NE(file_text(d + "/full.log.err").find("nosuch.dat"), std::string::npos)
       << file_text(d + "/full.log.err");
   EXPECT_TRUE(temporaries(d).empty());
+}
+
+// A complete file whose name is taken while the run writes it (a directory,
+// a file of the user's) is kept under the first free name NAME.1, NAME.2,
+// ..., named in the last line, with status 1.
+TEST_F(Outputs, FinishedRunIsKeptWhenItsNameIsTaken) {
+  const std::string why = jsroot_missing();
+  struct Case {
+    const Prog* p;
+    bool directory; // else a text file
+    const char* kept;
+    const char* reason;
+  } cases[] = {{&kGenntuple, true, "sample.nt.1", "it is now a directory"},
+               {&kEventgen, false, "veskvect.root.2", "it is now a file that is not a ROOT file"}};
+  for (const Case& c : cases) {
+    const std::string d = rundir(std::string("taken-") + c.p->name, {"EVCT-NEVT 1000000"});
+    if (!c.directory) std::ofstream(d + "/veskvect.root.1") << "an earlier keep";
+    Background b = start(d, c.p->args("run.card"), d + "/run.log");
+    ASSERT_TRUE(wait_for([&] { return count(file_text(b.log), " Mode: ") >= 5; })) << c.p->name;
+    kill(b.pid, SIGSTOP);
+    const std::string target = d + "/" + c.p->output;
+    if (c.directory) {
+      fs::create_directory(target);
+    } else {
+      std::ofstream(target) << "my notes\n";
+    }
+    kill(b.pid, SIGTERM);
+    kill(b.pid, SIGCONT);
+    const int st = b.wait_status();
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << c.p->name << " " << st;
+    EXPECT_EQ(last_line(file_text(b.log)), std::string("Failed to put ") + c.p->output +
+                                               " in place (" + c.reason +
+                                               "): the complete file is kept as " + c.kept);
+    EXPECT_EQ(file_text(d + "/" + c.kept).substr(0, 4), "root") << c.p->name;
+    if (why.empty()) {
+      EXPECT_GE(entries_read(d + "/" + c.kept, c.p->tree), 5) << c.p->name;
+    }
+    if (c.directory) {
+      EXPECT_TRUE(fs::is_directory(target));
+    } else {
+      EXPECT_EQ(file_text(target), "my notes\n");
+      EXPECT_EQ(file_text(d + "/veskvect.root.1"), "an earlier keep");
+    }
+    EXPECT_TRUE(temporaries(d).empty()) << c.p->name;
+  }
+}
+
+// Signals as batch systems and shells send them: one ignored at start
+// (nohup, trap '') stays ignored and the run goes on to the next signal;
+// SIGXCPU of a soft CPU-time limit ends the run like SIGTERM, with one
+// acknowledgement, the events so far put in place and status 128 + 24.
+TEST_F(Outputs, SignalsAsBatchSystemsSendThem) {
+  struct Case {
+    const Prog* p;
+    int ignored, ends;
+    const char* name;
+  } cases[] = {{&kEventgen, SIGHUP, SIGTERM, "SIGTERM"},
+               {&kGenntuple, SIGINT, SIGTERM, "SIGTERM"},
+               {&kEventgen, SIGTERM, SIGINT, "SIGINT"}};
+  for (const Case& c : cases) {
+    const std::string d = rundir(std::string("ignored-") + std::to_string(c.ignored),
+                                 {"EVCT-NEVT 1000000"});
+    ChildSetup s;
+    s.ignored = {c.ignored};
+    Background b = start(d, c.p->args("run.card"), d + "/run.log", "file", s);
+    ASSERT_TRUE(wait_for([&] { return catches(b.pid, c.ends) && count(file_text(b.log), " Mode: ") >= 3; }));
+    EXPECT_FALSE(catches(b.pid, c.ignored)) << c.ignored;
+    // The ignored signal first, the one that ends the run after it.
+    kill(b.pid, SIGSTOP);
+    kill(b.pid, c.ignored);
+    kill(b.pid, c.ends);
+    kill(b.pid, SIGCONT);
+    const int st = b.wait_status();
+    ASSERT_TRUE(WIFEXITED(st)) << "ended by signal " << WTERMSIG(st);
+    EXPECT_EQ(WEXITSTATUS(st), 128 + c.ends) << c.ignored;
+    const std::string head = std::string("Interrupted by ") + c.name + ": " + c.p->output + " holds ";
+    EXPECT_EQ(last_line(file_text(b.log)).rfind(head, 0), 0u) << last_line(file_text(b.log));
+    EXPECT_EQ(file_text(b.log + ".err"),
+              std::string(c.name) + ": the run ends after the event in progress\n");
+  }
+
+  // The soft CPU-time limit (2 s, past the start-up of the sanitizer build).
+  const std::string d = rundir("xcpu", {"EVCT-NEVT 100000000"});
+  ChildSetup s;
+  s.cpu = 2;
+  Background b = start(d, kEventgen.args("run.card"), d + "/run.log", "null", s);
+  const int st = b.wait_status();
+  ASSERT_TRUE(WIFEXITED(st)) << "ended by signal " << WTERMSIG(st);
+  EXPECT_EQ(WEXITSTATUS(st), 128 + SIGXCPU);
+  EXPECT_EQ(file_text(b.log + ".err"), "SIGXCPU: the run ends after the event in progress\n");
+  EXPECT_EQ(file_text(d + "/veskvect.root").substr(0, 4), "root");
+  EXPECT_TRUE(temporaries(d).empty());
+}
+
+// On a file system without locks (eventgen_nolock: its flock fails with
+// ENOLCK) the run goes on with one warning line; a temporary found there
+// cannot be told from a live run's and is refused, named.
+TEST_F(Outputs, FileSystemWithoutLocks) {
+  const std::string nolock = std::string(VESK_BINARY_DIR) + "/testbin/eventgen_nolock";
+  if (!fs::exists(nolock)) GTEST_SKIP() << "no " << nolock;
+  const std::string d = rundir("nolock", {"EVCT-NEVT 5"});
+  ChildResult r = run_child(d, {nolock, "run.card"}, 0, {"RANFILE=seed.dat"});
+  EXPECT_EQ(r.status, 0) << last_line(r.out);
+  EXPECT_EQ(count(r.out, "Warning: no file locks on this file system (No locks available): a second "
+                         "run writing veskvect.root at the same time is not detected\n"),
+            1u);
+  EXPECT_EQ(count(r.out, "Warning"), 1u);
+  EXPECT_EQ(file_text(d + "/veskvect.root").substr(0, 4), "root");
+  EXPECT_TRUE(temporaries(d).empty());
+  const std::string earlier = file_text(d + "/veskvect.root");
+  std::ofstream(d + "/.veskvect.root.part") << "root";
+  r = run_child(d, {nolock, "run.card"}, 0, {"RANFILE=seed.dat"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(last_line(r.out).find(".veskvect.root.part exists, and without file locks here"),
+            std::string::npos)
+      << last_line(r.out);
+  EXPECT_EQ(file_text(d + "/.veskvect.root.part"), "root");
+  EXPECT_EQ(file_text(d + "/veskvect.root"), earlier);
+}
+
+// The ntuple programs stop at the first entry that cannot be written, as
+// eventgen does, not at the end of the run.
+TEST_F(Outputs, NtupleWriteFailureStopsAtOnce) {
+  for (const Prog* p : {&kGenntuple, &kHadtrack}) {
+    const std::string d = rundir(std::string("full-") + p->name, {"EVCT-NEVT 100000"});
+    const ChildResult r = run(d, *p, 16384);
+    EXPECT_EQ(r.status, 1) << p->name;
+    EXPECT_EQ(last_line(r.out), "HFNT:FAILED TO WRITE THE NTUPLE TO FILE sample.nt") << p->name;
+    EXPECT_LT(count(r.out, " Mode: "), 2000u) << p->name;
+    EXPECT_FALSE(fs::exists(d + "/sample.nt"));
+    EXPECT_TRUE(temporaries(d).empty());
+  }
+}
+
+// A C++ exception that ends a program is named on standard error (here
+// std::bad_alloc under an address-space limit; the sanitizers' allocator
+// does not throw, so there only the unit test of the start-up runs).
+TEST_F(Outputs, ExceptionThatEndsAProgramIsNamed) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer build reports running out of memory itself";
+#else
+  const std::string d = rundir("bad_alloc", {});
+  ChildSetup s;
+  s.vmem = 20000L * 1024;
+  Background b = start(d, {bin("eventgen"), "/dev/zero"}, d + "/run.log", "file", s);
+  const int st = b.wait_status();
+  EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGABRT) << st;
+  EXPECT_EQ(file_text(b.log + ".err"), "eventgen: ended by a C++ exception: std::bad_alloc\n");
+#endif
+}
+
+// With no event to check it after, standard output is still checked before
+// the commit: EVCT-NEVT 0 on a full device exits 1 and keeps the earlier
+// file.
+TEST_F(Outputs, FailedStandardOutputWithoutEvents) {
+  const std::string d = rundir("full-zero", {"EVCT-NEVT 0"});
+  for (const Prog* p : {&kEventgen, &kGenntuple, &kHadtrack}) {
+    std::ofstream(d + "/" + p->output, std::ios::binary) << "root: the earlier file";
+    Background b = start(d, p->args("run.card"), d + "/full.log", "full");
+    const int st = b.wait_status();
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << p->name << " " << st;
+    EXPECT_EQ(file_text(d + "/" + p->output), "root: the earlier file") << p->name;
+    EXPECT_TRUE(temporaries(d).empty());
+  }
 }
 
 } // namespace

@@ -279,10 +279,11 @@ TEST_F(Samples, NtupleFileThatCannotBeWrittenStopsTheProgram) {
     const char* prog;
     const char* file;
     long fsize;
-  } cases[] = {{"genntuple", "full.nt", 0},
-               {"hadtrack", "full.nt", 0},
-               {"genntuple", "limited.nt", 2048},
-               {"hadtrack", "limited.nt", 2048}};
+    const char* stop; // the first entry that cannot be written stops the run
+  } cases[] = {{"genntuple", "full.nt", 0, "HFNT"},
+               {"hadtrack", "full.nt", 0, "HFNT"},
+               {"genntuple", "limited.nt", 2048, "HROUT"},
+               {"hadtrack", "limited.nt", 2048, "HROUT"}};
   for (const Case& k : cases) {
     std::vector<std::string> argv = {bin(k.prog), "vesk.card", k.file};
     if (std::string(k.prog) == "hadtrack") argv.push_back("211");
@@ -290,7 +291,7 @@ TEST_F(Samples, NtupleFileThatCannotBeWrittenStopsTheProgram) {
     const std::string what = std::string(k.prog) + " " + k.file;
     EXPECT_EQ(r.signal, 0) << what << "\n" << r.err.substr(0, 3000);
     EXPECT_EQ(r.status, 1) << what << "\n" << r.err.substr(0, 3000);
-    EXPECT_EQ(last_line(r.out), std::string("HROUT:FAILED TO WRITE THE NTUPLE TO FILE ") + k.file)
+    EXPECT_EQ(last_line(r.out), std::string(k.stop) + ":FAILED TO WRITE THE NTUPLE TO FILE " + k.file)
         << what;
     EXPECT_EQ(r.err.find("double free"), std::string::npos) << what;
     EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << what << "\n" << r.err;

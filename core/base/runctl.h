@@ -1,0 +1,30 @@
+// The run of a program: its standard streams at start, and what ends it
+// early.  SIGINT, SIGTERM, SIGHUP and SIGXCPU (the soft CPU-time limit of
+// batch systems) either end the run after the event in progress, with the
+// file of the events so far put in place, or end it at once; a signal that
+// was ignored when the program started stays ignored (nohup, a shell's
+// background job).
+#pragma once
+
+// Start-up of a program, before any file is opened: descriptors 0, 1 and 2
+// that are closed are opened on /dev/null; SIGXFSZ and SIGPIPE are ignored,
+// so that a file-size limit or a closed pipe is a write error; a C++
+// exception that ends the program removes the temporaries and is named in
+// one line on standard error.
+void runctl_streams();
+
+// Catches SIGINT, SIGTERM, SIGHUP and SIGXCPU, leaving alone those ignored
+// at start.  FINISH true: the first signal is recorded (see
+// runctl_interrupted) and acknowledged in one line on standard error; a
+// second one removes the temporaries and ends the process by that signal,
+// except SIGXCPU, which the kernel repeats every CPU second past the limit.
+// FINISH false: the first one removes the temporaries and ends the process.
+void runctl_catch_signals(bool finish);
+
+// The signal recorded by runctl_catch_signals(true), 0 when none came.
+int runctl_interrupted();
+
+// When a signal was recorded: the line saying what NAME holds (EVENTS, the
+// file put in place when PUT_IN_PLACE, else left as it was) and the stop
+// with 128 + the signal number.  Returns at once when no signal came.
+void runctl_stop_if_interrupted(const char* name, int events, bool put_in_place);
