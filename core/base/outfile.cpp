@@ -144,15 +144,15 @@ void forget(Claim& c) {
 }
 
 // Takes over a temporary left at C's name by a killed run: a regular file
-// of one link, unlocked, empty or a ROOT file.  True when it was removed;
-// false when it vanished or changed meanwhile (try again).  Anything else
-// stops the run with a line naming it.
-bool take_over(const Claim& c) {
+// of one link, unlocked, empty or a ROOT file, is removed.  Returns also
+// when it vanished or changed meanwhile (the caller tries again); anything
+// else stops the run with a line naming it.
+void take_over(const Claim& c) {
   const std::string n(c.name), t(c.tmp);
   const std::string head = "Output file " + n + " is not written: " + t;
   const int fd = ::open(c.tmp, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ENOENT) return false;
+    if (errno == ENOENT) return;
     if (errno == ELOOP) refuse(head + " exists and is not a temporary left by a run (a symbolic link)");
     refuse(head + " exists and cannot be opened: " + std::strerror(errno));
   }
@@ -176,7 +176,7 @@ bool take_over(const Claim& c) {
   struct stat now;
   if (::lstat(c.tmp, &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
     ::close(fd);
-    return false;
+    return;
   }
   const int r = root_or_empty(fd);
   if (r != 1) foreign(r < 0 ? "unreadable" : "it holds other data");
@@ -186,7 +186,6 @@ bool take_over(const Claim& c) {
     refuse(head + " is left by a run and cannot be removed: " + std::strerror(e));
   }
   ::close(fd);
-  return true;
 }
 
 } // namespace
@@ -317,7 +316,7 @@ bool outfile_commit(const char* name) {
       r = rename_noreplace(c->tmp, c->target);
     } else if (S_ISDIR(st.st_mode)) {
       why = "it is now a directory";
-    } else if (S_ISREG(st.st_mode) && root_or_empty(c->target) != 1) {
+    } else if (!S_ISREG(st.st_mode) || root_or_empty(c->target) != 1) {
       why = "it is now a file that is not a ROOT file";
     } else if (::faccessat(AT_FDCWD, c->target, W_OK, AT_EACCESS) != 0) {
       why = "it may not be written";
