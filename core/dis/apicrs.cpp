@@ -191,7 +191,7 @@ const char* fnapicrs_isoscalar_file(int nepdf, int nebodek) {
 }
 
 void fnapicrs_load() {
-  // Read ahead of the run: the lines stay where the first use puts them.
+  // Read before the first event; the "Loading" lines wait for the first use.
   if (!iloadcrs) load_tables(false);
 }
 

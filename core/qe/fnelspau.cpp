@@ -261,7 +261,7 @@ float fnelspau_select(float e, int ipar) {
 }
 
 void fnelspau_load() {
-  // Read ahead of the run: the line stays where the first use puts it.
+  // Read before the first event; the "Loading" lines wait for the first use.
   if (!iloadqecrs) load_table(false);
 }
 
