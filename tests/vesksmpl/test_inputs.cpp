@@ -26,7 +26,7 @@ std::string bin(const std::string& prog) { return std::string(VESK_BINARY_DIR) +
 // A stop guard for runs that would wait for ever on a card file (a second
 // open of a FIFO whose writer has gone): the run ends with status 124.
 const char* const kTimeout = "/usr/bin/timeout";
-constexpr const char* kTimeLimit = "120";
+constexpr const char* kTimeLimit = "60";
 
 // The command line of PROG reading CARD: output names after the card, and
 // the injected hadron of hadtrack.
