@@ -873,8 +873,8 @@ void ffgo(std::string_view text, std::string_view origin, std::string_view file)
     if (rec.size() > static_cast<std::size_t>(g.leng)) {
       const std::string lost = rtrim(rec.substr(g.leng));
       if (!lost.empty())
-        fort_line(" FFGO  --- ONLY COLUMNS 1-" + std::to_string(g.leng) + " ARE READ, \"" + escaped(lost) +
-                  "\" IGNORED: " + card_name(card));
+        fort_line(" FFGO  --- ONLY COLUMNS 1-" + std::to_string(g.leng) + " ARE READ, \"" +
+                  escaped(lost) + "\" IGNORED: " + card_name(card));
     }
   }
   if (g.in_text) {

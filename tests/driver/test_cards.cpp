@@ -323,7 +323,8 @@ TEST(Cards, ValuesReadOtherwiseThanTheyLookAreNamed) {
       {"VESK-PV 2. +nan", "PV(1)=2 PV(2)=0",
        line("\"+nan\" READ AS 0, WORD \"nan\" SKIPPED", "PV 2. +nan")},
       {"VESK-PV x1.5", "PV(1)=0.5", line("\"x1.5\" READ AS 0.5, WORD \"x1\" SKIPPED", "PV x1.5")},
-      {"VESK-PV 1.5d3", "PV(1)=1.5", line("\"1.5d3\" READ AS 1.5, WORD \"d3\" SKIPPED", "PV 1.5d3")},
+      {"VESK-PV 1.5d3", "PV(1)=1.5",
+       line("\"1.5d3\" READ AS 1.5, WORD \"d3\" SKIPPED", "PV 1.5d3")},
       {"VESK-NUMBNDP 1.5d3", "NUMBNDP=1",
        line("\"1.5d3\" READ AS 1, WORD \"d3\" SKIPPED", "NUMBNDP 1.5d3")},
       // Repeated and placed values, and two odd items on one card.

@@ -65,6 +65,11 @@ std::string lines_starting(const std::string& text, const std::string& prefix) {
 
 const std::string kSeparator(53, '-'); // the line before every event
 
+// The last 2000 bytes of a log, for a failure's message.
+std::string tail(const std::string& log) {
+  return log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
+}
+
 class Inputs : public ::testing::Test {
 protected:
   std::string dir;
@@ -82,7 +87,8 @@ protected:
     const std::string d = dir + "/" + name;
     fs::create_directories(d);
     for (const auto& e : fs::directory_iterator(source_path("data")))
-      if (e.path().extension() == ".dat") fs::copy_file(e.path(), fs::path(d) / e.path().filename());
+      if (e.path().extension() == ".dat")
+        fs::copy_file(e.path(), fs::path(d) / e.path().filename());
     fs::copy_file(source_path("examples/seed.dat"), d + "/seed.dat");
     return d;
   }
@@ -96,7 +102,7 @@ protected:
 const std::vector<std::string> kMarked = {"EVCT-NEVT 2", "VESK-PFMAX 0.25", "NUCRES-FACT 1.5"};
 
 void expect_every_group_read(const ChildResult& r, const std::string& what) {
-  EXPECT_EQ(r.status, 0) << what << "\n" << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
+  EXPECT_EQ(r.status, 0) << what << "\n" << tail(r.out);
   EXPECT_NE(r.out.find(" NECARD : PFMAX  =   0.250000000    \n"), std::string::npos) << what;
   EXPECT_NE(r.out.find(" NUCRES : XNUCFACT =    1.50000000    \n"), std::string::npos) << what;
   EXPECT_NE(r.out.find(" NECARDEV : NEV  =            2\n"), std::string::npos) << what;
@@ -203,8 +209,7 @@ TEST_F(Inputs, CardValuesReadOtherwiseThanTheyLookAreNamed) {
     const std::string d = rundir("values" + std::to_string(k++));
     std::ofstream(d + "/run.card") << example_card_with(c.lines);
     const ChildResult r = run(d, args("eventgen", "run.card"));
-    EXPECT_EQ(r.status, c.status) << what << "\n"
-                                  << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
+    EXPECT_EQ(r.status, c.status) << what << "\n" << tail(r.out);
     EXPECT_EQ(lines_starting(r.out, " FFGO"), c.ffgo) << what;
     EXPECT_NE(r.out.find(c.echo), std::string::npos) << what << ": no line\n" << c.echo;
     if (c.status == 0) {
@@ -268,7 +273,7 @@ TEST_F(Inputs, BrokenQuasiElasticTableStopsBeforeTheFirstEvent) {
         std::ofstream(qe, std::ios::binary) << t;
       }
       const ChildResult r = run(d, args(prog, "run.card"));
-      EXPECT_EQ(r.status, 1) << what << "\n" << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
+      EXPECT_EQ(r.status, 1) << what << "\n" << tail(r.out);
       EXPECT_EQ(last_line(r.out).rfind(f.line, 0), 0u) << what << ": " << last_line(r.out);
       EXPECT_EQ(r.out.find(kSeparator), std::string::npos) << what << ": an event was made";
       EXPECT_EQ(count(r.out, "Loading Cross section table for QE"), 0u) << what;
