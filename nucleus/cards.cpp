@@ -17,7 +17,7 @@ void nrcard() {
   ffset("SIZE", 9);
   ffkey("RESCAT", &nucres.nucrescat, 1, "INTEGER");
   ffkey("FACT", &nucres.xnucfact, 1, "REAL");
-  ffgo(extract, "NUCRES");
+  ffgo(extract, "NUCRES", card_file_name());
 
   fort_print({"NUCRES : INPUTTED PARAMETER "});
   fort_print({"NUCRES : RESCAT   = ", nucres.nucrescat, " 0: off, 1: on"});

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "core/base/inputfile.h"
 #include "deps/cern/ffread.h"
@@ -16,16 +17,23 @@
 namespace {
 
 std::string g_card_file = "vesk.card";
+// The card file as the first reader read it; every group is taken from it,
+// so a pipe or FIFO serves all readers.
+std::string g_card_text;
+bool g_card_read = false;
 
 constexpr int kLineLen = 132; // columns of a card-file line
 
-// Whole card file NAME (at most 16 MB); a missing, unreadable or longer
-// file stops the run.
-std::string read_card_file(const char* reader, const std::string& name) {
-  std::string text;
-  const std::string err = read_bounded(name, kCardFileLimit, text);
-  if (!err.empty()) card_file_error(reader, name, err);
-  return text;
+// The whole card file (at most 16 MB), read by the first reader that asks;
+// a missing, unreadable or longer file stops the run, READER labelling it.
+const std::string& card_file_text(const char* reader) {
+  if (!g_card_read) {
+    InputText in = read_bounded(g_card_file, kCardFileLimit);
+    if (in.fault != kInputRead) card_file_error(reader, g_card_file, in.what);
+    g_card_text = std::move(in.text);
+    g_card_read = true;
+  }
+  return g_card_text;
 }
 
 // Last non-blank column (1-based) of LINE, at least 1.
@@ -75,6 +83,9 @@ void card_int_error(const char* reader, const std::string& key, long long value,
 
 void necard_set_args(int argc, char** argv) {
   g_card_file = (argc >= 2 && argv && argv[1]) ? argv[1] : "vesk.card";
+  g_card_text.clear();
+  g_card_text.shrink_to_fit();
+  g_card_read = false;
 }
 
 void getuni_pid(long pid, char* fname, int len) {
@@ -140,10 +151,9 @@ std::string card_group_extract(const char* prefix, const char* reader, const cha
   fort_print({title, padded});
   char extname[256];
   getuni(extname, static_cast<int>(sizeof extname)); // the extract stays in memory
-  const std::string text = read_card_file(reader, name);
   std::string extract;
   int iret;
-  excard(prefix, text, extract, iret);
+  excard(prefix, card_file_text(reader), extract, iret);
   return extract;
 }
 

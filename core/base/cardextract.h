@@ -21,7 +21,8 @@ void getuni_pid(long pid, char* fname, int len);
 void excard(const char* prefix, const std::string& text, std::string& extract, int& iret);
 
 // Name of the card file: the first command-line argument, else
-// "vesk.card".  Programs call this once from main.
+// "vesk.card".  Programs call this once from main; the file is read anew by
+// the next reader after each call.
 void necard_set_args(int argc, char** argv);
 
 // The card-file name set by necard_set_args.
@@ -34,9 +35,11 @@ const std::string& card_file_name();
 
 // Opening of a reader: writes an empty line, BANNER (when not null) and
 // TITLE followed by the card-file name blank-padded to NAMELEN characters,
-// then returns the extract of group PREFIX.  A card file that is missing or
-// unreadable, or a name longer than NAMELEN, stops the run with one line
-// naming the file (READER labels it).
+// then returns the extract of group PREFIX.  The card file is read once, by
+// the first reader, and every group is taken from that copy (a pipe, a FIFO
+// or a process substitution serves every reader).  A card file that is
+// missing or unreadable, or a name longer than NAMELEN, stops the run with
+// one line naming the file (READER labels it).
 std::string card_group_extract(const char* prefix, const char* reader, const char* banner,
                                const char* title, int namelen);
 

@@ -6,44 +6,53 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
-std::string read_bounded(const std::string& name, std::size_t limit, std::string& text,
-                         std::string* unopened) {
-  text.clear();
-  if (unopened) unopened->clear();
+namespace {
+
+// The result of a read that failed with FAULT.
+InputText input_fault(InputFault fault, std::string what, std::string reason = {}) {
+  InputText r;
+  r.fault = fault;
+  r.what = std::move(what);
+  r.reason = std::move(reason);
+  return r;
+}
+
+} // namespace
+
+InputText read_bounded(const std::string& name, std::size_t limit) {
   std::FILE* f = std::fopen(name.c_str(), "rb");
   if (!f) {
     const std::string why = std::strerror(errno);
-    if (unopened) *unopened = why;
-    return "cannot be opened: " + why;
+    return input_fault(kInputUnopened, "cannot be opened: " + why, why);
   }
   struct stat st;
   if (::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
     std::fclose(f);
-    return std::string("cannot be read: ") + std::strerror(EISDIR);
+    return input_fault(kInputDirectory, std::string("cannot be read: ") + std::strerror(EISDIR));
   }
+  InputText r;
   char buf[65536];
   std::size_t n;
   bool too_long = false;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    if (text.size() + n > limit) {
+    if (r.text.size() + n > limit) {
       too_long = true;
       break;
     }
-    text.append(buf, n);
+    r.text.append(buf, n);
   }
   const bool bad = !too_long && std::ferror(f);
   const int err = errno;
   std::fclose(f);
-  if (too_long) {
-    text.clear();
-    return "is longer than " + std::to_string(limit) + " bytes";
-  }
+  if (too_long)
+    return input_fault(kInputTooLong, "is longer than " + std::to_string(limit) + " bytes");
   if (bad) {
-    text.clear();
-    return std::string("cannot be read: ") + std::strerror(err);
+    const std::string why = std::strerror(err);
+    return input_fault(kInputUnreadable, "cannot be read: " + why, why);
   }
-  return {};
+  return r;
 }
 
 std::string printable(std::string_view text, std::size_t max) {

@@ -21,15 +21,26 @@ constexpr float kMaxTableXsec = 1.0e10f;
 inline bool table_xsec_ok(float v) { return v >= 0.0f && v <= kMaxTableXsec; }
 constexpr const char* kTableXsecNeed = "a value >= 0 and <= 1e10 in single precision";
 
-// Reads file NAME whole into TEXT when it holds at most LIMIT bytes.
-// Returns an empty string, or what is wrong as a phrase to follow the
-// file's name: "cannot be opened: <reason>", "cannot be read: Is a
-// directory", "is longer than <LIMIT> bytes" or "cannot be read: <reason>".
-// When the file cannot be opened, *UNOPENED (if given) receives the reason
-// alone, for readers whose line for that case is their own.  Reading stops
-// within one buffer (64 KB) past LIMIT, so an endless device ends it too.
-std::string read_bounded(const std::string& name, std::size_t limit, std::string& text,
-                         std::string* unopened = nullptr);
+// What read_bounded found: the whole file, or why not.
+enum InputFault { kInputRead, kInputUnopened, kInputDirectory, kInputTooLong, kInputUnreadable };
+
+// A file read whole within a bound: its TEXT when FAULT is kInputRead, else
+// WHAT is wrong as a phrase to follow the file's name ("cannot be opened:
+// <reason>", "cannot be read: Is a directory", "is longer than <LIMIT>
+// bytes" or "cannot be read: <reason>") and REASON the system's reason
+// alone (for an unopened or unreadable file), for readers whose line for
+// that case is their own.
+struct InputText {
+  std::string text;
+  InputFault fault = kInputRead;
+  std::string what;
+  std::string reason;
+};
+
+// Reads file NAME whole when it holds at most LIMIT bytes.  Reading stops
+// within one buffer (64 KB) past LIMIT, so an endless device ends it too; a
+// pipe or FIFO is read to its end once.
+InputText read_bounded(const std::string& name, std::size_t limit);
 
 // TEXT with every byte that does not print (control bytes, DEL, bytes
 // above 127) written as \xHH, cut after MAX bytes of TEXT with "...".

@@ -168,12 +168,11 @@ void nerdseed() {
   if (trimmed.size() > 80)
     seed_file_error("seed file name in RANFILE is longer than 80 characters: " + trimmed);
 
-  std::string text;
-  std::string unopened;
-  const std::string err = read_bounded(trimmed, kSeedFileLimit, text, &unopened);
-  if (!unopened.empty())
-    seed_file_error("cannot open random seed file " + trimmed + ": " + unopened);
-  if (!err.empty()) seed_file_error("random seed file " + trimmed + " " + err);
+  const InputText in = read_bounded(trimmed, kSeedFileLimit);
+  if (in.fault == kInputUnopened)
+    seed_file_error("cannot open random seed file " + trimmed + ": " + in.reason);
+  if (in.fault != kInputRead) seed_file_error("random seed file " + trimmed + " " + in.what);
+  const std::string& text = in.text;
 
   int32_t v[5] = {0, 0, 0, 0, 0};
   std::string bad;

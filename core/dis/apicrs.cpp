@@ -134,13 +134,13 @@ void load_tables(bool announce) {
   tf[0].name = fnapicrs_proton_file(pdf, bodek);
   tf[1].name = fnapicrs_isoscalar_file(pdf, bodek);
   for (TableFile& t : tf) {
-    std::string unopened;
-    const std::string err = read_bounded(t.name, kTableFileLimit, t.text, &unopened);
-    if (!unopened.empty()) {
-      fort_line("fnapicrs: cannot open table file " + std::string(t.name) + ": " + unopened);
+    InputText file = read_bounded(t.name, kTableFileLimit);
+    if (file.fault == kInputUnopened) {
+      fort_line("fnapicrs: cannot open table file " + std::string(t.name) + ": " + file.reason);
       fort_stop(1);
     }
-    if (!err.empty()) table_error(t, err);
+    if (file.fault != kInputRead) table_error(t, file.what);
+    t.text = std::move(file.text);
   }
   for (int b = 0; b < kApiBlocks; ++b) {
     read_header(tf[0], b);
@@ -191,7 +191,7 @@ const char* fnapicrs_isoscalar_file(int nepdf, int nebodek) {
 }
 
 void fnapicrs_load() {
-  // Read ahead of the run: the lines stay where the first use puts them.
+  // Read before the first event; the "Loading" lines wait for the first use.
   if (!iloadcrs) load_tables(false);
 }
 

@@ -7,9 +7,10 @@
 // (1e-38 cm^2) for neutrino code IPAR (+-12, +-14, +-16) at energy E (GeV);
 // ICC non-zero charged current, 0 neutral current; RPR = 0.5 uses the
 // isoscalar table alone, any other value the mix of the configured target.
-// R1320 returns the multi-pion fraction.  The tables of veskdis are read
-// from the working directory on the first call; a missing or bad table, or
-// a (nepdf, nebodek) pair without tables, is a fatal error.
+// R1320 returns the multi-pion fraction.  The first call prints the tables'
+// "Loading ..." lines and reads the tables of veskdis from the working
+// directory unless fnapicrs_load has; a missing or bad table, or a (nepdf,
+// nebodek) pair without tables, is a fatal error.
 float fnapicrs(float e, int ipar, int icc, float rpr, float& r1320);
 
 // True for the (nepdf, nebodek) pairs that have tables: PDF 7 or 12 with
@@ -20,8 +21,10 @@ bool fnapicrs_has_tables(int nepdf, int nebodek);
 const char* fnapicrs_proton_file(int nepdf, int nebodek);
 const char* fnapicrs_isoscalar_file(int nepdf, int nebodek);
 
-// Reads the tables of veskdis now, when they are not loaded yet (what the
-// first fnapicrs call would do, messages and stops included).
+// Reads and checks the tables of veskdis now, when they are not loaded yet,
+// so that a missing or bad table stops the run (its line, status 1) before
+// the first event.  Prints nothing else: the "Loading ..." lines stay at the
+// first fnapicrs call, where the log has them.
 void fnapicrs_load();
 
 // Forgets the loaded tables, so that the next call reads them again (for

@@ -41,9 +41,12 @@ void nemodsel_weights(int ip, float e, float buf[kModeSlots]);
 // that has no weight or is not met within the redraw bound).
 int nemodsel(int ip, float e);
 
-// Reads every cross-section table the slot weights take (the multi-pion and
-// deep-inelastic pair of the cards and the bound quasi-elastic table), so
-// that a missing or bad table stops the run before its first event.
+// Reads and checks every cross-section table the slot weights take (the
+// multi-pion and deep-inelastic pair of the cards and the bound
+// quasi-elastic table) before the first event, so that a missing or bad
+// table stops the run before any event is made.  The tables' "Loading ..."
+// lines are printed later, at their first use in the event loop, as a run
+// has always shown them.
 void nemodsel_load_tables();
 
 // Redraws of a forced mode before the attempt is given up.

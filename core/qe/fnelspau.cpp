@@ -119,15 +119,13 @@ void announce_loaded() { fort_print({"Completed CCQE cross-section loading."}); 
 
 // Reads and checks the table; ANNOUNCE: with its line, as at the first use.
 void load_table(bool announce) {
-  std::string text;
-  std::string unopened;
-  const std::string err = read_bounded(kFile, kTableFileLimit, text, &unopened);
-  if (!unopened.empty())
-    table_error("cannot open the quasi-elastic cross-section table (" + unopened + ")");
+  InputText file = read_bounded(kFile, kTableFileLimit);
+  if (file.fault == kInputUnopened)
+    table_error("cannot open the quasi-elastic cross-section table (" + file.reason + ")");
   if (announce) announce_table();
-  if (!err.empty()) table_error(err);
+  if (file.fault != kInputRead) table_error(file.what);
 
-  ListReader in(std::move(text));
+  ListReader in(std::move(file.text));
   std::vector<std::string> tok;
   std::vector<int> line;
   const auto need = [&](int irec) {
@@ -263,7 +261,7 @@ float fnelspau_select(float e, int ipar) {
 }
 
 void fnelspau_load() {
-  // Read ahead of the run: the line stays where the first use puts it.
+  // Read before the first event; the "Loading" lines wait for the first use.
   if (!iloadqecrs) load_table(false);
 }
 

@@ -47,12 +47,15 @@ float fnelspan(float e, int ipar, int itarg);
 // announces the table on its first call.
 float fnelspau_select(float e, int ipar);
 
-// The table value interpolated in energy (GeV) and pfsurf; loads and checks
-// the file on its first call; 0 outside the table.
+// The table value interpolated in energy (GeV) and pfsurf; 0 outside the
+// table.  The first call prints the table's "Loading ..." lines, and reads
+// and checks the file unless fnelspau_load has.
 float fnelspau_intpol(float e, int ipar);
 
-// Reads and checks the table now, when it is not loaded yet (what the
-// first fnelspau_intpol call would do, messages and stops included).
+// Reads and checks the table now, when it is not loaded yet, so that a
+// missing or bad file stops the run (its line, status 1) before the first
+// event.  Prints nothing else: the "Loading ..." lines stay at the first
+// fnelspau_intpol call, where the log has them.
 void fnelspau_load();
 
 // Test seam: forget the loaded table and the announcement.

@@ -2,7 +2,9 @@
 #include "deps/cern/ffread.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -54,6 +56,11 @@ struct Parser {
   std::string first_word;
   std::string number_word;
   std::string refusal;
+  // Values read otherwise than they look, one line each at the commit, and
+  // the end of the item last examined (and last named) on this card.
+  std::vector<std::string> notes;
+  int item_end = 0;
+  int noted_end = 0;
   // An open text item.
   bool in_text = false;
   long long text_pos = 0;
@@ -109,6 +116,8 @@ struct Token {
   float rval = 0.0f;
   char ch = 0;
   const char* big = nullptr; // a digit string beyond 32 bits: what of the number
+  bool digits = false;       // a number with a digit before its exponent
+  bool nonzero = false;      // one of those digits is not 0
 };
 
 // Digit strings are accumulated in 32-bit integers; past this one they
@@ -148,7 +157,9 @@ Token next_token(const std::string& card, int& p) {
       const uint32_t d = static_cast<uint32_t>(card[p++] - '0');
       ip = ip * 10u + d, ++ndig;
       ip64 = std::min<uint64_t>(ip64 * 10u + d, uint64_t{1} << 32);
+      t.nonzero = t.nonzero || d != 0;
     }
+    t.digits = ndig > 0;
     bool real = false;
     uint32_t frac = 0; // at most nine fraction digits count
     int nfrac = 0;
@@ -157,6 +168,8 @@ Token next_token(const std::string& card, int& p) {
       ++p;
       while (p < n && is_digit(card[p])) {
         if (nfrac < 9) frac = frac * 10u + static_cast<uint32_t>(card[p] - '0'), ++nfrac;
+        t.digits = true;
+        t.nonzero = t.nonzero || card[p] != '0';
         ++p;
       }
     }
@@ -177,8 +190,9 @@ Token next_token(const std::string& card, int& p) {
       ex = static_cast<int32_t>(eneg ? 0u - ev : ev);
     }
     if (real) {
-      if (ip64 > kInt32Max) t.big = "THE INTEGER PART OF ";
-      float r = static_cast<float>(static_cast<int32_t>(ip));
+      // The integer part is a magnitude: -2147483648. fits as -2^31 does.
+      if (ip64 > kInt32Max + (neg ? 1u : 0u)) t.big = "THE INTEGER PART OF ";
+      float r = static_cast<float>(static_cast<int64_t>(ip64));
       if (nfrac > 0 && frac != 0) {
         float p10 = 1.0f;
         for (int k = 0; k < nfrac; ++k) p10 = p10 * 10.0f;
@@ -253,15 +267,33 @@ const char* kErrorText[] = {
 
 constexpr const char* kErrorHead = " -------------------- DATA CARD ERROR -----     ";
 
+// TEXT with every byte that does not print (control bytes, DEL, bytes
+// above 127) written as \xHH, for the lines that quote a card.
+std::string escaped(std::string_view text) {
+  static const char hex[] = "0123456789abcdef";
+  std::string s;
+  for (const char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c < 0x7f) {
+      s.push_back(ch);
+    } else {
+      s += "\\x";
+      s.push_back(hex[c >> 4]);
+      s.push_back(hex[c & 15]);
+    }
+  }
+  return s;
+}
+
 // Card name for the lines about one card: ORIGIN-CARD, blanks cut.
 std::string card_name(const std::string& card) {
-  std::string name = rtrim(card);
+  std::string name = escaped(rtrim(card));
   if (!g.origin.empty()) name = std::string(g.origin) + "-" + name;
   return name;
 }
 
 void echo(const std::string& card) {
-  if (g.listing) fort_line(" ***** DATA CARD CONTENT     " + card);
+  if (g.listing) fort_line(" ***** DATA CARD CONTENT     " + escaped(card));
 }
 
 // Reports error CODE of a card: FFREAD's error line while listing, else
@@ -292,6 +324,7 @@ void clear_scan() {
   g.text.clear();
   g.first_word.clear();
   g.number_word.clear();
+  g.notes.clear();
 }
 
 // Stops the run on CARD (as read), which cannot be stored as written.
@@ -315,6 +348,7 @@ void commit(const std::string& card) {
   Key& k = g.keys[g.cur];
   for (const auto& pw : g.writes)
     if (pw.first == 1) k.word.clear();
+  for (const std::string& note : g.notes) fort_line(" FFGO  --- " + note + ": " + card_name(card));
   if (g.key_card && g.nitems == 0) {
     uint32_t w = 1;
     if (k.type == kReal) {
@@ -324,15 +358,85 @@ void commit(const std::string& card) {
     g.writes.emplace_back(1, w);
     g.pos = 2;
     k.word = g.first_word;
+    const std::string set = rtrim(k.name) + (k.length > 1 ? "(1)" : "") + " SET TO 1: ";
     if (!g.first_word.empty())
-      fort_line(" FFGO  --- WORD \"" + g.first_word + "\" SKIPPED, " + rtrim(k.name) +
-                (k.length > 1 ? "(1)" : "") + " SET TO 1: " + card_name(card));
+      fort_line(" FFGO  --- WORD \"" + g.first_word + "\" SKIPPED, " + set + card_name(card));
+    else if (k.type != kLogical) // a logical key alone is FFREAD's way to say true
+      fort_line(" FFGO  --- NO VALUE, " + set + card_name(card));
   } else if (!g.number_word.empty()) {
     fort_line(" FFGO  --- WORD \"" + g.number_word + "\" SKIPPED: " + card_name(card));
   }
   auto* words = static_cast<unsigned char*>(k.var);
   for (const auto& [p, w] : g.writes) std::memcpy(words + 4 * (p - 1), &w, 4);
   clear_scan();
+}
+
+// True for a real an integer key takes by truncation toward zero (Inf,
+// NaN and values beyond 32 bits are refused instead).
+bool fits_int32(float r) { return r > -2147483904.0f && r < 2147483648.0f; }
+
+// Value that a key of type TYPE takes from token V, as the lines about
+// values read otherwise than they look show it.
+std::string value_text(const Token& v, int type) {
+  char buf[32];
+  switch (v.kind) {
+  case kInt:
+    if (type != kReal) return std::to_string(v.ival);
+    std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(static_cast<float>(v.ival)));
+    return buf;
+  case kRealNum:
+    if (type == kInteger && fits_int32(v.rval)) return std::to_string(static_cast<int32_t>(v.rval));
+    if (std::isnan(v.rval)) return "nan"; // of either sign
+    std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(v.rval));
+    return buf;
+  case kBool:
+    return v.ival ? "TRUE" : "FALSE";
+  default:
+    return "";
+  }
+}
+
+// Characters of one item as the eye takes it: an item ends at a blank, a
+// separator or a special character.
+bool in_item(char c) { return is_letter(c) || is_digit(c) || c == '.' || c == '+' || c == '-'; }
+
+// Notes how the item of CARD that begins with token T is read for the
+// current key, when that is not what the item looks like: numbers and words
+// run together ("1d3" is 1 and a skipped word, "0x1p3" is 0, "1-2" is 1 and
+// -2), a number without digits ("-" is 0), a real that an integer key cuts
+// to an integer, and a real beyond single precision (read as 0, inf or, for
+// "0e99", nan).
+void note_item(const std::string& card, const Token& t) {
+  if (t.begin < g.item_end) return; // a later token of an item already looked at
+  const int n = static_cast<int>(card.size());
+  int e = t.begin;
+  while (e < n && in_item(card[e])) ++e;
+  g.item_end = e;
+  const int type = g.keys[g.cur].type;
+  const std::string item = "\"" + card.substr(t.begin, e - t.begin) + "\" READ AS ";
+  if (t.end == e) { // the item is one token
+    if (t.kind != kInt && t.kind != kRealNum) return;
+    bool odd = !t.digits;
+    if (t.kind == kRealNum && !odd) {
+      const float r = t.rval;
+      odd = (type == kInteger && fits_int32(r) && std::trunc(r) != r) ||
+            (r == 0.0f && t.nonzero) || (!std::isfinite(r) && type != kInteger);
+    }
+    if (!odd) return;
+    g.notes.push_back(item + value_text(t, type));
+    g.noted_end = e;
+    return;
+  }
+  std::string values, words;
+  for (int q = t.begin; q < e;) {
+    const Token u = next_token(card, q);
+    if (u.kind == kWord)
+      words += ", WORD \"" + token_text(card, u) + "\" SKIPPED";
+    else
+      values += (values.empty() ? "" : " AND ") + value_text(u, type);
+  }
+  g.notes.push_back(item + values + words);
+  g.noted_end = e;
 }
 
 // Value of token V as a word of a key of type TYPE; false on a mismatch.
@@ -354,7 +458,7 @@ bool convert(const Token& v, int type, uint32_t& w) {
       const float r = v.rval;
       // Truncation toward zero; a value beyond 32 bits (or Inf) is refused
       // rather than turned into the processor's integer indefinite.
-      if (!(r > -2147483904.0f && r < 2147483648.0f)) {
+      if (!fits_int32(r)) {
         g.refusal = " DOES NOT FIT IN A 32-BIT INTEGER";
         return false;
       }
@@ -383,12 +487,26 @@ int finish_text() {
     g.pos = g.text_pos;
     return 9;
   }
+  // A number key takes the text's character codes: named in one line.
+  const bool number_key = k.type == kInteger || k.type == kReal;
+  std::string note;
+  if (number_key)
+    note = std::string("TEXT ") + g.delim + escaped(g.text) + g.delim + " READ AS CHARACTER CODES";
   g.text.resize(nw * 4, ' ');
   for (long long i = 0; i < nw; ++i) {
     uint32_t w;
     std::memcpy(&w, g.text.data() + 4 * i, 4);
     g.writes.emplace_back(g.text_pos + i, w);
+    if (!number_key) continue;
+    Token v;
+    v.kind = k.type == kReal ? kRealNum : kInt;
+    v.ival = static_cast<int32_t>(w);
+    std::memcpy(&v.rval, &w, 4);
+    note += ", " + rtrim(k.name) +
+            (k.length > 1 ? "(" + std::to_string(g.text_pos + i) + ")" : std::string()) +
+            " SET TO " + value_text(v, k.type == kReal ? kReal : kUntyped);
   }
+  if (number_key) g.notes.push_back(note);
   g.pos = g.text_pos + nw;
   ++g.nitems;
   g.text.clear();
@@ -437,12 +555,14 @@ int scan_items(const std::string& card, int p, long long& addr) {
       continue;
     }
     if (t.kind == kWord) { // notes are skipped
+      note_item(card, t);
       const std::string w = token_text(card, t);
       if (g.first_word.empty()) g.first_word = w;
-      if (g.number_word.empty() && number_word(w)) g.number_word = w;
+      if (g.number_word.empty() && t.begin >= g.noted_end && number_word(w)) g.number_word = w;
       continue;
     }
     if (t.kind == kSpecial) continue;
+    note_item(card, t);
     long long at = g.pos;
     long long rep = 1;
     Token v = t;
@@ -466,6 +586,7 @@ int scan_items(const std::string& card, int p, long long& addr) {
         }
         if (v.kind != kInt && v.kind != kRealNum && v.kind != kBool) return 5;
         if (too_big(v)) return kRefused;
+        note_item(card, v);
         q = p;
         s = (v.kind == kBool) ? Token{} : next_token(card, q);
       }
@@ -476,6 +597,7 @@ int scan_items(const std::string& card, int p, long long& addr) {
         v = next_token(card, p);
         if (v.kind != kInt && v.kind != kRealNum) return 5;
         if (too_big(v)) return kRefused;
+        note_item(card, v);
       }
     }
     uint32_t w;
@@ -519,6 +641,7 @@ void list_keys() {
 // One card image (cut to the card length, blank-padded).
 void process(std::string card) {
   const std::string as_read = card;
+  g.item_end = g.noted_end = 0;
   if (g.in_text) {
     int p = 0;
     Token t = next_token(card, p);
@@ -750,8 +873,8 @@ void ffgo(std::string_view text, std::string_view origin, std::string_view file)
     if (rec.size() > static_cast<std::size_t>(g.leng)) {
       const std::string lost = rtrim(rec.substr(g.leng));
       if (!lost.empty())
-        fort_line(" FFGO  --- ONLY COLUMNS 1-" + std::to_string(g.leng) + " ARE READ, \"" + lost +
-                  "\" IGNORED: " + card_name(card));
+        fort_line(" FFGO  --- ONLY COLUMNS 1-" + std::to_string(g.leng) + " ARE READ, \"" +
+                  escaped(lost) + "\" IGNORED: " + card_name(card));
     }
   }
   if (g.in_text) {

@@ -12,9 +12,15 @@
 // A card that FFREAD rejects without a word (listing off) is still ignored,
 // but one line names it; with listing on, FFREAD's own echo and error lines
 // are written.  A card longer than the card length gets a line saying what
-// was cut off.  Words are skipped as FFREAD skips them, but a key card left
-// with no number (so set to 1), or a word C reads as a number (inf, nan),
-// gets one line naming the card and the word.
+// was cut off.  Values are read by FFREAD's rules, but one that is read
+// otherwise than it looks gets a line naming the card and what it became: a
+// key card left with no number (so set to 1), a word C reads as a number
+// (inf, nan), a number run into a word or another number ("1d3" is 1,
+// "0x1p3" 0, "1-2" the two numbers 1 and -2), a number without digits ("-"
+// is 0, so "-inf" is 0 too), text in an integer or real key (its character
+// codes), a real an integer key cuts ("12.7" is 12) and a real beyond
+// single precision ("1e39" is inf, "1e-40" 0).  Bytes of a card that do
+// not print are shown as \xHH in these lines and in the listing.
 #pragma once
 
 #include <string>

@@ -60,7 +60,10 @@ std::string dump(const uint32_t words[][5]) {
       if (t.type[0] == 'R') {
         float f;
         std::memcpy(&f, &w, 4);
-        std::snprintf(v, sizeof v, "%.9g", f);
+        if (std::isnan(f))
+          std::snprintf(v, sizeof v, "nan"); // of either sign
+        else
+          std::snprintf(v, sizeof v, "%.9g", f);
       } else if (t.type[0] == 'M') {
         std::snprintf(v, sizeof v, "0x%08X", w);
       } else {
@@ -104,8 +107,8 @@ TEST(Cards, ExtractionAndParserCases) {
       {" VESK-PDF 7\nVESKX-PDF 7\nVES-PDF 7\n-PDF 7", "", "", "END\n"},
       {"VESK-\nVESK   -   \nVESK PDF 7\n\n", "", "", "END\n"},
       {"EVCT-PDF 7\nNUCRES-PDF 8\nC VESK-PDF 5", "", "", "END\n"},
-      {"VESK-PFSURF -0.5\nVESK-PV 1-2", "PFSURF=-0.5 PV(1)=1 PV(2)=-2", "",
-       "PFSURF -0.5\nPV 1-2\nEND\n"},
+      {"VESK-PFSURF -0.5\nVESK-PV 1-2", "PFSURF=-0.5 PV(1)=1 PV(2)=-2",
+       " FFGO  --- \"1-2\" READ AS 1 AND -2: VESK-PV 1-2\n", "PFSURF -0.5\nPV 1-2\nEND\n"},
       // END in the middle: later lines are copied but never parsed.
       {"VESK-PDF 7\nVESK-end\nVESK-BODEK 0", "PDF=7", "", "PDF 7\nend\nBODEK 0\n"},
       {"VESK-PDF 7\r\nVESK-END\r\n", "PDF=7", "", "PDF 7\nEND\n"},
@@ -119,8 +122,14 @@ TEST(Cards, ExtractionAndParserCases) {
        ignored("ADDRESS 6 OUT OF RANGE", "CRS 6*1.") +
            ignored("ADDRESS 6 OUT OF RANGE", "CRS 5=2*3.")},
       {"VESK-PDF\nVESK-PFSURF\nVESK-CRS\nVESK-LOG\nVESK-MIX",
-       "PDF=1 CRS(1)=1 PFSURF=1 LOG=1 MIX(1)=0x00000001", ""},
-      {"VESK-PDF /\nVESK-BODEK -", "PDF=1 BODEK=0", ""},
+       "PDF=1 CRS(1)=1 PFSURF=1 LOG=1 MIX(1)=0x00000001",
+       " FFGO  --- NO VALUE, PDF SET TO 1: VESK-PDF\n"
+       " FFGO  --- NO VALUE, PFSURF SET TO 1: VESK-PFSURF\n"
+       " FFGO  --- NO VALUE, CRS(1) SET TO 1: VESK-CRS\n"
+       " FFGO  --- NO VALUE, MIX(1) SET TO 1: VESK-MIX\n"},
+      {"VESK-PDF /\nVESK-BODEK -", "PDF=1 BODEK=0",
+       " FFGO  --- NO VALUE, PDF SET TO 1: VESK-PDF /\n"
+       " FFGO  --- \"-\" READ AS 0: VESK-BODEK -\n"},
       // Fewer values fill in part; continuation lines; a second key card
       // starts again at position 1.
       {"VESK-PV 5.", "PV(1)=5", ""},
@@ -157,14 +166,23 @@ TEST(Cards, ExtractionAndParserCases) {
       // The 32-bit edges still fit.
       {"VESK-PDF -2147483648\nVESK-BODEK 2147483647\nVESK-PFSURF 2147483647.\nVESK-NUMBNDP 1e9",
        "PDF=-2147483648 BODEK=2147483647 PFSURF=2.14748365e+09 NUMBNDP=1000000000", ""},
+      // -2^31 written as a real fits an integer key as it does written as
+      // an integer.
+      {"VESK-PDF -2147483648.\nVESK-BODEK -2147483648.0\nVESK-NUMBNDP -2.147483648e9\n"
+       "VESK-PFSURF -2147483648.",
+       "PDF=-2147483648 BODEK=-2147483648 PFSURF=-2.14748365e+09 NUMBNDP=-2147483648", ""},
       // Values and key types.
-      {"VESK-PDF 12.7\nVESK-BODEK -14.9", "PDF=12 BODEK=-14", ""},
+      {"VESK-PDF 12.7\nVESK-BODEK -14.9", "PDF=12 BODEK=-14",
+       " FFGO  --- \"12.7\" READ AS 12: VESK-PDF 12.7\n"
+       " FFGO  --- \"-14.9\" READ AS -14: VESK-BODEK -14.9\n"},
       {"VESK-PDF ON\nVESK-BODEK off", "PDF=1 BODEK=0", ""},
       {"VESK-PFSURF T\nVESK-LOG 5", "",
        ignored(type_mismatch, "PFSURF T") + ignored(type_mismatch, "LOG 5")},
       {"VESK-LOG F\nVESK-MIX 1 2.5 TRUE",
        "LOG=0 MIX(1)=0x00000001 MIX(2)=0x40200000 MIX(3)=0x00000001", ""},
-      {"VESK-PDF 'x'\nVESK-HOLL $\nVESK-BODEK $ab$", "PDF=538976376 BODEK=538993249", ""},
+      {"VESK-PDF 'x'\nVESK-HOLL $\nVESK-BODEK $ab$", "PDF=538976376 BODEK=538993249",
+       " FFGO  --- TEXT 'x' READ AS CHARACTER CODES, PDF SET TO 538976376: VESK-PDF 'x'\n"
+       " FFGO  --- TEXT $ab$ READ AS CHARACTER CODES, BODEK SET TO 538993249: VESK-BODEK $ab$\n"},
       {"VESK-PDF 'abc", "",
        ignored("SECOND DELIMITER NOT FOUND. SCAN TERMINATED BY 'END'", "PDF 'abc")},
       // Real conversion: FFREAD's single-precision arithmetic.
@@ -180,9 +198,15 @@ TEST(Cards, ExtractionAndParserCases) {
        "CRS(5)=2.99999984e+13",
        ""},
       {"VESK-CRS 3.4028235E38 1e-40 -0. -.0 1.E",
-       "CRS(1)=inf CRS(2)=0 CRS(3)=-0 CRS(4)=-0 CRS(5)=1", ""},
-      {"VESK-CRS 5e . 1.0d0 - 1.3", "CRS(1)=5 CRS(2)=0 CRS(3)=1 CRS(4)=0 CRS(5)=1.29999995", ""},
-      {"VESK-PV 1.2.3\nVESK-BODEK -0", "BODEK=0 PV(1)=1.20000005 PV(2)=0.300000012", ""},
+       "CRS(1)=inf CRS(2)=0 CRS(3)=-0 CRS(4)=-0 CRS(5)=1",
+       " FFGO  --- \"3.4028235E38\" READ AS inf: VESK-CRS 3.4028235E38 1e-40 -0. -.0 1.E\n"
+       " FFGO  --- \"1e-40\" READ AS 0: VESK-CRS 3.4028235E38 1e-40 -0. -.0 1.E\n"},
+      {"VESK-CRS 5e . 1.0d0 - 1.3", "CRS(1)=5 CRS(2)=0 CRS(3)=1 CRS(4)=0 CRS(5)=1.29999995",
+       " FFGO  --- \".\" READ AS 0: VESK-CRS 5e . 1.0d0 - 1.3\n"
+       " FFGO  --- \"1.0d0\" READ AS 1, WORD \"d0\" SKIPPED: VESK-CRS 5e . 1.0d0 - 1.3\n"
+       " FFGO  --- \"-\" READ AS 0: VESK-CRS 5e . 1.0d0 - 1.3\n"},
+      {"VESK-PV 1.2.3\nVESK-BODEK -0", "BODEK=0 PV(1)=1.20000005 PV(2)=0.300000012",
+       " FFGO  --- \"1.2.3\" READ AS 1.2 AND 0.3: VESK-PV 1.2.3\n"},
       // System keys: STOP ends the reading; LIST turns on FFREAD's listing.
       {"VESK-STOP\nVESK-PDF 7", "", ""},
       {"VESK-LIST\nVESK-pdf 7 8\nVESK-BODEK 0", "BODEK=0",
@@ -235,6 +259,9 @@ TEST(Cards, NumbersBeyond32BitsStopTheRun) {
       {"PV 5000000000.", std::string("THE INTEGER PART OF 5000000000.") + big},
       {"PV 1e4294967297", std::string("THE EXPONENT OF 1e4294967297") + big},
       {"PDF 1e30", "1e30 DOES NOT FIT IN A 32-BIT INTEGER"},
+      {"PDF 2147483648.", std::string("THE INTEGER PART OF 2147483648.") + big},
+      {"PDF -2147483649.", std::string("THE INTEGER PART OF -2147483649.") + big},
+      {"PFSURF 2147483648.", std::string("THE INTEGER PART OF 2147483648.") + big},
       {"BODEK -3e9", "-3e9 DOES NOT FIT IN A 32-BIT INTEGER"},
       {"PDF 3.4028235E38", "3.4028235E38 DOES NOT FIT IN A 32-BIT INTEGER"},
   };
@@ -268,6 +295,95 @@ TEST(Cards, NumbersBeyond32BitsStopTheRun) {
       &st);
   EXPECT_EQ(st, 1);
   EXPECT_EQ(out, " FFGO  --- CARD REFUSED (4294967297 DOES NOT FIT IN 32 BITS): VESK-2. 4294967297\n");
+}
+
+// A value that FFREAD reads otherwise than it looks is read by FFREAD's
+// rules and named in one line: a number run into a word or into another
+// number, a number without digits, text in a number key, a real an integer
+// key cuts, a real beyond single precision, a key with no value.  Bytes that
+// do not print are escaped in the line.  A card that is ignored gets only
+// its ignored line; items read whole get no line.
+TEST(Cards, ValuesReadOtherwiseThanTheyLookAreNamed) {
+  const auto line = [](const std::string& what, const std::string& card) {
+    return " FFGO  --- " + what + ": VESK-" + card + "\n";
+  };
+  const struct {
+    std::string cards;
+    const char* values;
+    std::string out;
+  } cases[] = {
+      {"VESK-PDF 1d3", "PDF=1", line("\"1d3\" READ AS 1, WORD \"d3\" SKIPPED", "PDF 1d3")},
+      {"VESK-PDF 0x1p3", "PDF=0", line("\"0x1p3\" READ AS 0, WORD \"x1p3\" SKIPPED", "PDF 0x1p3")},
+      {"VESK-PDF 1OO", "PDF=1", line("\"1OO\" READ AS 1, WORD \"OO\" SKIPPED", "PDF 1OO")},
+      {"VESK-PDF -", "PDF=0", line("\"-\" READ AS 0", "PDF -")},
+      {"VESK-PV +. .E5", "PV(1)=0 PV(2)=0",
+       line("\"+.\" READ AS 0", "PV +. .E5") + line("\".E5\" READ AS 0", "PV +. .E5")},
+      // "-inf" is the integer 0 (a lone sign) and the word inf: one line.
+      {"VESK-PV -inf", "PV(1)=0", line("\"-inf\" READ AS 0, WORD \"inf\" SKIPPED", "PV -inf")},
+      {"VESK-PV 2. +nan", "PV(1)=2 PV(2)=0",
+       line("\"+nan\" READ AS 0, WORD \"nan\" SKIPPED", "PV 2. +nan")},
+      {"VESK-PV x1.5", "PV(1)=0.5", line("\"x1.5\" READ AS 0.5, WORD \"x1\" SKIPPED", "PV x1.5")},
+      {"VESK-PV 1.5d3", "PV(1)=1.5",
+       line("\"1.5d3\" READ AS 1.5, WORD \"d3\" SKIPPED", "PV 1.5d3")},
+      {"VESK-NUMBNDP 1.5d3", "NUMBNDP=1",
+       line("\"1.5d3\" READ AS 1, WORD \"d3\" SKIPPED", "NUMBNDP 1.5d3")},
+      // Repeated and placed values, and two odd items on one card.
+      {"VESK-CRS 2*1d3 4=1OO", "CRS(1)=1 CRS(2)=1 CRS(4)=1",
+       line("\"1d3\" READ AS 1, WORD \"d3\" SKIPPED", "CRS 2*1d3 4=1OO") +
+           line("\"1OO\" READ AS 1, WORD \"OO\" SKIPPED", "CRS 2*1d3 4=1OO")},
+      // Text in a number key: its character codes.
+      {"VESK-PDF 'AAAA'", "PDF=1094795585",
+       line("TEXT 'AAAA' READ AS CHARACTER CODES, PDF SET TO 1094795585", "PDF 'AAAA'")},
+      {"VESK-PV 'AAAAB'", "PV(1)=12.0784311 PV(2)=1.35632004e-19",
+       line("TEXT 'AAAAB' READ AS CHARACTER CODES, PV(1) SET TO 12.07843, PV(2) SET TO "
+            "1.35632e-19",
+            "PV 'AAAAB'")},
+      {"VESK-MIX 'AAAA'", "MIX(1)=0x41414141", ""}, // an untyped key holds text
+      // Reals cut by an integer key, or beyond single precision.
+      {"VESK-NUMBNDP 0.5", "NUMBNDP=0", line("\"0.5\" READ AS 0", "NUMBNDP 0.5")},
+      {"VESK-CRS 1e39 0e99 1e-39 0.0000000001", "CRS(1)=inf CRS(2)=nan CRS(3)=0 CRS(4)=0",
+       line("\"1e39\" READ AS inf", "CRS 1e39 0e99 1e-39 0.0000000001") +
+           line("\"0e99\" READ AS nan", "CRS 1e39 0e99 1e-39 0.0000000001") +
+           line("\"1e-39\" READ AS 0", "CRS 1e39 0e99 1e-39 0.0000000001") +
+           line("\"0.0000000001\" READ AS 0", "CRS 1e39 0e99 1e-39 0.0000000001")},
+      // Bytes that do not print, escaped.
+      {"VESK-PDF 1d3\x01\x7f\xc3\xa9", "PDF=1",
+       line("\"1d3\" READ AS 1, WORD \"d3\" SKIPPED", "PDF 1d3\\x01\\x7f\\xc3\\xa9")},
+      {"VESK-PDF\t7 8", "", ignored("ADDRESS 2 OUT OF RANGE", "PDF\\x097 8")},
+      {"VESK-PDF '\x1b[2J'", "PDF=1244814107",
+       line("TEXT '\\x1b[2J' READ AS CHARACTER CODES, PDF SET TO 1244814107", "PDF '\\x1b[2J'")},
+      {"VESK-LIST\nVESK-PDF\x01 7", "PDF=7",
+       "1           USER'S DIRECTIVES TO RUN THIS JOB\n            " + std::string(34, '-') +
+           "\n\n\n" + listed("LIST") + " ***** DATA CARD CONTENT     PDF\\x01 7" +
+           std::string(74, ' ') + "\n" + listed("END")},
+      // An ignored card: only its line.
+      {"VESK-PDF 1d3 8", "", ignored("ADDRESS 2 OUT OF RANGE", "PDF 1d3 8")},
+      // Whole items, a logical key alone: no line.
+      {"VESK-PDF 7\nVESK-CRS 1.5, 2*3. 4=1e3 .5\nVESK-PV 5e -1.E\nVESK-LOG\nVESK-BODEK ON\n"
+       "VESK-PFSURF -0.",
+       "PDF=7 BODEK=1 CRS(1)=1.5 CRS(2)=3 CRS(3)=3 CRS(4)=1000 CRS(5)=0.5 PFSURF=-0 PV(1)=5 "
+       "PV(2)=-1 LOG=1",
+       ""},
+      {"VESK-NUMBNDP 1e3 (a note)", "NUMBNDP=1000", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cards);
+    std::string extract;
+    int iret = 0;
+    excard("VESK", c.cards, extract, iret);
+    uint32_t words[std::size(kTestKeys)][5];
+    for (auto& k : words)
+      for (uint32_t& w : k) w = kUnset;
+    const std::string out = capture_stdout([&] {
+      ffinit(0);
+      ffset("SIZE", 9);
+      for (std::size_t k = 0; k < std::size(kTestKeys); ++k)
+        ffkey(kTestKeys[k].name, words[k], kTestKeys[k].length, kTestKeys[k].type);
+      ffgo(extract, "VESK");
+    });
+    EXPECT_EQ(dump(words), c.values);
+    EXPECT_EQ(out, c.out);
+  }
 }
 
 TEST(Cards, ParserSetUpMessages) {
