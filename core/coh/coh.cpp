@@ -3,6 +3,7 @@
 #include "core/coh/coh.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
 
@@ -343,35 +344,45 @@ void negetr(float t, float epi, float sigtot, float& r) {
   if (t > 5.0f) r = 0.1f;
 }
 
-float dcohnerein_point(float e, float x, float y, float z, float phi, float pimass, float mlep,
-                       float atomn, bool cc) {
-  float prmass;
-  mcmassgv(2112, prmass);
-  const float am = prmass;
+namespace {
+// The parts of the Rein-Sehgal differential at (x, y) that do not depend on
+// the pion direction.
+struct ReinXY {
+  float corr;          // lepton-mass correction of the charged current (1 for NC)
+  float y2mpe2;        // y^2 - (m_pi/E)^2
+  float bte;           // A^(2/3) E^2 / 0.11681389
+  double front;        // normalisation, with exp((m_pi/E)^2 bte)
+  float t3;            // pion absorption exponent
+  float epitot, epikin; // pion total and kinetic energy, GeV
+};
 
+// Fills R at (X, Y); false outside the kinematic domain (the differential
+// is 0 there).  AM is the nucleon mass.
+bool rein_xy(float e, float x, float y, float pimass, float mlep, float atomn, bool cc, float am,
+             ReinXY& r) {
   // Kinematic domain.
-  if (!(y >= pimass / e)) return 0.0f;
-  if (!(y <= 1.0f / (x * am / (2.0f * e) + 1.0f))) return 0.0f;
+  if (!(y >= pimass / e)) return false;
+  if (!(y <= 1.0f / (x * am / (2.0f * e) + 1.0f))) return false;
   const float qsmx = (1.0f - y) * (4.0f * e * e);
-  if (!(qsmx >= 0.0f)) return 0.0f;
+  if (!(qsmx >= 0.0f)) return false;
   const float xmax = qsmx / (2.0f * am * y * e);
-  if (!(x >= 0.0f && x <= xmax)) return 0.0f;
+  if (!(x >= 0.0f && x <= xmax)) return false;
 
   // Lepton-mass correction of the charged current.
-  float corr = 1.0f;
+  r.corr = 1.0f;
   if (cc) {
     const float ymin = pimass / e;
     const float ymax = 1.0f - mlep / e;
-    if (y < ymin || y > ymax) return 0.0f;
+    if (y < ymin || y > ymax) return false;
     const float q2min = mlep * mlep * y / (1.0f - y);
     const float q2max = ymax * 2.0f * am * e;
     const float q2 = 2.0f * am * e * x * y;
-    if (q2 < q2min || q2 > q2max) return 0.0f;
+    if (q2 < q2min || q2 > q2max) return false;
     const float d = pimass * pimass + q2;
-    corr = 1.0f - q2min / (2.0f * d) + y * 0.25f * q2min * (q2 - q2min) / (d * d);
+    r.corr = 1.0f - q2min / (2.0f * d) + y * 0.25f * q2min * (q2 - q2min) / (d * d);
   }
 
-  const float y2mpe2 = y * y - (pimass / e) * (pimass / e);
+  r.y2mpe2 = y * y - (pimass / e) * (pimass / e);
   // The factors of E, the pion mass and A alone are the same for every
   // trial of an event: kept for the last such inputs.
   struct Front {
@@ -396,11 +407,40 @@ float dcohnerein_point(float e, float x, float y, float z, float phi, float pima
     fc.a13 =
         static_cast<float>(std::pow(static_cast<double>(atomn), static_cast<double>(1.0f / 3.0f)));
   }
-  const float bte = fc.bte;
-  const double front = fc.front;
+  r.bte = fc.bte;
+  r.front = fc.front;
 
-  const float epitot = e * y;
-  const float epikin = e * y - pimass;
+  r.epitot = e * y;
+  r.epikin = e * y - pimass;
+  float sigin;
+  necrosin(r.epikin, sigin);
+  r.t3 = fc.a13 * 9.0f * sigin / (-50.265484f);
+  return true;
+}
+
+// The phase-space factor of the differential before its exponential.
+float rein_soln(float e, float x, float y, float am, float y2mpe2) {
+  const float soln = std::sqrt(std::fabs((2.0f * am * x / e + y) * y * std::fabs(y2mpe2)));
+  const double den = 2.0 * am * e * x * y + 1.0;
+  return static_cast<float>((1.0f - y) * static_cast<double>(soln) / (den * den));
+}
+
+// Forward pion-nucleon elastic cross section factor sigma_tot^2 (1 + R^2) / 16 pi.
+float rein_dsigdt(float epikin, float epitot) {
+  float sigto, r;
+  necrosto(epikin, sigto);
+  negetr(epikin, epitot, sigto, r);
+  return sigto * sigto * 0.25f * (r * r + 1.0f) / 12.566371f;
+}
+} // namespace
+
+float dcohnerein_point(float e, float x, float y, float z, float phi, float pimass, float mlep,
+                       float atomn, bool cc) {
+  float am;
+  mcmassgv(2112, am);
+  ReinXY r;
+  if (!rein_xy(e, x, y, pimass, mlep, atomn, cc, am, r)) return 0.0f;
+  const float bte = r.bte;
 
   // The two nuclear form-factor terms nearly cancel at high energy (bte
   // grows as E^2 while y - |p_pi|/E shrinks as 1/E^2): in single precision
@@ -413,9 +453,7 @@ float dcohnerein_point(float e, float x, float y, float z, float phi, float pima
   const double t2a =
       -2.0 * bte *
       std::sqrt(std::fabs((1.0 - (0.5 * ax + 1.0) * yd) * (1.0 - zd * zd) * y2d * 2.0 * ax * yd));
-  float sigin;
-  necrosin(epikin, sigin);
-  const float t3 = fc.a13 * 9.0f * sigin / (-50.265484f);
+  const float t3 = r.t3;
   // |t2| <= |t2a| (|cos| <= 1), and rounded sums are monotonic: where the
   // sum with |t2a| is below the cut, so is the true one.
   if (!(t1 + std::fabs(t2a) + t3 >= -20.0)) return 0.0f;
@@ -423,17 +461,10 @@ float dcohnerein_point(float e, float x, float y, float z, float phi, float pima
   const double sum = t1 + t2 + t3;
   if (!(sum >= -20.0)) return 0.0f;
 
-  float soln = std::sqrt(std::fabs((2.0f * am * x / e + y) * y * std::fabs(y2mpe2)));
-  const double den = 2.0 * am * e * x * y + 1.0;
-  soln = static_cast<float>((1.0f - y) * static_cast<double>(soln) / (den * den));
+  float soln = rein_soln(e, x, y, am, r.y2mpe2);
   soln = static_cast<float>(std::exp(sum) * soln);
-
-  float sigto, r;
-  necrosto(epikin, sigto);
-  negetr(epikin, epitot, sigto, r);
-  const float dsigdt = sigto * sigto * 0.25f * (r * r + 1.0f) / 12.566371f;
-
-  return static_cast<float>(front * soln * dsigdt * corr);
+  const float dsigdt = rein_dsigdt(r.epikin, r.epitot);
+  return static_cast<float>(r.front * soln * dsigdt * r.corr);
 }
 
 float dcohnerein(float e, float x, float y, float z, float phi) {
@@ -482,6 +513,106 @@ float rein_best_direction(float e, float x, float y, float pimass, float mlep, f
   }
   return best;
 }
+
+// Pion kinetic energies (GeV) where the pion-nucleon inputs have a kink or
+// a step: the nodes of necrosin and necrosto, their switches to the
+// high-energy forms, and the pieces of negetr.  Between two of them the
+// differential is smooth in y; at a step its largest value can sit in a
+// band of y narrower than any fixed grid.  Fills T, returns their number.
+int rein_t_breaks(double* t) {
+  int n = 0;
+  for (int i = 1; i < 10; ++i) t[n++] = kSinX[i] / 3.56;
+  t[n++] = 4.99;
+  for (int i = 1; i < 9; ++i) t[n++] = kStoX[i] / 3.5400002;
+  t[n++] = 4.9;
+  for (double v : {0.13, 0.28, 0.8, 2.4, 5.0}) t[n++] = v;
+  return n;
+}
+constexpr int kReinMaxBreaks = 32;
+
+// Largest VAL(x, y) over 0 <= x <= 1, m_pi/E <= y <= 1 (VAL zero outside
+// its domain).  x = (exp(K s) - 1) / (exp(K) - 1), about log-spaced down to
+// 1e-8 with x = 0 at s = 0.  y is cut at the steps of the pion-nucleon
+// inputs; each piece gets a grid of its own, and every piece whose grid
+// comes within half of the best is refined about its largest point (five
+// grids, each 8 times finer), then the floats about the refined y.
+template <class Val>
+float rein_scan_max(float e, float pimass, const Val& val) {
+  constexpr double kK = 18.420681; // ln 1e8
+  constexpr int kNs = 96, kNu = 48, kNf = 8, kLevels = 5, kUlps = 8;
+  const double ymin = static_cast<double>(pimass) / e;
+  if (!(ymin < 1.0)) return 0.0f;
+
+  double edge[kReinMaxBreaks + 2];
+  int ne = 0;
+  edge[ne++] = ymin;
+  double tb[kReinMaxBreaks];
+  const int nt = rein_t_breaks(tb);
+  for (int i = 0; i < nt; ++i) {
+    const double y = (tb[i] + pimass) / e;
+    if (y > ymin && y < 1.0) edge[ne++] = y;
+  }
+  edge[ne++] = 1.0;
+  std::sort(edge + 1, edge + ne - 1);
+
+  const auto xs = [&](double s) { return static_cast<float>(std::expm1(kK * s) / std::expm1(kK)); };
+  struct Piece {
+    double lo, hi;
+    int nu;
+    float v;
+    double s, u;
+  };
+  Piece pc[kReinMaxBreaks + 1];
+  const int np = ne - 1;
+  float coarse = 0.0f;
+  for (int k = 0; k < np; ++k) {
+    Piece& p = pc[k];
+    p.lo = edge[k], p.hi = edge[k + 1];
+    p.nu = std::max(3, static_cast<int>(std::ceil(kNu * (p.hi - p.lo) / (1.0 - ymin))));
+    p.v = 0.0f, p.s = 0.0, p.u = 0.0;
+    for (int i = 0; i <= kNs; ++i) {
+      const double s = static_cast<double>(i) / kNs;
+      const float x = xs(s);
+      for (int j = 0; j <= p.nu; ++j) {
+        const double u = static_cast<double>(j) / p.nu;
+        const float f = val(x, static_cast<float>(p.lo + (p.hi - p.lo) * u));
+        if (f > p.v) p.v = f, p.s = s, p.u = u;
+      }
+    }
+    coarse = std::max(coarse, p.v);
+  }
+  float big = 0.0f;
+  for (int k = 0; k < np; ++k) {
+    Piece& p = pc[k];
+    if (!(p.v > 0.0f && p.v >= 0.5f * coarse)) continue;
+    double ds = 1.0 / kNs, du = 1.0 / p.nu;
+    for (int lev = 0; lev < kLevels; ++lev) {
+      const double s0 = p.s, u0 = p.u;
+      for (int i = -kNf; i <= kNf; ++i) {
+        const double s = s0 + ds * i / kNf;
+        if (s < 0.0 || s > 1.0) continue;
+        const float x = xs(s);
+        for (int j = -kNf; j <= kNf; ++j) {
+          const double u = u0 + du * j / kNf;
+          if (u < 0.0 || u > 1.0) continue;
+          const float f = val(x, static_cast<float>(p.lo + (p.hi - p.lo) * u));
+          if (f > p.v) p.v = f, p.s = s, p.u = u;
+        }
+      }
+      ds /= kNf, du /= kNf;
+    }
+    // At a step the largest value lies at the first float past it.
+    const float x = xs(p.s);
+    const float yb = static_cast<float>(p.lo + (p.hi - p.lo) * p.u);
+    float yu = yb, yd = yb;
+    for (int i = 0; i < kUlps; ++i) {
+      yu = std::nextafter(yu, 2.0f), yd = std::nextafter(yd, -2.0f);
+      p.v = std::max(p.v, std::max(val(x, yu), val(x, yd)));
+    }
+    big = std::max(big, p.v);
+  }
+  return big;
+}
 } // namespace
 
 float dcohmxnerein_scan(float e, float pimass, float mlep, float atomn, bool cc) {
@@ -498,39 +629,9 @@ float dcohmxnerein_scan(float e, float pimass, float mlep, float atomn, bool cc)
 
   float am;
   mcmassgv(2112, am);
-  // x = (exp(K s) - 1) / (exp(K) - 1): about log-spaced down to 1e-8, with
-  // x = 0 at s = 0; y linear in u from m_pi/E to 1.
-  constexpr double kK = 18.420681; // ln 1e8
-  const double ymin = static_cast<double>(pimass) / e;
-  const auto at = [&](double s, double u) {
-    const float x = static_cast<float>(std::expm1(kK * s) / std::expm1(kK));
-    const float y = static_cast<float>(ymin + (1.0 - ymin) * u);
+  const float big = rein_scan_max(e, pimass, [&](float x, float y) {
     return rein_best_direction(e, x, y, pimass, mlep, atomn, cc, am);
-  };
-  // Coarse grid, then finer grids about its largest point.
-  constexpr int kNs = 96, kNu = 48, kNf = 8, kLevels = 5;
-  float big = 0.0f;
-  double sb = 0.0, ub = 0.0;
-  for (int i = 0; i <= kNs; ++i) {
-    for (int j = 0; j <= kNu; ++j) {
-      const double s = static_cast<double>(i) / kNs, u = static_cast<double>(j) / kNu;
-      const float f = at(s, u);
-      if (f > big) big = f, sb = s, ub = u;
-    }
-  }
-  double ds = 1.0 / kNs, du = 1.0 / kNu;
-  for (int lev = 0; lev < kLevels && big > 0.0f; ++lev) {
-    const double s0 = sb, u0 = ub;
-    for (int i = -kNf; i <= kNf; ++i) {
-      for (int j = -kNf; j <= kNf; ++j) {
-        const double s = s0 + ds * i / kNf, u = u0 + du * j / kNf;
-        if (s < 0.0 || s > 1.0 || u < 0.0 || u > 1.0) continue;
-        const float f = at(s, u);
-        if (f > big) big = f, sb = s, ub = u;
-      }
-    }
-    ds /= kNf, du /= kNf;
-  }
+  });
   // Nothing found (no open point): the tabulated bound.
   const float bound = big > 0.0f ? kReinScanMargin * big : dcohmxnerein(e);
   last = {true, e, pimass, mlep, atomn, cc, bound};

@@ -434,12 +434,36 @@ struct ScanCase {
   bool cc;
 };
 
+// Largest AT(x, y) by a pattern search from (X, Y): steps in log x and y,
+// halved when no step improves, down to a few floats of y.
+template <class At>
+float climb(const At& at, float x, float y) {
+  float best = at(x, y);
+  double sx = 0.05, sy = 0.004;
+  while (sy > 1e-8) {
+    bool moved = false;
+    for (int d = 0; d < 4; ++d) {
+      const float xn = d < 2 ? static_cast<float>(x * std::exp(d == 0 ? sx : -sx)) : x;
+      const float yn = d >= 2 ? static_cast<float>(y + (d == 2 ? sy : -sy)) : y;
+      const float v = at(xn, yn);
+      if (v > best) best = v, x = xn, y = yn, moved = true;
+    }
+    if (!moved) sx *= 0.5, sy *= 0.5;
+  }
+  return best;
+}
+
 TEST(CohBounds, ScannedBoundAboveEveryValueAndTight) {
   // Largest value from a denser grid of its own (x log-spaced from 1e-10,
-  // y linear), at the best pion direction and the floats about it, and
-  // from random points in all four variables about the best point found.
-  const ScanCase cases[] = {{50.01f, 16, true}, {100.0f, 16, false},  {200.0f, 12, true},
-                            {500.0f, 56, true}, {1000.0f, 16, false}, {2500.0f, 16, true}};
+  // y linear), at the best pion direction and the floats about it, from
+  // random points in all four variables about the best point found, and a
+  // local search from there.
+  // 3.25, 7.64 and 8.72 GeV: the largest value lies in a band of y only
+  // 0.01 to 0.03 wide, at a step of the pion-nucleon inputs.
+  const ScanCase cases[] = {{3.25f, 16, true},   {7.64f, 16, true},   {8.72f, 16, true},
+                            {9.99f, 56, false},  {50.01f, 16, true},  {100.0f, 16, false},
+                            {200.0f, 12, true},  {500.0f, 56, true},  {1000.0f, 16, false},
+                            {2500.0f, 16, true}};
   std::mt19937_64 gen(99);
   std::uniform_real_distribution<float> u(0.0f, 1.0f);
   for (const ScanCase& c : cases) {
@@ -472,11 +496,23 @@ TEST(CohBounds, ScannedBoundAboveEveryValueAndTight) {
       const double z0 = best_cosine(c.e, x, y, pimass);
       const float z = static_cast<float>(1.0 - (1.0 - z0) * 3.0 * u(gen));
       const float phi = k % 2 ? 3.1415927f + 0.3f * (u(gen) - 0.5f) : 6.2831855f * u(gen);
-      big = std::max(big, f(x, y, z, phi));
+      const float v = f(x, y, z, phi);
+      if (v > big) big = v, bx = x, by = y;
     }
-    // The scan finds the largest value to 0.1 %, and the margin is kept.
-    EXPECT_GE(bound, kReinScanMargin * big * 0.999f) << c.e << " GeV, A " << c.a;
-    EXPECT_LE(bound, kReinScanMargin * big * 1.001f) << c.e << " GeV, A " << c.a;
+    // Then a local search from the best point at the best direction.
+    big = std::max(big, climb(
+                            [&](float x, float y) {
+                              const float z0 = static_cast<float>(best_cosine(c.e, x, y, pimass));
+                              float v = 0.0f;
+                              for (float z : {std::nextafter(z0, -2.0f), z0, std::nextafter(z0, 2.0f)})
+                                if (z <= 1.0f) v = std::max(v, f(x, y, z, 3.1415927f));
+                              return v;
+                            },
+                            bx, by));
+    // The scan finds the largest value to 0.1 %, and the margin of 1.2 is
+    // kept (written out: the header's constant could be wrong).
+    EXPECT_GE(bound, 1.2f * big * 0.999f) << c.e << " GeV, A " << c.a;
+    EXPECT_LE(bound, 1.2f * big * 1.001f) << c.e << " GeV, A " << c.a;
     // The bound of the last inputs is kept, and is the same value.
     EXPECT_EQ(dcohmxnerein_scan(c.e, pimass, mlep, atomn, c.cc), bound);
   }
