@@ -2,9 +2,12 @@
 // differential cross sections, rejection bounds and the event generator.
 #include "core/coh/coh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
+#include <iterator>
+#include <limits>
 
 #include "core/base/mass.h"
 #include "core/base/random.h"
@@ -253,6 +256,60 @@ void along_neutrino(const float k[3], float e, float p, float c, float alpha, fl
   }
 }
 
+// Momentum P along K (|K| = E) at polar cosine C, sine S and azimuth
+// ALPHA, in double precision.
+void along_neutrino_d(const float k[3], double e, double p, double c, double s, double alpha,
+                      float out[3]) {
+  const double ca = std::cos(alpha), sa = std::sin(alpha);
+  const double k0 = k[0], k1 = k[1], k2 = k[2];
+  const double kt = std::sqrt(k0 * k0 + k1 * k1);
+  if (kt != 0.0) {
+    out[0] = static_cast<float>(p * (k0 * c / e + (k0 * k2 * ca / e - k1 * sa) * s / kt));
+    out[1] = static_cast<float>(p * (k1 * c / e + (k1 * k2 * ca / e + k0 * sa) * s / kt));
+    out[2] = static_cast<float>(p * (k2 * c / e - s * kt * ca / e));
+  } else {
+    out[0] = static_cast<float>(p * (s * sa));
+    out[1] = static_cast<float>(p * (s * ca));
+    out[2] = static_cast<float>(p * (c * k2 / e));
+  }
+}
+
+// Lepton and pion momenta of an event above kReinScanAbove: lepton at the
+// cosine the generator takes below (1 - cos from Q^2) and azimuth PSI; pion
+// at 1 - cos = U about q and azimuth BETA about it, q's transverse part
+// opposite the lepton's.
+// In double precision: at these energies 1 - cos of either is ~1e-7, below
+// what a float cosine resolves.
+void rein_momenta_about_q(const float k[3], float e, float x, float y, double u, double beta,
+                          float psi, float pimass, float mlep, float am, bool cc, float plep[3],
+                          float ppi[3]) {
+  const double ed = e, yd = y, xd = x, ml = mlep, mp = pimass;
+  const double e2 = (1.0 - yd) * ed;
+  const double p3 = std::sqrt(std::fabs(e2 * e2 - ml * ml));
+  const double q2 = 2.0 * am * ed * yd * xd;
+  double omw = cc ? (ml * ml + q2) / (2.0 * ed * e2) : am * xd * yd / e2;
+  omw = std::min(2.0, std::max(0.0, omw));
+  along_neutrino_d(k, ed, p3, 1.0 - omw, std::sqrt(omw * (2.0 - omw)), psi, plep);
+
+  // q in units of E: along the neutrino y (1 + ax), across sqrt(2 ax y (1 - (1 + ax/2) y)).
+  const double ax = am * xd / ed;
+  const double ql = yd * (1.0 + ax);
+  const double qt = std::sqrt(std::fabs(2.0 * ax * yd * (1.0 - (1.0 + 0.5 * ax) * yd)));
+  const double qh = std::sqrt(ql * ql + qt * qt);
+  const double cq = qh > 0.0 ? ql / qh : 1.0, sq = qh > 0.0 ? qt / qh : 0.0;
+  const double sp = std::sqrt(u * (2.0 - u));
+  const double cb = std::cos(beta), sb = std::sin(beta);
+  // The pion in the frame of the neutrino (3) and q's transverse part (1).
+  const double p1 = sq * (1.0 - u) + cq * sp * cb;
+  const double p2 = sp * sb;
+  const double one_minus_z = (qh > 0.0 ? qt * qt / (qh * (qh + ql)) : 0.0) + cq * u + sq * sp * cb;
+  const double z = 1.0 - std::min(2.0, std::max(0.0, one_minus_z));
+  const double st = std::sqrt(p1 * p1 + p2 * p2);
+  const double alpha = static_cast<double>(psi) + 3.14159265358979323846 + std::atan2(p2, p1);
+  const double epi = ed * yd;
+  along_neutrino_d(k, ed, std::sqrt(std::fabs(epi * epi - mp * mp)), z, st, alpha, ppi);
+}
+
 // A polar cosine kept inside [-1, 1] (NaN goes to -1): rounding near the
 // forward direction can put the lepton's cosine just past 1, which the
 // plain formula would turn into a NaN momentum.
@@ -343,35 +400,45 @@ void negetr(float t, float epi, float sigtot, float& r) {
   if (t > 5.0f) r = 0.1f;
 }
 
-float dcohnerein_point(float e, float x, float y, float z, float phi, float pimass, float mlep,
-                       float atomn, bool cc) {
-  float prmass;
-  mcmassgv(2112, prmass);
-  const float am = prmass;
+namespace {
+// The parts of the Rein-Sehgal differential at (x, y) that do not depend on
+// the pion direction.
+struct ReinXY {
+  float corr;           // lepton-mass correction of the charged current (1 for NC)
+  float y2mpe2;         // y^2 - (m_pi/E)^2
+  float bte;            // A^(2/3) E^2 / 0.11681389
+  double front;         // normalisation, with exp((m_pi/E)^2 bte)
+  float t3;             // pion absorption exponent
+  float epitot, epikin; // pion total and kinetic energy, GeV
+};
 
+// Fills R at (X, Y); false outside the kinematic domain (the differential
+// is 0 there).  AM is the nucleon mass.
+bool rein_xy(float e, float x, float y, float pimass, float mlep, float atomn, bool cc, float am,
+             ReinXY& r) {
   // Kinematic domain.
-  if (!(y >= pimass / e)) return 0.0f;
-  if (!(y <= 1.0f / (x * am / (2.0f * e) + 1.0f))) return 0.0f;
+  if (!(y >= pimass / e)) return false;
+  if (!(y <= 1.0f / (x * am / (2.0f * e) + 1.0f))) return false;
   const float qsmx = (1.0f - y) * (4.0f * e * e);
-  if (!(qsmx >= 0.0f)) return 0.0f;
+  if (!(qsmx >= 0.0f)) return false;
   const float xmax = qsmx / (2.0f * am * y * e);
-  if (!(x >= 0.0f && x <= xmax)) return 0.0f;
+  if (!(x >= 0.0f && x <= xmax)) return false;
 
   // Lepton-mass correction of the charged current.
-  float corr = 1.0f;
+  r.corr = 1.0f;
   if (cc) {
     const float ymin = pimass / e;
     const float ymax = 1.0f - mlep / e;
-    if (y < ymin || y > ymax) return 0.0f;
+    if (y < ymin || y > ymax) return false;
     const float q2min = mlep * mlep * y / (1.0f - y);
     const float q2max = ymax * 2.0f * am * e;
     const float q2 = 2.0f * am * e * x * y;
-    if (q2 < q2min || q2 > q2max) return 0.0f;
+    if (q2 < q2min || q2 > q2max) return false;
     const float d = pimass * pimass + q2;
-    corr = 1.0f - q2min / (2.0f * d) + y * 0.25f * q2min * (q2 - q2min) / (d * d);
+    r.corr = 1.0f - q2min / (2.0f * d) + y * 0.25f * q2min * (q2 - q2min) / (d * d);
   }
 
-  const float y2mpe2 = y * y - (pimass / e) * (pimass / e);
+  r.y2mpe2 = y * y - (pimass / e) * (pimass / e);
   // The factors of E, the pion mass and A alone are the same for every
   // trial of an event: kept for the last such inputs.
   struct Front {
@@ -396,11 +463,40 @@ float dcohnerein_point(float e, float x, float y, float z, float phi, float pima
     fc.a13 =
         static_cast<float>(std::pow(static_cast<double>(atomn), static_cast<double>(1.0f / 3.0f)));
   }
-  const float bte = fc.bte;
-  const double front = fc.front;
+  r.bte = fc.bte;
+  r.front = fc.front;
 
-  const float epitot = e * y;
-  const float epikin = e * y - pimass;
+  r.epitot = e * y;
+  r.epikin = e * y - pimass;
+  float sigin;
+  necrosin(r.epikin, sigin);
+  r.t3 = fc.a13 * 9.0f * sigin / (-50.265484f);
+  return true;
+}
+
+// The phase-space factor of the differential before its exponential.
+float rein_soln(float e, float x, float y, float am, float y2mpe2) {
+  const float soln = std::sqrt(std::fabs((2.0f * am * x / e + y) * y * std::fabs(y2mpe2)));
+  const double den = 2.0 * am * e * x * y + 1.0;
+  return static_cast<float>((1.0f - y) * static_cast<double>(soln) / (den * den));
+}
+
+// Forward pion-nucleon elastic cross section factor sigma_tot^2 (1 + R^2) / 16 pi.
+float rein_dsigdt(float epikin, float epitot) {
+  float sigto, r;
+  necrosto(epikin, sigto);
+  negetr(epikin, epitot, sigto, r);
+  return sigto * sigto * 0.25f * (r * r + 1.0f) / 12.566371f;
+}
+} // namespace
+
+float dcohnerein_point(float e, float x, float y, float z, float phi, float pimass, float mlep,
+                       float atomn, bool cc) {
+  float am;
+  mcmassgv(2112, am);
+  ReinXY r;
+  if (!rein_xy(e, x, y, pimass, mlep, atomn, cc, am, r)) return 0.0f;
+  const float bte = r.bte;
 
   // The two nuclear form-factor terms nearly cancel at high energy (bte
   // grows as E^2 while y - |p_pi|/E shrinks as 1/E^2): in single precision
@@ -413,9 +509,7 @@ float dcohnerein_point(float e, float x, float y, float z, float phi, float pima
   const double t2a =
       -2.0 * bte *
       std::sqrt(std::fabs((1.0 - (0.5 * ax + 1.0) * yd) * (1.0 - zd * zd) * y2d * 2.0 * ax * yd));
-  float sigin;
-  necrosin(epikin, sigin);
-  const float t3 = fc.a13 * 9.0f * sigin / (-50.265484f);
+  const float t3 = r.t3;
   // |t2| <= |t2a| (|cos| <= 1), and rounded sums are monotonic: where the
   // sum with |t2a| is below the cut, so is the true one.
   if (!(t1 + std::fabs(t2a) + t3 >= -20.0)) return 0.0f;
@@ -423,17 +517,10 @@ float dcohnerein_point(float e, float x, float y, float z, float phi, float pima
   const double sum = t1 + t2 + t3;
   if (!(sum >= -20.0)) return 0.0f;
 
-  float soln = std::sqrt(std::fabs((2.0f * am * x / e + y) * y * std::fabs(y2mpe2)));
-  const double den = 2.0 * am * e * x * y + 1.0;
-  soln = static_cast<float>((1.0f - y) * static_cast<double>(soln) / (den * den));
+  float soln = rein_soln(e, x, y, am, r.y2mpe2);
   soln = static_cast<float>(std::exp(sum) * soln);
-
-  float sigto, r;
-  necrosto(epikin, sigto);
-  negetr(epikin, epitot, sigto, r);
-  const float dsigdt = sigto * sigto * 0.25f * (r * r + 1.0f) / 12.566371f;
-
-  return static_cast<float>(front * soln * dsigdt * corr);
+  const float dsigdt = rein_dsigdt(r.epikin, r.epitot);
+  return static_cast<float>(r.front * soln * dsigdt * r.corr);
 }
 
 float dcohnerein(float e, float x, float y, float z, float phi) {
@@ -482,6 +569,131 @@ float rein_best_direction(float e, float x, float y, float pimass, float mlep, f
   }
   return best;
 }
+
+// Pion kinetic energies (GeV) where the pion-nucleon inputs have a kink or
+// a step: the nodes of necrosin and necrosto, their switches to the
+// high-energy forms, and the pieces of negetr.  Between two of them the
+// differential is smooth in y; at a step its largest value can sit in a
+// band of y narrower than any fixed grid.  Fills T, returns their number.
+int rein_t_breaks(double* t) {
+  int n = 0;
+  for (int i = 1; i < 10; ++i) t[n++] = kSinX[i] / 3.56;
+  t[n++] = 4.99;
+  for (int i = 1; i < 9; ++i) t[n++] = kStoX[i] / 3.5400002;
+  t[n++] = 4.9;
+  for (double v : {0.13, 0.28, 0.8, 2.4, 5.0}) t[n++] = v;
+  return n;
+}
+constexpr int kReinMaxBreaks = 32;
+
+// Largest VAL(x, y) over 0 <= x <= 1, m_pi/E <= y <= 1 (VAL zero outside
+// its domain).  x = (exp(K s) - 1) / (exp(K) - 1), about log-spaced down to
+// 1e-8 with x = 0 at s = 0.  y is cut at the steps of the pion-nucleon
+// inputs; each piece gets a grid of its own, and every piece whose grid
+// comes within half of the best is refined about its largest point (five
+// grids, each 8 times finer), then the floats about the refined y.
+template <class Val>
+float rein_scan_max(float e, float pimass, const Val& val) {
+  constexpr double kK = 18.420681; // ln 1e8
+  constexpr int kNs = 96, kNu = 48, kNf = 8, kLevels = 5, kUlps = 8;
+  const double ymin = static_cast<double>(pimass) / e;
+  if (!(ymin < 1.0)) return 0.0f;
+
+  double edge[kReinMaxBreaks + 2];
+  int ne = 0;
+  edge[ne++] = ymin;
+  double tb[kReinMaxBreaks];
+  const int nt = rein_t_breaks(tb);
+  for (int i = 0; i < nt; ++i) {
+    const double y = (tb[i] + pimass) / e;
+    if (y > ymin && y < 1.0) edge[ne++] = y;
+  }
+  edge[ne++] = 1.0;
+  std::sort(edge + 1, edge + ne - 1);
+
+  const auto xs = [&](double s) { return static_cast<float>(std::expm1(kK * s) / std::expm1(kK)); };
+  // A float kUlps steps from Y towards TO: past the rounding of the steps'
+  // own single-precision arithmetic (a few floats).
+  const auto nudge = [](float y, float to) {
+    for (int i = 0; i < kUlps; ++i) y = std::nextafter(y, to);
+    return y;
+  };
+  struct Piece {
+    float lo, hi; // y ends, kUlps floats inside the steps
+    int nu;
+    float v;
+    double s, u;
+  };
+  Piece pc[kReinMaxBreaks + 1];
+  const int np = ne - 1;
+  float coarse = 0.0f;
+  for (int k = 0; k < np; ++k) {
+    Piece& p = pc[k];
+    p.lo = nudge(static_cast<float>(edge[k]), 2.0f);
+    p.hi = nudge(static_cast<float>(edge[k + 1]), -2.0f);
+    if (!(p.hi >= p.lo)) p.hi = p.lo;
+    p.nu = std::max(3, static_cast<int>(std::ceil(kNu * (edge[k + 1] - edge[k]) / (1.0 - ymin))));
+    p.v = 0.0f, p.s = 0.0, p.u = 0.0;
+  }
+  const auto yof = [](const Piece& p, double u) {
+    return static_cast<float>(p.lo + (static_cast<double>(p.hi) - p.lo) * u);
+  };
+  for (int k = 0; k < np; ++k) {
+    Piece& p = pc[k];
+    for (int i = 0; i <= kNs; ++i) {
+      const double s = static_cast<double>(i) / kNs;
+      const float x = xs(s);
+      for (int j = 0; j <= p.nu; ++j) {
+        const double u = static_cast<double>(j) / p.nu;
+        const float f = val(x, yof(p, u));
+        if (f > p.v) p.v = f, p.s = s, p.u = u;
+      }
+    }
+    coarse = std::max(coarse, p.v);
+  }
+  float big = 0.0f;
+  for (int k = 0; k < np; ++k) {
+    Piece& p = pc[k];
+    if (!(p.v > 0.0f && p.v >= 0.5f * coarse)) continue;
+    double ds = 1.0 / kNs, du = 1.0 / p.nu;
+    for (int lev = 0; lev < kLevels; ++lev) {
+      const double s0 = p.s, u0 = p.u;
+      for (int i = -kNf; i <= kNf; ++i) {
+        const double s = s0 + ds * i / kNf;
+        if (s < 0.0 || s > 1.0) continue;
+        const float x = xs(s);
+        for (int j = -kNf; j <= kNf; ++j) {
+          const double u = u0 + du * j / kNf;
+          if (u < 0.0 || u > 1.0) continue;
+          const float f = val(x, yof(p, u));
+          if (f > p.v) p.v = f, p.s = s, p.u = u;
+        }
+      }
+      ds /= kNf, du /= kNf;
+    }
+    // At a step the largest value lies at the first float past it.
+    const float x = xs(p.s);
+    const float yb = yof(p, p.u);
+    float yu = yb, yd = yb;
+    for (int i = 0; i < 2 * kUlps; ++i) {
+      yu = std::nextafter(yu, 2.0f), yd = std::nextafter(yd, -2.0f);
+      p.v = std::max(p.v, std::max(val(x, yu), val(x, yd)));
+    }
+    big = std::max(big, p.v);
+  }
+  return big;
+}
+} // namespace
+
+namespace {
+// Largest dcohnerein_point at E over the sampler's region (0 if none).
+float rein_max_point(float e, float pimass, float mlep, float atomn, bool cc) {
+  float am;
+  mcmassgv(2112, am);
+  return rein_scan_max(e, pimass, [&](float x, float y) {
+    return rein_best_direction(e, x, y, pimass, mlep, atomn, cc, am);
+  });
+}
 } // namespace
 
 float dcohmxnerein_scan(float e, float pimass, float mlep, float atomn, bool cc) {
@@ -495,46 +707,246 @@ float dcohmxnerein_scan(float e, float pimass, float mlep, float atomn, bool cc)
   if (last.set && last.e == e && last.pimass == pimass && last.mlep == mlep &&
       last.atomn == atomn && last.cc == cc)
     return last.bound;
-
-  float am;
-  mcmassgv(2112, am);
-  // x = (exp(K s) - 1) / (exp(K) - 1): about log-spaced down to 1e-8, with
-  // x = 0 at s = 0; y linear in u from m_pi/E to 1.
-  constexpr double kK = 18.420681; // ln 1e8
-  const double ymin = static_cast<double>(pimass) / e;
-  const auto at = [&](double s, double u) {
-    const float x = static_cast<float>(std::expm1(kK * s) / std::expm1(kK));
-    const float y = static_cast<float>(ymin + (1.0 - ymin) * u);
-    return rein_best_direction(e, x, y, pimass, mlep, atomn, cc, am);
-  };
-  // Coarse grid, then finer grids about its largest point.
-  constexpr int kNs = 96, kNu = 48, kNf = 8, kLevels = 5;
-  float big = 0.0f;
-  double sb = 0.0, ub = 0.0;
-  for (int i = 0; i <= kNs; ++i) {
-    for (int j = 0; j <= kNu; ++j) {
-      const double s = static_cast<double>(i) / kNs, u = static_cast<double>(j) / kNu;
-      const float f = at(s, u);
-      if (f > big) big = f, sb = s, ub = u;
-    }
-  }
-  double ds = 1.0 / kNs, du = 1.0 / kNu;
-  for (int lev = 0; lev < kLevels && big > 0.0f; ++lev) {
-    const double s0 = sb, u0 = ub;
-    for (int i = -kNf; i <= kNf; ++i) {
-      for (int j = -kNf; j <= kNf; ++j) {
-        const double s = s0 + ds * i / kNf, u = u0 + du * j / kNf;
-        if (s < 0.0 || s > 1.0 || u < 0.0 || u > 1.0) continue;
-        const float f = at(s, u);
-        if (f > big) big = f, sb = s, ub = u;
-      }
-    }
-    ds /= kNf, du /= kNf;
-  }
+  const float big = rein_max_point(e, pimass, mlep, atomn, cc);
   // Nothing found (no open point): the tabulated bound.
   const float bound = big > 0.0f ? kReinScanMargin * big : dcohmxnerein(e);
   last = {true, e, pimass, mlep, atomn, cc, bound};
   return bound;
+}
+
+// ---- Forced events above kReinScanAbove: the pion direction about q -------------
+
+namespace {
+// The weight of the trial at (X, Y) whose pion makes 1 - cos = U with q,
+// the momentum transfer of the massless-lepton relations.  The direction
+// enters the differential only through exp(-b |t|), and |t| = (|q| - |p|)^2
+// + 2 |q| |p| U: with U drawn from the density C exp(-C U) / (1 - exp(-2C)),
+// C = 2 b |q| |p|, the differential over that density (relative to a
+// uniform direction, 1/2 per unit U) no longer depends on U, apart from the
+// cut of the exponent at -20.  Fills W (the weight), C, and E0 (the
+// exponent at U = 0); false outside the kinematic domain.
+bool rein_weight_xy(float e, float x, float y, float pimass, float mlep, float atomn, bool cc,
+                    float am, double& w, double& c, double& e0) {
+  ReinXY r;
+  if (!rein_xy(e, x, y, pimass, mlep, atomn, cc, am, r)) return false;
+  const double ax = static_cast<double>(am) * x / e;
+  const double pe = static_cast<double>(pimass) / e;
+  const double yd = y;
+  const double ph = std::sqrt(std::fabs(yd * yd - pe * pe)); // |p| / E
+  const double qh = std::sqrt(yd * yd + 2.0 * ax * yd);      // |q| / E
+  // |q| - |p| without the cancellation: |q|^2 - |p|^2 = 2 ax y + pe^2.
+  const double dq = (2.0 * ax * yd + pe * pe) / (qh + ph);
+  const double bte = r.bte;
+  c = 2.0 * bte * qh * ph;
+  e0 = -bte * (dq * dq + pe * pe) + r.t3;
+  // (1 - exp(-2C)) / 2C, 1 as C goes to 0.
+  const double acc = c > 1e-12 ? -std::expm1(-2.0 * c) / (2.0 * c) : 1.0;
+  const double soln = rein_soln(e, x, y, am, r.y2mpe2);
+  const double dsigdt = rein_dsigdt(r.epikin, r.epitot);
+  w = r.front * soln * std::exp(e0) * acc * dsigdt * r.corr;
+  return true;
+}
+
+// 1 - cos of the pion about q drawn from C exp(-C U) / (1 - exp(-2C)) on
+// [0, 2] by its inverse at the uniform R.
+double rein_draw_u(double c, float r) {
+  if (!(c > 1e-12)) return 2.0 * r;
+  const double u = -std::log1p(static_cast<double>(r) * std::expm1(-2.0 * c)) / c;
+  return std::min(2.0, std::max(0.0, u));
+}
+} // namespace
+
+float dcohnerein_weight(float e, float x, float y, float u, float pimass, float mlep, float atomn,
+                        bool cc) {
+  float am;
+  mcmassgv(2112, am);
+  double w, c, e0;
+  if (!rein_weight_xy(e, x, y, pimass, mlep, atomn, cc, am, w, c, e0)) return 0.0f;
+  if (!(e0 - c * u >= -20.0)) return 0.0f;
+  return static_cast<float>(w);
+}
+
+namespace {
+// Largest dcohnerein_weight at E over the sampler's region (0 if none).
+float rein_max_weight(float e, float pimass, float mlep, float atomn, bool cc) {
+  float am;
+  mcmassgv(2112, am);
+  return rein_scan_max(e, pimass, [&](float x, float y) {
+    double w, c, e0;
+    if (!rein_weight_xy(e, x, y, pimass, mlep, atomn, cc, am, w, c, e0)) return 0.0f;
+    return e0 >= -20.0 ? static_cast<float>(w) : 0.0f;
+  });
+}
+
+// The weight bound from the largest weight BIG; with none found any
+// positive bound (no trial passes).
+float weight_bound(float big) { return big > 0.0f ? kReinScanMargin * big : 1.0f; }
+} // namespace
+
+float dcohmxnerein_weight_scan(float e, float pimass, float mlep, float atomn, bool cc) {
+  struct Last {
+    bool set = false;
+    float e = 0.0f, pimass = 0.0f, mlep = 0.0f, atomn = 0.0f;
+    bool cc = false;
+    float bound = 0.0f;
+  };
+  thread_local Last last;
+  if (last.set && last.e == e && last.pimass == pimass && last.mlep == mlep &&
+      last.atomn == atomn && last.cc == cc)
+    return last.bound;
+  const float bound = weight_bound(rein_max_weight(e, pimass, mlep, atomn, cc));
+  last = {true, e, pimass, mlep, atomn, cc, bound};
+  return bound;
+}
+
+// ---- The bound of the generator --------------------------------------------------
+
+namespace {
+// Cells of the energy axis.  Up to 51 GeV they lie inside the 1 GeV rows of
+// the table: geometric steps of 2 % below 1 GeV (down to 0.1, then one cell
+// to 0), ceil(50 / (r - 1)) equal steps in the row [r - 1, r) above.  Where
+// a cell's table bound lies below the differential's largest value, the
+// cell takes kReinScanMargin times that value at its upper end (the
+// largest value grows with E), as the table rows take 1.2 times the value
+// at the top of the row.  Above kReinScanAbove the weight bound is taken
+// the same way on geometric steps of 2 % up to about 1013 GeV.  The bound
+// then stays within 1.2-1.31 of the largest value with no scan per event.
+constexpr int kCellsRow1 = 117; // 1.02^-117 < 0.1
+// Cells of the row [r - 1, r), r >= 2.
+constexpr int cell_count_row(int r) { return (50 + r - 2) / (r - 1); }
+constexpr int cell_count() {
+  int n = kCellsRow1 + 1;
+  for (int r = 2; r <= 51; ++r) n += cell_count_row(r);
+  return n;
+}
+constexpr int kCells = cell_count();
+constexpr int kHighCells = 152; // 50 * 1.02^152 = 1013 GeV
+
+struct CellEdges {
+  int n = 0;                  // number of cells up to 51 GeV
+  float edge[kCells + 1];     // edge[c], edge[c + 1]: the cell c
+  int row[kCells];            // 1-based row of the bound table
+  int last[52];               // last cell of row r
+  float high[kHighCells + 1]; // 50 * 1.02^j: (high[j - 1], high[j]] takes high[j]
+};
+
+const CellEdges& cell_edges() {
+  static const CellEdges ce = [] {
+    CellEdges t;
+    t.edge[0] = 0.0f;
+    for (int j = kCellsRow1; j >= 0; --j) {
+      t.row[t.n] = 1;
+      t.edge[++t.n] = static_cast<float>(std::pow(1.02, -j));
+    }
+    t.last[1] = t.n - 1;
+    for (int r = 2; r <= 51; ++r) {
+      const int m = cell_count_row(r);
+      for (int i = 1; i <= m; ++i) {
+        t.row[t.n] = r;
+        t.edge[++t.n] = i == m ? static_cast<float>(r)
+                               : static_cast<float>((r - 1) + static_cast<double>(i) / m);
+      }
+      t.last[r] = t.n - 1;
+    }
+    for (int j = 0; j <= kHighCells; ++j)
+      t.high[j] = static_cast<float>(kReinScanAbove * std::pow(1.02, j));
+    return t;
+  }();
+  return ce;
+}
+
+// What is known of one (pion mass, lepton mass, A, current): per cell the
+// largest value at its upper end (negative: not yet scanned), the energy
+// from which its bound is raised (NaN: not yet decided; infinity: never),
+// and the largest weight at the upper ends above kReinScanAbove.
+struct CellState {
+  bool set = false;
+  float pimass = 0.0f, mlep = 0.0f, atomn = 0.0f;
+  bool cc = false;
+  float top[kCells];
+  float from[kCells];
+  float high[kHighCells + 1];
+};
+
+// The table bound of row R (1-based) at mass number ATOMN.
+float table_row(int r, float atomn) {
+  return cube_root_factor(atomn * 0.0625f) * kBoundRein[r - 1];
+}
+
+float cell_max_at(const CellState& st, float e) {
+  return rein_max_point(e, st.pimass, st.mlep, st.atomn, st.cc);
+}
+
+float cell_top(CellState& st, int c) {
+  if (st.top[c] < 0.0f) st.top[c] = cell_max_at(st, cell_edges().edge[c + 1]);
+  return st.top[c];
+}
+
+// The energy of cell C from which the table bound lies below the largest
+// value at that energy.
+float cell_from(CellState& st, int c) {
+  if (!std::isnan(st.from[c])) return st.from[c];
+  const CellEdges& ce = cell_edges();
+  const float tb = table_row(ce.row[c], st.atomn);
+  float from = std::numeric_limits<float>::infinity();
+  // The whole row first: most rows lie above at their top.
+  if (!(tb >= cell_top(st, ce.last[ce.row[c]])) && !(tb >= cell_top(st, c))) {
+    float lo = ce.edge[c], hi = ce.edge[c + 1];
+    if (!(tb >= (c > 0 ? cell_top(st, c - 1) : 0.0f))) {
+      from = lo;
+    } else {
+      // The first float of the cell whose largest value lies above.
+      for (;;) {
+        const float mid = static_cast<float>(0.5 * (static_cast<double>(lo) + hi));
+        if (mid <= lo || mid >= hi) break;
+        if (cell_max_at(st, mid) > tb)
+          hi = mid;
+        else
+          lo = mid;
+      }
+      from = hi;
+    }
+  }
+  st.from[c] = from;
+  return from;
+}
+
+CellState& cell_state(float pimass, float mlep, float atomn, bool cc) {
+  constexpr int kSlots = 4;
+  thread_local CellState slot[kSlots];
+  thread_local int next = 0;
+  for (CellState& s : slot) {
+    if (s.set && s.pimass == pimass && s.mlep == mlep && s.atomn == atomn && s.cc == cc) return s;
+  }
+  CellState& st = slot[next];
+  next = (next + 1) % kSlots;
+  st.set = true;
+  st.pimass = pimass, st.mlep = mlep, st.atomn = atomn, st.cc = cc;
+  std::fill(std::begin(st.top), std::end(st.top), -1.0f);
+  std::fill(std::begin(st.from), std::end(st.from), std::numeric_limits<float>::quiet_NaN());
+  std::fill(std::begin(st.high), std::end(st.high), -1.0f);
+  return st;
+}
+} // namespace
+
+float dcohmxnerein_sampler(float e, float pimass, float mlep, float atomn, bool cc) {
+  const CellEdges& ce = cell_edges();
+  if (e > kReinScanAbove) {
+    const int j =
+        static_cast<int>(std::lower_bound(ce.high, ce.high + kHighCells + 1, e) - ce.high);
+    if (j > kHighCells) return dcohmxnerein_weight_scan(e, pimass, mlep, atomn, cc);
+    CellState& st = cell_state(pimass, mlep, atomn, cc);
+    if (st.high[j] < 0.0f) st.high[j] = rein_max_weight(ce.high[j], pimass, mlep, atomn, cc);
+    return weight_bound(st.high[j]);
+  }
+  // Negative or NaN energies (no event): the first row, as dcohmxnerein.
+  if (!(e >= 0.0f)) return table_row(1, atomn);
+  const float tb = table_row(bound_index(e) + 1, atomn);
+  const int c = static_cast<int>(std::upper_bound(ce.edge, ce.edge + ce.n + 1, e) - ce.edge) - 1;
+  if (c < 0 || c >= ce.n) return tb;
+  CellState& st = cell_state(pimass, mlep, atomn, cc);
+  if (e < cell_from(st, c)) return tb;
+  return kReinScanMargin * cell_top(st, c);
 }
 
 // ---- Kartavtsev -------------------------------------------------------------------------
@@ -719,21 +1131,34 @@ void necohvct(int ipar, float e, int mode, const float dir[3], int& ierr) {
     float mumass;
     mcmassgv(13, mumass);
     const float atomn = static_cast<float>(vesktarget.numatom);
-    // Above kReinScanAbove the tabulated rows are 100 GeV wide and their
-    // bound lies up to ten times above the largest value: the bound comes
-    // from a scan at this energy instead, with the tables' margin.
-    const float fmax =
-        e > kReinScanAbove ? dcohmxnerein_scan(e, pimass, mumass, atomn, cc) : dcohmxnerein(e);
+    // Above kReinScanAbove the pion direction is drawn about q, following
+    // the form factor, and the bound is on the weight (dcohnerein_weight).
+    const float fmax = dcohmxnerein_sampler(e, pimass, mumass, atomn, cc);
+    const bool about_q = e > kReinScanAbove;
     const long ntries = possible ? g_try_limit : 0;
     for (long itry = 0; itry < ntries; ++itry) {
       const float ymin = pimass / e;
       const float x = rlu();
       const float ymax = 1.0f / (1.0f + am * x / (2.0f * e));
       const float y = ymin + rlu() * (ymax - ymin);
-      const float z = 2.0f * rlu() - 1.0f;
-      const float phi = 6.2831855f * rlu();
+      const float rz = rlu();
+      const float rphi = rlu();
       const float psi = 6.2831855f * rlu();
       const float f = rlu() * fmax;
+
+      if (about_q) {
+        double w, c, e0;
+        if (!rein_weight_xy(e, x, y, pimass, mumass, atomn, cc, am, w, c, e0)) continue;
+        const double u = rein_draw_u(c, rz);
+        if (!(e0 - c * u >= -20.0)) continue;
+        if (!(static_cast<float>(w) > f)) continue;
+        rein_momenta_about_q(k, e, x, y, u, 6.2831855 * rphi, psi, pimass, mlep, am, cc, plep, ppi);
+        accepted = true;
+        break;
+      }
+
+      const float z = 2.0f * rz - 1.0f;
+      const float phi = 6.2831855f * rphi;
       if (!(dcohnerein_point(e, x, y, z, phi, pimass, mumass, atomn, cc) > f)) continue;
 
       const float e2 = (1.0f - y) * e;

@@ -63,8 +63,9 @@ float dcohmxnerein(float e);
 // 36), scaled by (A/16)^(1/3).
 float dcohmxnekart(float e);
 
-// Energy (GeV) above which the Rein-Sehgal events take their bound from
-// dcohmxnerein_scan instead of the table.
+// Energy (GeV) above which the Rein-Sehgal events draw the pion direction
+// about q, following the form factor, and take their bound from a scan at
+// the event's energy instead of the table.
 constexpr float kReinScanAbove = 50.0f;
 
 // Margin of the scanned bound over the largest value found: the tables'
@@ -76,6 +77,29 @@ constexpr float kReinScanMargin = 1.2f;
 // as there) over the sampler's region, times kReinScanMargin; the result for
 // the last inputs is kept, so a run at one energy scans once.
 float dcohmxnerein_scan(float e, float pimass, float mlep, float atomn, bool cc);
+
+// The bound necohvct compares its Rein-Sehgal trials with at E (inputs as
+// dcohnerein_point; the generator passes the muon mass as MLEP).  Up to
+// kReinScanAbove it bounds dcohnerein_point: the table bound, or, where the
+// differential's largest value at E lies above it, kReinScanMargin times
+// that value at the top of a cell of about 2 % in E (1.2-1.31 times the
+// value at E).  Above, it bounds
+// dcohnerein_weight (kReinScanMargin times its largest value at E).  Draws
+// no random number.
+float dcohmxnerein_sampler(float e, float pimass, float mlep, float atomn, bool cc);
+
+// The value necohvct compares above kReinScanAbove for a trial at (X, Y)
+// whose pion makes 1 - cos = U (0..2) with q of the massless-lepton
+// relations: dcohnerein_point over the density of the pion direction the
+// generator draws (exponential in U with the form factor's slope, uniform
+// in azimuth about q), relative to a uniform direction.  It depends on U
+// only through the cut of the exponent at -20.
+float dcohnerein_weight(float e, float x, float y, float u, float pimass, float mlep, float atomn,
+                        bool cc);
+
+// kReinScanMargin times the largest dcohnerein_weight at E, from the scan of
+// dcohmxnerein_scan; the result for the last inputs is kept.
+float dcohmxnerein_weight_scan(float e, float pimass, float mlep, float atomn, bool cc);
 
 // ---- Kartavtsev differential cross section and limits ---------------------
 

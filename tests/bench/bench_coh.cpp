@@ -1,21 +1,36 @@
 // Speed of coherent-pion event generation in the Rein-Sehgal and Kartavtsev
-// models (charged and neutral current, oxygen target).  The Kartavtsev
-// branch writes its diagnostic lines; standard output goes to /dev/null.
+// models (charged and neutral current, oxygen target), and the Rein-Sehgal
+// bounds.  The Kartavtsev branch writes its diagnostic lines; standard
+// output goes to /dev/null.
 //
-//   bench_coh                   1, 3 and 10 GeV, both models
-//   bench_coh high [S [E...]]   forced Rein-Sehgal nu_mu CC events at E
-//                               (default 100 200 500 1000 GeV), events made
-//                               until S CPU seconds (default 60) are spent
+//   bench_coh                     1, 3 and 10 GeV, both models
+//   bench_coh high [S [E...]]     forced Rein-Sehgal nu_mu CC events on
+//                                 oxygen at E (default 100 200 500 999 GeV),
+//                                 events made until S CPU seconds (default
+//                                 60) are spent
+//   bench_coh forced A S E...     the same on the nucleus of mass number A
+//                                 (12 carbon, 16 oxygen, 40 argon, 56 iron)
+//   bench_coh bounds [E...]       Rein-Sehgal bound over the largest value of
+//                                 the differential, table and sampler, for
+//                                 C, O, Ar, Fe, CC and NC (default 1 3 9.99
+//                                 30 GeV)
+//   bench_coh raised              the energies up to 50 GeV where the
+//                                 sampler raises the table's bound, and its
+//                                 ratio to the largest value there
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 #include <vector>
 
-#include "core/coh/coh.h"
+#include "core/base/mass.h"
 #include "core/base/random.h"
 #include "core/base/records.h"
+#include "core/coh/coh.h"
 #include "deps/cern/ranlux.h"
 
 namespace {
@@ -38,19 +53,40 @@ void bench(int model, int ipar, int mode, float e, int n) {
                static_cast<double>(rlu_count() - d0) / n, fails);
 }
 
+// The target of mass number A: carbon, oxygen, argon, iron.
+void set_target(int a) {
+  switch (a) {
+  case 12:
+    vesktarget = {6, 6, 0, 12};
+    break;
+  case 40:
+    vesktarget = {22, 18, 0, 40};
+    break;
+  case 56:
+    vesktarget = {30, 26, 0, 56};
+    break;
+  default:
+    vesktarget = {8, 8, 0, 16};
+  }
+}
+
 // Forced Rein-Sehgal events at E until BUDGET CPU seconds are spent: tries
 // (six draws each) and CPU seconds per accepted event.  A call that reaches
 // the try limit counts with its tries; the next call starts afresh, as the
-// event loop's next attempt does.
+// event loop's next attempt does.  The first call (the bound's scan) is
+// timed apart.
 void bench_high(float e, double budget) {
   veskcoh.necohepi = 0;
   const float dir[3] = {0.0f, 0.0f, 1.0f};
+  int ierr;
+  const std::clock_t cs = std::clock();
+  necohvct(14, e, 16, dir, ierr);
+  const double first = static_cast<double>(std::clock() - cs) / CLOCKS_PER_SEC;
   const std::uint64_t d0 = rlu_count();
   const std::clock_t c0 = std::clock();
   int events = 0, fails = 0;
   double cpu = 0.0;
   do {
-    int ierr;
     necohvct(14, e, 16, dir, ierr);
     if (ierr == 0)
       ++events;
@@ -60,11 +96,103 @@ void bench_high(float e, double budget) {
   } while (cpu < budget);
   const double tries = static_cast<double>(rlu_count() - d0) / 6.0;
   const double per = events > 0 ? 1.0 / events : 0.0;
-  std::fprintf(
-      stderr,
-      "Rein-Sehgal CC E %6.1f GeV: %d events, %d calls at the try limit, %.3g tries/event, "
-      "%.3g CPU s/event, %.1f ns/try\n",
-      e, events, fails, tries * per, cpu * per, cpu / tries * 1e9);
+  std::fprintf(stderr,
+               "Rein-Sehgal CC A %2d E %6.2f GeV: %d events, %d calls at the try limit, %.3g "
+               "tries/event, %.3g CPU s/event, %.1f ns/try; first call %.3g s\n",
+               vesktarget.numatom, e, events, fails, tries * per, cpu * per, cpu / tries * 1e9,
+               first);
+}
+
+// Table bound and sampler bound over the largest value (from the scan) at E.
+void bench_bounds(const std::vector<float>& es) {
+  float mpic, mpi0, mmu;
+  mcmassgv(211, mpic);
+  mcmassgv(111, mpi0);
+  mcmassgv(13, mmu);
+  std::printf("bound / largest value of the differential: table, sampler\n");
+  for (int a : {12, 16, 40, 56}) {
+    set_target(a);
+    for (bool cc : {true, false}) {
+      const float pim = cc ? mpic : mpi0;
+      std::fprintf(stderr, "A %2d %s", a, cc ? "CC" : "NC");
+      nework.modene = cc ? 16 : 36;
+      for (float e : es) {
+        const float big = dcohmxnerein_scan(e, pim, mmu, static_cast<float>(a), cc) / 1.2f;
+        const float table = dcohmxnerein(e);
+        const float used = dcohmxnerein_sampler(e, pim, mmu, static_cast<float>(a), cc);
+        std::fprintf(stderr, "  %6.2f GeV %6.3f %6.3f", e, table / big,
+                     e > kReinScanAbove ? 0.0f : used / big);
+      }
+      std::fprintf(stderr, "\n");
+    }
+  }
+}
+
+// The energy ranges up to 50 GeV where the sampler's bound is not the
+// table's (edges to a float by bisection), and the sampler's bound over the
+// largest value there (every 0.01 GeV, and at the ranges' ends).
+void bench_raised() {
+  float mpic, mpi0, mmu;
+  mcmassgv(211, mpic);
+  mcmassgv(111, mpi0);
+  mcmassgv(13, mmu);
+  for (int a : {12, 16, 40, 56}) {
+    set_target(a);
+    for (bool cc : {true, false}) {
+      const float pim = cc ? mpic : mpi0;
+      const float atomn = static_cast<float>(a);
+      nework.modene = cc ? 16 : 36;
+      const auto raised = [&](float e) {
+        return dcohmxnerein_sampler(e, pim, mmu, atomn, cc) != dcohmxnerein(e);
+      };
+      // The first float at which RAISED changes between LO and HI.
+      const auto edge = [&](float lo, float hi) {
+        const bool r0 = raised(lo);
+        for (;;) {
+          const float mid = static_cast<float>(0.5 * (static_cast<double>(lo) + hi));
+          if (mid <= lo || mid >= hi) return hi;
+          (raised(mid) == r0 ? lo : hi) = mid;
+        }
+      };
+      std::vector<std::pair<float, float>> ranges;
+      constexpr double kStep = 0.0005;
+      bool in = false;
+      float start = 0.0f, prev = 0.1f;
+      for (double ed = 0.1; ed <= 50.0; ed += kStep) {
+        const float e = static_cast<float>(ed);
+        const bool r = raised(e);
+        if (r != in) {
+          const float at = edge(prev, e);
+          if (r)
+            start = at;
+          else
+            ranges.emplace_back(start, at);
+          in = r;
+        }
+        prev = e;
+      }
+      if (in) ranges.emplace_back(start, 50.0f);
+      double lo = 1e30, hi = 0.0, lo1 = 1e30, hi1 = 0.0;
+      for (const auto& rg : ranges) {
+        std::vector<float> es{rg.first, std::nextafter(rg.second, 0.0f)};
+        for (double ed = std::ceil(rg.first * 100.0) / 100.0; ed < rg.second; ed += 0.01)
+          es.push_back(static_cast<float>(ed));
+        for (float e : es) {
+          if (!raised(e)) continue;
+          const double r = dcohmxnerein_sampler(e, pim, mmu, atomn, cc) /
+                           (dcohmxnerein_scan(e, pim, mmu, atomn, cc) / 1.2);
+          lo = std::min(lo, r), hi = std::max(hi, r);
+          if (e >= 1.0f) lo1 = std::min(lo1, r), hi1 = std::max(hi1, r);
+        }
+      }
+      std::fprintf(stderr, "A %2d %s: %zu ranges", a, cc ? "CC" : "NC", ranges.size());
+      for (const auto& rg : ranges) std::fprintf(stderr, " [%.5g, %.5g)", rg.first, rg.second);
+      if (!ranges.empty())
+        std::fprintf(stderr, "\n      bound / largest value %.3f-%.3f (%.3f-%.3f from 1 GeV)", lo,
+                     hi, lo1, hi1);
+      std::fprintf(stderr, "\n");
+    }
+  }
 }
 
 } // namespace
@@ -72,12 +200,26 @@ void bench_high(float e, double budget) {
 int main(int argc, char** argv) {
   if (!std::freopen("/dev/null", "w", stdout)) return 1;
   rluxgo(3, 314159265, 0, 0);
-  vesktarget = {8, 8, 0, 16};
-  if (argc > 1 && std::strcmp(argv[1], "high") == 0) {
-    const double budget = argc > 2 ? std::atof(argv[2]) : 60.0;
+  set_target(16);
+  if (argc > 1 && std::strcmp(argv[1], "raised") == 0) {
+    bench_raised();
+    return 0;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "bounds") == 0) {
     std::vector<float> es;
-    for (int i = 3; i < argc; ++i) es.push_back(static_cast<float>(std::atof(argv[i])));
-    if (es.empty()) es = {100.0f, 200.0f, 500.0f, 1000.0f};
+    for (int i = 2; i < argc; ++i) es.push_back(static_cast<float>(std::atof(argv[i])));
+    if (es.empty()) es = {1.0f, 3.0f, 9.99f, 30.0f};
+    bench_bounds(es);
+    return 0;
+  }
+  const bool forced = argc > 2 && std::strcmp(argv[1], "forced") == 0;
+  if (forced || (argc > 1 && std::strcmp(argv[1], "high") == 0)) {
+    int arg = 2;
+    if (forced) set_target(std::atoi(argv[arg++]));
+    const double budget = argc > arg ? std::atof(argv[arg]) : 60.0;
+    std::vector<float> es;
+    for (int i = arg + 1; i < argc; ++i) es.push_back(static_cast<float>(std::atof(argv[i])));
+    if (es.empty()) es = {100.0f, 200.0f, 500.0f, 999.0f};
     for (float e : es) bench_high(e, budget);
     return 0;
   }

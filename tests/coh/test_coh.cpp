@@ -434,12 +434,36 @@ struct ScanCase {
   bool cc;
 };
 
+// Largest AT(x, y) by a pattern search from (X, Y): steps in log x and y,
+// halved when no step improves, down to a few floats of y.
+template <class At>
+float climb(const At& at, float x, float y) {
+  float best = at(x, y);
+  double sx = 0.05, sy = 0.004;
+  while (sy > 1e-8) {
+    bool moved = false;
+    for (int d = 0; d < 4; ++d) {
+      const float xn = d < 2 ? static_cast<float>(x * std::exp(d == 0 ? sx : -sx)) : x;
+      const float yn = d >= 2 ? static_cast<float>(y + (d == 2 ? sy : -sy)) : y;
+      const float v = at(xn, yn);
+      if (v > best) best = v, x = xn, y = yn, moved = true;
+    }
+    if (!moved) sx *= 0.5, sy *= 0.5;
+  }
+  return best;
+}
+
 TEST(CohBounds, ScannedBoundAboveEveryValueAndTight) {
   // Largest value from a denser grid of its own (x log-spaced from 1e-10,
-  // y linear), at the best pion direction and the floats about it, and
-  // from random points in all four variables about the best point found.
-  const ScanCase cases[] = {{50.01f, 16, true}, {100.0f, 16, false},  {200.0f, 12, true},
-                            {500.0f, 56, true}, {1000.0f, 16, false}, {2500.0f, 16, true}};
+  // y linear), at the best pion direction and the floats about it, from
+  // random points in all four variables about the best point found, and a
+  // local search from there.
+  // 3.25, 7.64 and 8.72 GeV: the largest value lies in a band of y only
+  // 0.01 to 0.03 wide, at a step of the pion-nucleon inputs.
+  const ScanCase cases[] = {{3.25f, 16, true},   {7.64f, 16, true},   {8.72f, 16, true},
+                            {9.99f, 56, false},  {50.01f, 16, true},  {100.0f, 16, false},
+                            {200.0f, 12, true},  {500.0f, 56, true},  {1000.0f, 16, false},
+                            {2500.0f, 16, true}};
   std::mt19937_64 gen(99);
   std::uniform_real_distribution<float> u(0.0f, 1.0f);
   for (const ScanCase& c : cases) {
@@ -472,21 +496,223 @@ TEST(CohBounds, ScannedBoundAboveEveryValueAndTight) {
       const double z0 = best_cosine(c.e, x, y, pimass);
       const float z = static_cast<float>(1.0 - (1.0 - z0) * 3.0 * u(gen));
       const float phi = k % 2 ? 3.1415927f + 0.3f * (u(gen) - 0.5f) : 6.2831855f * u(gen);
-      big = std::max(big, f(x, y, z, phi));
+      const float v = f(x, y, z, phi);
+      if (v > big) big = v, bx = x, by = y;
     }
-    // The scan finds the largest value to 0.1 %, and the margin is kept.
-    EXPECT_GE(bound, kReinScanMargin * big * 0.999f) << c.e << " GeV, A " << c.a;
-    EXPECT_LE(bound, kReinScanMargin * big * 1.001f) << c.e << " GeV, A " << c.a;
+    // Then a local search from the best point at the best direction.
+    big = std::max(big, climb(
+                            [&](float x, float y) {
+                              const float z0 = static_cast<float>(best_cosine(c.e, x, y, pimass));
+                              float v = 0.0f;
+                              for (float z : {std::nextafter(z0, -2.0f), z0, std::nextafter(z0, 2.0f)})
+                                if (z <= 1.0f) v = std::max(v, f(x, y, z, 3.1415927f));
+                              return v;
+                            },
+                            bx, by));
+    // The scan finds the largest value to 0.1 %, and the margin of 1.2 is
+    // kept (written out: the header's constant could be wrong).
+    EXPECT_GE(bound, 1.2f * big * 0.999f) << c.e << " GeV, A " << c.a;
+    EXPECT_LE(bound, 1.2f * big * 1.001f) << c.e << " GeV, A " << c.a;
     // The bound of the last inputs is kept, and is the same value.
     EXPECT_EQ(dcohmxnerein_scan(c.e, pimass, mlep, atomn, c.cc), bound);
   }
 }
 
-TEST(CohGenerator, ReinSehgalBoundFromTheTableUpTo50GeV) {
-  // One try whose acceptance draw lies between the two bounds' thresholds:
-  // it passes only under the smaller bound.  A second try always passes, so
-  // the draw count shows which bound the event used.
+// Pion kinetic energies (GeV) where the pion-nucleon curves above change
+// slope or step.
+std::vector<double> pion_nucleon_steps() {
+  std::vector<double> t = {4.99, 4.9, 0.13, 0.28, 0.8, 2.4, 5.0};
+  for (double x : {0.72, 1.08, 1.48, 2.15, 3.58, 4.62, 5.3, 6.43, 7.1}) t.push_back(x / 3.56);
+  for (double x : {0.9, 2.05, 2.42, 2.85, 3.5, 4.22, 5.3, 6.98}) t.push_back(x / 3.5400002);
+  return t;
+}
+
+// Largest AT(x, y) over the sampled region at E: a grid (x log-spaced from
+// 1e-10, y linear, plus lines a few floats either side of every step of the
+// pion-nucleon curves), random points about the best point, then a local
+// search.
+template <class At>
+float probe_max(const At& at, float e, float pimass, std::mt19937_64& gen) {
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  const float ymin = pimass / e;
+  std::vector<float> ys;
+  constexpr int kNy = 700, kNx = 250;
+  for (int i = 0; i <= kNy; ++i) ys.push_back(ymin + (1.0f - ymin) * static_cast<float>(i) / kNy);
+  for (double t : pion_nucleon_steps()) {
+    const float y0 = static_cast<float>((t + pimass) / e);
+    if (!(y0 < 1.0f)) continue;
+    float lo = y0, hi = y0;
+    for (int k = 0; k < 12; ++k) lo = std::nextafter(lo, 0.0f), hi = std::nextafter(hi, 2.0f);
+    ys.push_back(lo);
+    ys.push_back(hi);
+  }
+  float big = 0.0f, bx = 0.0f, by = 0.0f;
+  for (float y : ys) {
+    for (int j = 0; j <= kNx; ++j) {
+      const float x = j == 0 ? 0.0f : std::pow(10.0f, -10.0f + 10.0f * j / kNx);
+      const float v = at(x, y);
+      if (v > big) big = v, bx = x, by = y;
+    }
+  }
+  if (!(big > 0.0f)) return big;
+  for (int k = 0; k < 100000; ++k) {
+    const float x = bx * std::exp(0.6f * (u(gen) - 0.5f));
+    const float y = by + (k % 2 ? 0.1f : 0.002f) * (u(gen) - 0.5f);
+    const float v = at(x, y);
+    if (v > big) big = v, bx = x, by = y;
+  }
+  return std::max(big, climb(at, bx, by));
+}
+
+// The differential at (X, Y) at the best pion direction and the floats
+// about it.
+float at_best_direction(float e, float x, float y, float pimass, float mlep, float atomn, bool cc) {
+  const float z0 = static_cast<float>(best_cosine(e, x, y, pimass));
+  float v = 0.0f;
+  for (float z : {std::nextafter(z0, -2.0f), z0, std::nextafter(z0, 2.0f)})
+    if (z <= 1.0f)
+      v = std::max(v, dcohnerein_point(e, x, y, z, 3.1415927f, pimass, mlep, atomn, cc));
+  return v;
+}
+
+TEST(CohBounds, SamplerBoundKeepsTheTableWhereItHoldsAndRaisesItWhereNot) {
+  // Up to 50 GeV the generator keeps the table's bound, scaled by
+  // (A/16)^(1/3), wherever it lies above the largest value of the
+  // differential at the energy, and takes 1.2 to 1.31 times that value
+  // where not: argon and iron from below 1 GeV, and oxygen's neutral
+  // current at the top of some rows (41 GeV: the table is 0.3 % below).
+  struct Case {
+    int a;
+    bool cc;
+    float e;
+    bool table;
+  };
+  const Case cases[] = {
+      {12, true, 9.99f, true},   {16, true, 2.99f, true},    {16, false, 9.99f, true},
+      {16, false, 40.5f, true},  {16, false, 40.99f, false}, {40, true, 0.99f, false},
+      {40, true, 1.0f, true},    {40, true, 9.99f, false},   {40, false, 3.0f, false},
+      {56, false, 0.6f, false},  {56, true, 1.0f, false},    {56, true, 30.0f, false},
+      {56, false, 49.99f, false}};
+  std::mt19937_64 gen(31);
+  for (const Case& c : cases) {
+    float pimass, mlep;
+    mcmassgv(c.cc ? 211 : 111, pimass);
+    mcmassgv(13, mlep);
+    const float atomn = static_cast<float>(c.a);
+    vesktarget = {c.a - c.a / 2, c.a / 2, 0, c.a};
+    const float table = dcohmxnerein(c.e);
+    const float bound = dcohmxnerein_sampler(c.e, pimass, mlep, atomn, c.cc);
+    const float big = probe_max(
+        [&](float x, float y) { return at_best_direction(c.e, x, y, pimass, mlep, atomn, c.cc); },
+        c.e, pimass, gen);
+    std::printf("A %d %s %g GeV: table / max %.4f, bound / max %.4f\n", c.a, c.cc ? "CC" : "NC",
+                c.e, table / big, bound / big);
+    if (c.table) {
+      EXPECT_EQ(bound, table) << c.a << " " << c.e;
+      EXPECT_LE(big, table) << c.a << " " << c.e;
+    } else {
+      EXPECT_GT(big, table) << c.a << " " << c.e;
+      EXPECT_GE(bound, 1.2f * big * 0.999f) << c.a << " " << c.e;
+      EXPECT_LE(bound, 1.31f * big) << c.a << " " << c.e;
+    }
+  }
   set_oxygen();
+}
+
+TEST(CohBounds, WeightIsTheDifferentialOverTheDirectionDensity) {
+  // The weight above 50 GeV times the density of the pion direction the
+  // generator draws (relative to a uniform direction, 1/2 per unit
+  // 1 - cos about q) is the differential, at any direction: the density is
+  // C exp(-C u) / (1 - exp(-2C)), C = 2 b |q| |p|, b = A^(2/3) /
+  // 0.11681389 GeV^-2, |q| and |p| of the massless-lepton relations.  And
+  // the weight does not depend on the direction within the cut.
+  std::mt19937_64 gen(7);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  struct Case {
+    float e;
+    int a;
+    bool cc;
+  };
+  for (const Case& c : {Case{60.0f, 16, true}, Case{200.0f, 56, false}, Case{999.0f, 12, true}}) {
+    float pimass, mlep;
+    mcmassgv(c.cc ? 211 : 111, pimass);
+    mcmassgv(13, mlep);
+    const float atomn = static_cast<float>(c.a);
+    const double b = std::pow(static_cast<double>(c.a), 2.0 / 3.0) / 0.11681389;
+    int checked = 0;
+    for (int k = 0; k < 4000; ++k) {
+      // Near the peak: Q^2 up to 0.1 GeV^2, y from 0.02 to 0.9.
+      const float y = static_cast<float>(0.02 + 0.88 * u(gen));
+      const float x = static_cast<float>(0.1 * u(gen) / (2.0 * kM * c.e * y));
+      const double ed = c.e, nu = ed * y, q2 = 2.0 * kM * ed * x * y;
+      const double qq = std::sqrt(nu * nu + q2), pp = std::sqrt(nu * nu - double(pimass) * pimass);
+      const double cq = (nu + q2 / (2.0 * ed)) / qq, sq = std::sqrt(std::max(0.0, 1.0 - cq * cq));
+      // A pion within a few widths of q, as a float direction.
+      const double th = std::sqrt(-std::log(u(gen)) / (b * qq * pp)) * 2.0 * (u(gen) + 0.1);
+      const double beta = 6.283185307179586 * u(gen);
+      const double p1 = sq * std::cos(th) + cq * std::sin(th) * std::cos(beta);
+      const double p2 = std::sin(th) * std::sin(beta);
+      const double p3 = cq * std::cos(th) - sq * std::sin(th) * std::cos(beta);
+      const float z = static_cast<float>(p3);
+      const float phi = static_cast<float>(3.141592653589793 + std::atan2(p2, p1));
+      const float f = dcohnerein_point(c.e, x, y, z, phi, pimass, mlep, atomn, c.cc);
+      if (!(f > 0.0f)) continue;
+      // 1 - cos about q of the float direction, in double.
+      const double zd = z, sz = std::sqrt((1.0 - zd) * (1.0 + zd));
+      const double cosqp = zd * cq - sz * sq * std::cos(static_cast<double>(phi));
+      const double one_minus = 1.0 - cosqp;
+      const double cc2 = 2.0 * b * qq * pp;
+      const double dens = 2.0 * cc2 * std::exp(-cc2 * one_minus) / -std::expm1(-2.0 * cc2);
+      const float w =
+          dcohnerein_weight(c.e, x, y, static_cast<float>(one_minus), pimass, mlep, atomn, c.cc);
+      ASSERT_GT(w, 0.0f) << c.e;
+      EXPECT_NEAR(w * dens / f, 1.0, 2e-3) << c.e << " GeV, x " << x << " y " << y;
+      EXPECT_EQ(w, dcohnerein_weight(c.e, x, y, 0.0f, pimass, mlep, atomn, c.cc));
+      ++checked;
+    }
+    EXPECT_GT(checked, 1000) << c.e;
+  }
+}
+
+TEST(CohBounds, WeightBoundAboveEveryWeightAndTight) {
+  // The bound above 50 GeV against the largest weight a probe finds, at
+  // the energy (the scan) and at the top of the generator's 2 % cell.
+  struct Case {
+    float e;
+    int a;
+    bool cc;
+  };
+  std::mt19937_64 gen(17);
+  for (const Case& c : {Case{50.01f, 16, true}, Case{120.0f, 40, false}, Case{500.0f, 56, true},
+                        Case{999.0f, 16, false}, Case{2000.0f, 12, true}}) {
+    float pimass, mlep;
+    mcmassgv(c.cc ? 211 : 111, pimass);
+    mcmassgv(13, mlep);
+    const float atomn = static_cast<float>(c.a);
+    const float big = probe_max(
+        [&](float x, float y) {
+          return dcohnerein_weight(c.e, x, y, 0.0f, pimass, mlep, atomn, c.cc);
+        },
+        c.e, pimass, gen);
+    ASSERT_GT(big, 0.0f) << c.e;
+    const float scan = dcohmxnerein_weight_scan(c.e, pimass, mlep, atomn, c.cc);
+    const float used = dcohmxnerein_sampler(c.e, pimass, mlep, atomn, c.cc);
+    std::printf("%g GeV, A %d: scan / max %.5f, generator's bound / max %.5f\n", c.e, c.a,
+                scan / big, used / big);
+    EXPECT_GE(scan, 1.2f * big * 0.999f) << c.e;
+    EXPECT_LE(scan, 1.2f * big * 1.001f) << c.e;
+    EXPECT_GE(used, 1.2f * big * 0.999f) << c.e;
+    EXPECT_LE(used, 1.2f * 1.025f * big) << c.e;
+  }
+}
+
+TEST(CohGenerator, ReinSehgalTrialsAgainstTheSamplerBound) {
+  // One scripted try whose acceptance draw puts f * bound just below (then
+  // just above) the trial's value: accepted in the first try (6 draws), or
+  // rejected and accepted in a second try that always passes (12 draws).
+  // Up to 50 GeV the value is the differential at a uniform direction and
+  // the bound the table's (oxygen) or the raised one (iron); above, the
+  // weight of dcohnerein_weight.
   veskcoh.necohepi = 0;
   nework.modene = 16;
   float pimass, mlep;
@@ -495,32 +721,49 @@ TEST(CohGenerator, ReinSehgalBoundFromTheTableUpTo50GeV) {
   const float dir[3] = {0.0f, 0.0f, 1.0f};
   struct Case {
     float e;
-    bool scanned;
+    int a;
+    bool table; // the sampler keeps the table bound
   };
   for (const Case& c :
-       {Case{49.9f, false}, Case{50.0f, false}, Case{50.5f, true}, Case{100.0f, true}}) {
-    const float table = dcohmxnerein(c.e);
-    const float scan = dcohmxnerein_scan(c.e, pimass, mlep, 16.0f, true);
+       {Case{9.99f, 16, true}, Case{49.9f, 16, true}, Case{50.0f, 16, true}, Case{9.99f, 56, false},
+        Case{50.5f, 16, false}, Case{100.0f, 16, false}, Case{500.0f, 56, false}}) {
+    vesktarget = c.a == 16 ? VesktargetRecord{8, 8, 0, 16} : VesktargetRecord{30, 26, 0, 56};
+    const float atomn = static_cast<float>(c.a);
+    const float bound = dcohmxnerein_sampler(c.e, pimass, mlep, atomn, true);
+    // The table's bound where it holds; 1.2 times the largest value at the
+    // top of the cell (so at least 1.2 times that at E) where not.
+    if (c.table)
+      EXPECT_EQ(bound, dcohmxnerein(c.e)) << c.e;
+    else if (c.e > kReinScanAbove)
+      EXPECT_GE(bound, dcohmxnerein_weight_scan(c.e, pimass, mlep, atomn, true)) << c.e;
+    else
+      EXPECT_GE(bound, dcohmxnerein_scan(c.e, pimass, mlep, atomn, true)) << c.e;
     const float x = 0.05f / c.e, ry = 0.6f;
     const float ymax = 1.0f / (1.0f + 0.939566f * x / (2.0f * c.e));
     const float y = pimass / c.e + ry * (ymax - pimass / c.e);
-    const float rz = static_cast<float>(0.5 * (best_cosine(c.e, x, y, pimass) + 1.0));
-    const float fv =
-        dcohnerein_point(c.e, x, y, 2.0f * rz - 1.0f, 6.2831855f * 0.5f, pimass, mlep, 16.0f, true);
-    ASSERT_GT(fv, 0.0f);
-    const float rf = static_cast<float>(fv / std::sqrt(double(table) * scan));
-    ASSERT_LT(rf, 1.0f);
-    const bool scan_passes = scan < table;
-    const float seq[12] = {x, ry, rz, 0.5f, 0.1f, rf, x, ry, rz, 0.5f, 0.1f, 1e-30f};
-    rlu_script(seq, 12);
-    int ierr;
-    necohvct(14, c.e, 16, dir, ierr);
-    EXPECT_EQ(ierr, 0);
-    const bool first = rlu_count() == 6u;
-    rlu_script(nullptr, 0);
-    EXPECT_EQ(first, c.scanned == scan_passes)
-        << c.e << " GeV: table " << table << ", scan " << scan;
+    float rz = static_cast<float>(0.5 * (best_cosine(c.e, x, y, pimass) + 1.0));
+    float value;
+    if (c.e > kReinScanAbove) {
+      rz = 0.5f; // 1 - cos about q: ln 2 over the form factor's slope
+      value = dcohnerein_weight(c.e, x, y, 0.0f, pimass, mlep, atomn, true);
+    } else {
+      value = dcohnerein_point(c.e, x, y, 2.0f * rz - 1.0f, 6.2831855f * 0.5f, pimass, mlep, atomn,
+                               true);
+    }
+    ASSERT_GT(value, 0.0f) << c.e;
+    ASSERT_LT(value, bound) << c.e;
+    for (const float side : {0.999f, 1.001f}) {
+      const float rf = value / bound * side;
+      const float seq[12] = {x, ry, rz, 0.5f, 0.1f, rf, x, ry, rz, 0.5f, 0.1f, 1e-30f};
+      rlu_script(seq, 12);
+      int ierr;
+      necohvct(14, c.e, 16, dir, ierr);
+      EXPECT_EQ(ierr, 0);
+      EXPECT_EQ(rlu_count(), side < 1.0f ? 6u : 12u) << c.e << " GeV, A " << c.a;
+      rlu_script(nullptr, 0);
+    }
   }
+  set_oxygen();
 }
 
 // ---- Kartavtsev -------------------------------------------------------------------
