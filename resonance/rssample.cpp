@@ -281,12 +281,13 @@ float trial_value(const Member& mb, const Setup& k, float dref, float q2, float 
 // angle holds the cosine at 0.999999 where it rounds above 1, so that
 // within 1 - cos ~ 1e-6 of the forward end scattered points lie on a
 // second surface, up to 1.3 times the smooth one for muons and 1.7 times
-// for taus; the bound must cover them too.  Where that could matter (the
-// smooth maximum times kSpikeRoom above ROOM) 2048 points of a
-// quasi-random sequence in W (within half a row of each peak) and ln d
-// (1e-12 GeV^2 to 1 - cos = 1e-6) are added about each peak that reaches
-// half the maximum.  Values that are not numbers are skipped.  No random
-// numbers.
+// for taus; the bound must cover them too.  Unless ROOM (the bound to be
+// checked) lies kSpikeRoom times above the maximum found, points of a
+// quasi-random sequence in W and ln d (1e-12 GeV^2 to 1 - cos = 1e-6) are
+// added: 4096 over the whole W range and 1024 within half a row of each
+// peak.  (A dense random probe then finds no value 0.1 % above the result
+// for muons, 14 % for taus.)  Values that are not numbers are skipped.  No
+// random numbers.
 constexpr float kSpikeRoom = 2.0f;
 float domain_max(const Member& mb, const Setup& k, float dref, float room) {
   const float wtop = std::fmin(kWmax, float(std::sqrt(double(k.s)) - double(k.m)));
@@ -396,7 +397,8 @@ float domain_max(const Member& mb, const Setup& k, float dref, float room) {
 // it (a search at every channel and flavour of the four families, in steps
 // of 50 MeV below 2 GeV, 250 MeV to 10 GeV and 1 GeV to 80 GeV: at most
 // 0.23 of the bound at 20 GeV, 0.49 for the kaon family near 1.1 GeV; it
-// first reaches the bound between 67 and 80 GeV), except just above the
+// first reaches the bound at 67 GeV for pions and photons, 132 GeV for the
+// eta and 590 GeV for the kaon family), except just above the
 // energy at which the q^2 range of the scan's W opens: there the scan
 // covers a sliver of the range and its bound falls to 1/20 of the largest
 // value (pion and photon families from 0.3374 GeV for a massless or

@@ -28,7 +28,7 @@ namespace {
 constexpr int kEvents = 120000;
 constexpr long kSamples = 800000;
 #ifdef __SANITIZE_ADDRESS__
-constexpr int kEvents100 = 3000; // an event at 100 GeV takes some 300 tries
+constexpr int kEvents100 = 8000; // an event at 100 GeV takes some 300 tries
 #else
 constexpr int kEvents100 = 15000;
 #endif

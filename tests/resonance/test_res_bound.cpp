@@ -19,7 +19,7 @@
 namespace {
 
 #ifdef __SANITIZE_ADDRESS__
-constexpr int kEvents = 600;
+constexpr int kEvents = 1200;
 constexpr long kProbe = 40000;
 #else
 constexpr int kEvents = 2000;
