@@ -6,9 +6,9 @@
 // of the Q^2 acceptance (without it a rejected Q^2 that redraws the Fermi
 // momentum leaves each momentum weighted by its hit-or-miss efficiency, and
 // the events fall about 10 % short at 1.1-1.5 GeV^2), the laboratory
-// solution and the cuts.  At 100 GeV the same against the dsigma/dQ^2
-// envelope of the Q^2 acceptance, which a scan alone puts below the peak at
-// small Q^2 for part of the Fermi sphere.
+// solution and the cuts.  The same at 100 GeV, where the scan alone puts
+// the dsigma/dQ^2 envelope of the Q^2 acceptance below the peak at small
+// Q^2 for part of the Fermi sphere.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -150,7 +150,9 @@ TEST(QeBoundDistribution, Q2FollowsTheTableIntegrand) {
 
 // At 100 GeV (rest-frame energies 75-127 GeV over the sphere) the scan's
 // envelope lies up to 12 % below the peak at small Q^2 for about a tenth
-// of the rest-frame energies; finer bins there.
+// of the rest-frame energies, and the Pauli test removes most events below
+// Q^2 = 0.05 GeV^2; finer bins there.  (Without the Pauli test chi^2 is
+// about 950.)
 TEST(QeBoundDistribution, Q2FollowsTheTableIntegrandAt100GeV) {
   const qetab::Column col = qetab::column(2);
   const Edges edges = {0.0, 0.02, 0.05, 0.1, 0.15, 0.2, 0.3, 0.4, 0.5, 0.65,
