@@ -234,6 +234,29 @@ void rsdt33k(const int& imode, const int& inlep, const float& e, float (&plep)[3
 void rsdt33g(const int& imode, const int& inlep, const float& e, float (&plep)[3], float (&pgam)[3],
              float (&pnuc)[3]);
 
+// Sampler families: single pion, eta, kaon (with a Lambda), photon.
+inline constexpr int kRsFamPion = 1, kRsFamEta = 2, kRsFamKaon = 3, kRsFamPhoton = 4;
+
+// Rejection bound (units of the family's cross section, 1e-39 cm^2/GeV^3)
+// that the sampler of family IFAM uses for channel IMODE, neutrino code
+// INLEP and neutrino energy E in the nucleon rest frame; 0 for a closed W
+// range or an unknown family.  Draws no random numbers.
+float rsdtbnd(const int& ifam, const int& imode, const int& inlep, const float& e);
+// The bound of the first-local-maximum scan alone (or of the grid over
+// the open W range where that scan finds no open point), before the check
+// against the largest trial value that rsdtbnd adds.
+float rsdtscn(const int& ifam, const int& imode, const int& inlep, const float& e);
+// What that sampler compares with a uniform fraction of the bound at a
+// trial point (q^2, W): the cross section (pion: summed over both lepton
+// helicities) times the trial's q^2-length weight, 0 where the trial is
+// rejected whatever the uniform number (outside the q^2 range at W or the
+// kinematic tests).  Not a number where the cross section is one.
+float rsdtfun(const int& ifam, const int& imode, const int& inlep, const float& e, const float& q2,
+              const float& w);
+// Largest value of rsdtfun over the sampled (W, q^2) domain at E, found by
+// the grid and local search the bound's check uses (1e-39 cm^2/GeV^3).
+float rsdtmax(const int& ifam, const int& imode, const int& inlep, const float& e);
+
 // Boost wrappers: neutrino of energy E along +z, target momentum PNUC (set
 // to 0 below 1e-5 GeV/c); the sampler runs in the nucleon rest frame and
 // PLEP, PMES, PBAR come back in the frame of PNUC (GeV/c).

@@ -51,15 +51,17 @@ struct Member {
   float wscan;           // W of the cross sections of the bound scan
   float factor;          // bound factor
   const char* failline;  // first line on failure
+  float wrange;          // W of the q^2 range of the bound scan
+  float window;          // energies above that range's opening that are searched (GeV)
 };
-constexpr Member kPionM{
-    Family::Pion, 1.08f, 1.5178239f, 6.0712957f, 1.232f, 10.0f, "RSDT33: TOO MANY TRY/STOP..."};
-constexpr Member kEtaM{
-    Family::Eta, 1.49f, 2.356225f, 9.4249f, 1.5f, 10.0f, "RSDT33E: TOO MANY TRY/STOP..."};
-constexpr Member kKaonM{
-    Family::Kaon, 1.611f, 2.89f, 11.56f, 1.7f, 20.0f, "RSDT33K: TOO MANY TRY/STOP..."};
-constexpr Member kPhotonM{
-    Family::Photon, 0.9401f, 1.5178239f, 6.0712957f, 1.232f, 10.0f, "RSDT33: TOO MANY TRY/STOP..."};
+constexpr Member kPionM{Family::Pion, 1.08f, 1.5178239f, 6.0712957f, 1.232f, 10.0f,
+                        "RSDT33: TOO MANY TRY/STOP...", 1.232f, 0.01f};
+constexpr Member kEtaM{Family::Eta, 1.49f, 2.356225f, 9.4249f, 1.5f, 10.0f,
+                       "RSDT33E: TOO MANY TRY/STOP...", 1.535f, 0.01f};
+constexpr Member kKaonM{Family::Kaon, 1.611f, 2.89f, 11.56f, 1.7f, 20.0f,
+                        "RSDT33K: TOO MANY TRY/STOP...", 1.7f, 0.12f};
+constexpr Member kPhotonM{Family::Photon, 0.9401f, 1.5178239f, 6.0712957f, 1.232f, 10.0f,
+                          "RSDT33: TOO MANY TRY/STOP...", 1.232f, 0.01f};
 
 // Kinematics of one call that every trial uses.
 struct Setup {
@@ -156,15 +158,8 @@ float open_range_max(const Member& mb, const Setup& k) {
   return big;
 }
 
-// One accepted point.
-struct Point {
-  float q2, w;
-  int res33;
-};
-
-// Draws (q^2, W) by rejection.  False when none was found (the failure
-// lines are written).
-bool sample_point(const Member& mb, int imode, int inlep, float e, Point& pt) {
+// Set-up of one call: lepton mass, c.m. energy, s and the current switch.
+Setup make_setup(const Member& mb, int imode, int inlep, float e) {
   Setup k;
   k.imode = imode;
   k.iflag = imode > 10 ? imode - 10 : imode;
@@ -181,15 +176,16 @@ bool sample_point(const Member& mb, int imode, int inlep, float e, Point& pt) {
         (al == 16 && e > 200.0f))
       k.iorg = 1;
   }
+  return k;
+}
 
-  // Closed range: no W above the threshold can be reached, so every trial
-  // would fail; give up at once.
-  if (!(std::sqrt(double(k.s)) - double(k.m) > double(mb.wmin))) {
-    fail_lines(mb, imode, inlep, e);
-    return false;
-  }
+// No W above the threshold can be reached.
+bool closed_range(const Member& mb, const Setup& k) {
+  return !(std::sqrt(double(k.s)) - double(k.m) > double(mb.wmin));
+}
 
-  // Rejection bound from the first local maximum in q^2 at the scan's W.
+// Rejection bound from the first local maximum in q^2 at the scan's W.
+float scan_bound(const Member& mb, const Setup& k) {
   float sigmax = 1000.0f * mb.factor;
   float q2f, q2b;
   bool open = q2_range(k, mb.wscan2, mb.w4scan2, q2f, q2b);
@@ -215,33 +211,274 @@ bool sample_point(const Member& mb, int imode, int inlep, float e, Point& pt) {
     const float big = open_range_max(mb, k);
     if (big > 0.0f) sigmax = mb.factor * big;
   }
+  return sigmax;
+}
+
+// Length of the q^2 range at the lowest W, the reference of the trials'
+// length weight (0 when that range is closed: no weight).
+float length_ref(const Member& mb, const Setup& k) {
+  float q2f, q2b;
+  if (q2_range(k, mb.wmin * mb.wmin, 4.0f * mb.wmin * mb.wmin, q2f, q2b)) return q2f - q2b;
+  return 0.0f;
+}
+
+// Kinematic tests of a trial at (q^2, W) inside the q^2 range at W: the
+// momentum transfer, the hadronic energy, the lepton energy and its polar
+// cosine.  True when the trial goes on to the cross section.
+bool trial_kinematics(const Member& mb, const Setup& k, float q2, float w, float w2) {
+  const float e2m = k2M * k.e;
+  if (-q2 > (e2m + kM2 - w2) * e2m / (e2m + kM2)) return false;
+  if (w >= (w2 + kM2 - q2) / k2M) return false;
+  if (k.m > (q2 - w2 + kM2 + e2m) / k2M) return false;
+  const float el = (e2m + kM2 + q2 - w2) / k2M;
+  const float pl = std::sqrt(el * el - k.m2);
+  const bool eltest = mb.fam == Family::Pion || mb.fam == Family::Photon;
+  if (eltest && el < 1e-7f) return false;
+  if (!(std::fabs(2.0f * k.e * el + q2 - k.m2) / (2.0f * k.e * pl) <= 1.0f)) return false;
+  return true;
+}
+
+// Length weight of the trials at W: the q^2 range at W (q2f - q2b) over the
+// widest one (DREF).
+float length_weight(float dref, float q2f, float q2b) {
+  float wgt = 1.0f;
+  if (dref > 0.0f && q2f - q2b < dref) wgt = (q2f - q2b) / dref;
+  return wgt;
+}
+
+// What a trial at (q^2, W) compares with y: the cross section times the
+// length weight, 0 where the trial is rejected before or after the
+// comparison whatever y is (outside the q^2 range at W, the kinematic
+// tests, nu >= E for the pion and photon families).  Not a number stays one.
+float trial_value(const Member& mb, const Setup& k, float dref, float q2, float w) {
+  if (!(w >= mb.wmin && w < kWmax)) return 0.0f;
+  const float w2 = w * w;
+  float q2f, q2b;
+  if (!q2_range(k, w2, 4.0f * w2, q2f, q2b)) return 0.0f;
+  if (!(q2 <= q2f && q2 >= q2b)) return 0.0f;
+  if (!trial_kinematics(mb, k, q2, w, w2)) return 0.0f;
+  if (mb.fam == Family::Pion || mb.fam == Family::Photon) {
+    const float nu = (w2 - kM2 - q2) / k2M;
+    if (nu >= k.e) return 0.0f;
+  }
+  float sig0;
+  const float sig = xsec(mb, k, q2, w, sig0);
+  return sig * length_weight(dref, q2f, q2b);
+}
+
+// Largest trial value over the sampled domain.  A grid of W rows, each in
+// the distance d = q2f(W) - q^2 from the forward end of the q^2 range
+// (uniform, and geometric from 1e-7 GeV^2, as at high energy the peak lies
+// within a few GeV^2 of the forward end); then, from the best point of each
+// of the three best rows that are local maxima in W, a local grid in W and
+// ln(d + 1e-9) that moves to its best point and halves its widths.  Near
+// the forward end the trial's lepton-angle test rejects scattered points
+// (single-precision rounding), so the local grid takes the best of 25
+// points, at first over two decades in d, rather than following single
+// steps.
+//
+// With the lepton-mass current the cross section's single-precision lepton
+// angle holds the cosine at 0.999999 where it rounds above 1, so that
+// within 1 - cos ~ 1e-6 of the forward end scattered points lie on a
+// second surface, up to 1.3 times the smooth one for muons and 1.7 times
+// for taus; the bound must cover them too.  Unless ROOM (the bound to be
+// checked) lies kSpikeRoom times above the maximum found, points of a
+// quasi-random sequence in W and ln d (1e-12 GeV^2 to 1 - cos = 1e-6) are
+// added: 4096 over the whole W range and 1024 within half a row of each
+// peak.  (A dense random probe then finds no value 0.1 % above the result
+// for muons, 14 % for taus.)  Values that are not numbers are skipped.  No
+// random numbers.
+constexpr float kSpikeRoom = 2.0f;
+float domain_max(const Member& mb, const Setup& k, float dref, float room) {
+  const float wtop = std::fmin(kWmax, float(std::sqrt(double(k.s)) - double(k.m)));
+  if (!(wtop > mb.wmin)) return 0.0f;
+  constexpr int kNw = 16, kNu = 12, kPerDecade = 6, kLevels = 12, kNzone = 4096;
+  constexpr float kDgeo = 1e-7f, kDlog = 1e-9f, kDzone = 1e-12f; // GeV^2
+  const bool massive = mb.fam == Family::Pion && k.iorg == 0 && k.m > 0.0f;
+  const float wspan = wtop - mb.wmin;
+  const float wlast = mb.wmin + wspan * 0.9999f; // the top of the range is not drawn
+  // Value at (W, d); d beyond the range gives 0.
+  const auto value = [&](float w, float d) {
+    if (!(w >= mb.wmin && w <= wlast)) return 0.0f;
+    const float w2 = w * w;
+    float q2f, q2b;
+    if (!q2_range(k, w2, 4.0f * w2, q2f, q2b)) return 0.0f;
+    const float v = trial_value(mb, k, dref, q2f - d, w);
+    return std::isnan(v) ? 0.0f : v;
+  };
+  struct Best {
+    float v, w, d;
+  };
+  Best rows[kNw + 1] = {};
+  const float dw = wspan / float(kNw);
+  const float ratio = std::pow(10.0f, 1.0f / float(kPerDecade));
+  float dtop = 0.0f; // longest q^2 range
+  for (int i = 0; i <= kNw; ++i) {
+    const float w = i == kNw ? wlast : mb.wmin + wspan * float(i) / float(kNw);
+    Best& row = rows[i];
+    row = {0.0f, w, 0.0f};
+    const float w2 = w * w;
+    float q2f, q2b;
+    if (!q2_range(k, w2, 4.0f * w2, q2f, q2b)) continue;
+    const float len = q2f - q2b;
+    dtop = std::fmax(dtop, len);
+    const auto at = [&](float d) {
+      const float v = value(w, d);
+      if (v > row.v) row = {v, w, d};
+    };
+    for (int j = 0; j <= kNu; ++j) at(len * float(j) / float(kNu));
+    for (float d = kDgeo; d < len; d *= ratio) at(d);
+  }
+  // The three best rows that are local maxima in W.
+  constexpr int kKeep = 3;
+  Best best[kKeep] = {};
+  for (int i = 0; i <= kNw; ++i) {
+    const Best& r = rows[i];
+    if ((i > 0 && rows[i - 1].v > r.v) || (i < kNw && rows[i + 1].v > r.v)) continue;
+    if (!(r.v > best[kKeep - 1].v)) continue;
+    int n = kKeep - 1;
+    while (n > 0 && r.v > best[n - 1].v) {
+      best[n] = best[n - 1];
+      --n;
+    }
+    best[n] = r;
+  }
+  float big = best[0].v;
+  const float slo = std::log(kDlog), stop = std::log(dtop + kDlog);
+  for (Best& b : best) {
+    if (!(b.v > 0.0f)) continue;
+    float w = b.w, sd = std::log(b.d + kDlog), hw = dw, hs = 2.0f * std::log(10.0f);
+    for (int lev = 0; lev < kLevels; ++lev) {
+      float bw = w, bs = sd;
+      for (int i = -2; i <= 2; ++i) {
+        for (int j = -2; j <= 2; ++j) {
+          if (i == 0 && j == 0) continue;
+          const float wi = w + 0.5f * float(i) * hw;
+          const float sj = std::fmin(stop, std::fmax(slo, sd + 0.5f * float(j) * hs));
+          const float vij = value(wi, std::fmax(0.0f, std::exp(sj) - kDlog));
+          if (vij > b.v) {
+            b.v = vij;
+            bw = wi;
+            bs = sj;
+          }
+        }
+      }
+      w = bw;
+      sd = bs;
+      hw *= 0.5f;
+      hs *= 0.5f;
+    }
+    b.w = w;
+    big = std::fmax(big, b.v);
+  }
+  if (massive && big > 0.0f && !(room >= kSpikeRoom * big)) {
+    const float lz0 = std::log(kDzone), lz1 = std::log(2e-6f * k.e * k.e); // d = 2 E pl (1 - cos)
+    // N points of the R2 sequence (generalised golden ratio) in W from W0
+    // over WS and in ln d over the zone.
+    const auto zone = [&](float w0, float ws, int n) {
+      double x = 0.5, y = 0.5;
+      for (int i = 0; i < n; ++i) {
+        x += 0.7548776662466927;
+        y += 0.5698402909980532;
+        x -= std::floor(x);
+        y -= std::floor(y);
+        big = std::fmax(big, value(w0 + ws * float(x), std::exp(lz0 + (lz1 - lz0) * float(y))));
+      }
+    };
+    zone(mb.wmin, wspan, kNzone);
+    for (const Best& b : best)
+      if (b.v > 0.0f) zone(b.w - 0.5f * dw, dw, kNzone / 4);
+  }
+  return big;
+}
+
+// Where the bound of the scan can lie below the largest trial value, so
+// that the domain is searched.  Below 20 GeV it lies at least 2 times above
+// it (a search at every channel and flavour of the four families, in steps
+// of 50 MeV below 2 GeV, 250 MeV to 10 GeV and 1 GeV to 80 GeV: at most
+// 0.23 of the bound at 20 GeV, 0.49 for the kaon family near 1.1 GeV; it
+// first reaches the bound at 67 GeV for pions and photons, 132 GeV for the
+// eta and 590 GeV for the kaon family), except just above the
+// energy at which the q^2 range of the scan's W opens: there the scan
+// covers a sliver of the range and its bound falls to 1/20 of the largest
+// value (pion and photon families from 0.3374 GeV for a massless or
+// electron current, below the bound again 1.3 MeV higher and below half
+// of it 2.3 MeV higher; kaon family from 1.0672 GeV, 13 and 31 MeV).  That
+// window is searched over WINDOW above the opening, 4 times its measured
+// width (a search in steps of 0.25 MeV from the lowest W's threshold to
+// 300 MeV above the opening).
+bool search_needed(const Member& mb, const Setup& k) {
+  constexpr float kSearchFrom = 20.0f;
+  if (k.e > kSearchFrom) return true;
+  const float wm = mb.wrange + k.m;
+  const float eopen = (wm * wm - kM2) / k2M;
+  return k.e >= eopen - 0.001f && k.e <= eopen + mb.window;
+}
+
+// Margin of a bound raised to the largest trial value.
+constexpr float kRaiseMargin = 1.2f;
+
+// The bound a call uses: the scan's, or, where that lies below the largest
+// trial value over the domain, that value times the margin.
+float call_bound(const Member& mb, const Setup& k, float dref) {
+  float sigmax = scan_bound(mb, k);
+  if (search_needed(mb, k)) {
+    const float big = domain_max(mb, k, dref, sigmax);
+    if (sigmax < big) sigmax = kRaiseMargin * big;
+  }
+  return sigmax;
+}
+
+const Member* member_of(int ifam) {
+  switch (ifam) {
+  case kRsFamPion:
+    return &kPionM;
+  case kRsFamEta:
+    return &kEtaM;
+  case kRsFamKaon:
+    return &kKaonM;
+  case kRsFamPhoton:
+    return &kPhotonM;
+  default:
+    return nullptr;
+  }
+}
+
+// One accepted point.
+struct Point {
+  float q2, w;
+  int res33;
+};
+
+// Draws (q^2, W) by rejection.  False when none was found (the failure
+// lines are written).
+bool sample_point(const Member& mb, int imode, int inlep, float e, Point& pt) {
+  const Setup k = make_setup(mb, imode, inlep, e);
+
+  // Closed range: no W above the threshold can be reached, so every trial
+  // would fail; give up at once.
+  if (closed_range(mb, k)) {
+    fail_lines(mb, imode, inlep, e);
+    return false;
+  }
 
   // q^2 is drawn uniformly over the range at W, whose length shrinks as W
   // grows; each trial is weighted by that length relative to the widest
   // range (at the lowest W) so that accepted points follow dsigma/dq^2 dW.
-  float dref = 0.0f;
-  if (q2_range(k, mb.wmin * mb.wmin, 4.0f * mb.wmin * mb.wmin, q2f, q2b)) dref = q2f - q2b;
+  const float dref = length_ref(mb, k);
+  const float sigmax = call_bound(mb, k, dref);
 
-  const float e2m = k2M * e;
   for (long ntry = 1; ntry <= rsseam.trials; ++ntry) {
     const float y = rlu() * sigmax;
     const float w = mb.wmin + rlu() * (kWmax - mb.wmin);
     const float w2 = w * w;
+    float q2f, q2b;
     if (!q2_range(k, w2, 4.0f * w2, q2f, q2b)) continue;
     const float q2 = q2f + rlu() * (q2b - q2f);
-    if (-q2 > (e2m + kM2 - w2) * e2m / (e2m + kM2)) continue;
-    if (w >= (w2 + kM2 - q2) / k2M) continue;
-    if (k.m > (q2 - w2 + kM2 + e2m) / k2M) continue;
-    const float el = (e2m + kM2 + q2 - w2) / k2M;
-    const float pl = std::sqrt(el * el - k.m2);
-    const bool eltest = mb.fam == Family::Pion || mb.fam == Family::Photon;
-    if (eltest && el < 1e-7f) continue;
-    if (!(std::fabs(2.0f * e * el + q2 - k.m2) / (2.0f * e * pl) <= 1.0f)) continue;
+    if (!trial_kinematics(mb, k, q2, w, w2)) continue;
     float sig0;
     const float sig = xsec(mb, k, q2, w, sig0);
-    float wgt = 1.0f;
-    if (dref > 0.0f && q2f - q2b < dref) wgt = (q2f - q2b) / dref;
-    if (!(y <= sig * wgt)) continue;
+    if (!(y <= sig * length_weight(dref, q2f, q2b))) continue;
     pt.res33 = 0;
     if (mb.fam == Family::Pion) {
       pt.res33 = rlu() * sig < sig0 ? 1 : 0;
@@ -263,6 +500,43 @@ bool sample_point(const Member& mb, int imode, int inlep, float e, Point& pt) {
   fail_lines(mb, imode, inlep, e);
   return false;
 }
+
+} // namespace
+
+float rsdtbnd(const int& ifam, const int& imode, const int& inlep, const float& e) {
+  const Member* mb = member_of(ifam);
+  if (mb == nullptr) return 0.0f;
+  const Setup k = make_setup(*mb, imode, inlep, e);
+  if (closed_range(*mb, k)) return 0.0f;
+  return call_bound(*mb, k, length_ref(*mb, k));
+}
+
+float rsdtscn(const int& ifam, const int& imode, const int& inlep, const float& e) {
+  const Member* mb = member_of(ifam);
+  if (mb == nullptr) return 0.0f;
+  const Setup k = make_setup(*mb, imode, inlep, e);
+  if (closed_range(*mb, k)) return 0.0f;
+  return scan_bound(*mb, k);
+}
+
+float rsdtfun(const int& ifam, const int& imode, const int& inlep, const float& e, const float& q2,
+              const float& w) {
+  const Member* mb = member_of(ifam);
+  if (mb == nullptr) return 0.0f;
+  const Setup k = make_setup(*mb, imode, inlep, e);
+  if (closed_range(*mb, k)) return 0.0f;
+  return trial_value(*mb, k, length_ref(*mb, k), q2, w);
+}
+
+float rsdtmax(const int& ifam, const int& imode, const int& inlep, const float& e) {
+  const Member* mb = member_of(ifam);
+  if (mb == nullptr) return 0.0f;
+  const Setup k = make_setup(*mb, imode, inlep, e);
+  if (closed_range(*mb, k)) return 0.0f;
+  return domain_max(*mb, k, length_ref(*mb, k), 0.0f);
+}
+
+namespace {
 
 // Common azimuth of the final state about the neutrino.
 void lepton_azimuth(float (&a)[3], float (&b)[3], float (&c)[3]) {

@@ -67,16 +67,23 @@ void energy_failure(int& ierr) {
   ierr = 1;
 }
 
-// Q2max(E*) times the envelope of dsigma/dQ^2 at rest-frame energy E*, the
-// inverse density of one hit-or-miss Q^2 try (GeV^2 * 1e-38 cm^2/GeV^2);
-// 0 below threshold.  No messages.
+// Q2max(E*) times the largest envelope of dsigma/dQ^2 that the Q^2
+// acceptance can take at rest-frame energy E* (the scan's, or the peak
+// times the margin where the scan lies below the peak), the inverse density
+// of one hit-or-miss Q^2 try (GeV^2 * 1e-38 cm^2/GeV^2); 0 below threshold.
+// Whether the scan lies below the peak often turns on single-precision
+// rounding (whether its first points count as physical), so that it
+// changes from one E* to the next: the larger of the two keeps the bound of
+// the momentum weight above the weight everywhere.  No messages.
 double q2_box(float enstop, int ipar, float mlep, float min) {
   if (qe_detail::below_bound_threshold(enstop, ipar)) return 0.0;
   float q2min, q2max;
   if (!qe_detail::q2_limits(enstop, qe_detail::lepton_mass(ipar, 0.0f), q2min, q2max) ||
       !(q2max > 0.0f))
     return 0.0;
-  return q2max * qe_detail::envelope_scan(enstop, ipar, q2max, false, mlep, min);
+  const double scan = qe_detail::envelope_scan(enstop, ipar, q2max, false, mlep, min);
+  const double peak = qe_detail::dsigma_peak(enstop, ipar, q2max);
+  return q2max * std::max(scan, qe_detail::kEnvelopeMargin * peak);
 }
 
 double weight_bound(float e, int ipar, float min, float mlep, float pfmax);
@@ -217,6 +224,62 @@ bool lab_solve(float e, const float pf[3], float q2f, float phif, float mlepf, f
   return true;
 }
 
+double dsigma_peak(double e, int ipar, float q2max) {
+  const float m = lepton_mass(ipar, 0.0f);
+  float lo, hi;
+  if (!q2_limits(static_cast<float>(e), m, lo, hi)) return 0.0;
+  hi = std::min(hi, q2max);
+  if (!(hi >= lo)) return 0.0;
+  const double a = lo, b = hi, span = b - a;
+  // dsigma/dQ^2 at a + span t (t in [0, 1]), inside the limits.
+  const auto f = [&](double t) {
+    const double q2 = std::min(b, a + span * t);
+    return dsigma(e, ipar, q2, m);
+  };
+  // Grid dense towards the lower limit, where the peak lies above a few GeV.
+  constexpr int kGrid = 12;
+  const auto node = [](int j) {
+    const double t = static_cast<double>(j) / kGrid;
+    return t * t * t;
+  };
+  int jbest = 0;
+  double best = f(0.0);
+  for (int j = 1; j <= kGrid; ++j) {
+    const double v = f(node(j));
+    if (v > best) {
+      best = v;
+      jbest = j;
+    }
+  }
+  // Golden-section search between the neighbours of the best node.
+  double x0 = node(std::max(jbest - 1, 0)), x3 = node(std::min(jbest + 1, kGrid));
+  constexpr double kG = 0.6180339887498949;
+  double x1 = x3 - kG * (x3 - x0), x2 = x0 + kG * (x3 - x0);
+  double f1 = f(x1), f2 = f(x2);
+  for (int it = 0; it < 30; ++it) {
+    if (f1 >= f2) {
+      x3 = x2;
+      x2 = x1;
+      f2 = f1;
+      x1 = x3 - kG * (x3 - x0);
+      f1 = f(x1);
+    } else {
+      x0 = x1;
+      x1 = x2;
+      f1 = f2;
+      x2 = x0 + kG * (x3 - x0);
+      f2 = f(x2);
+    }
+  }
+  return std::max({best, f1, f2, f(x0), f(x3)});
+}
+
+double bound_envelope(double e, int ipar, float q2max, bool verbose, float mlep, float min) {
+  const double scan = envelope_scan(e, ipar, q2max, verbose, mlep, min);
+  const double top = dsigma_peak(e, ipar, q2max);
+  return scan < top ? kEnvelopeMargin * top : scan;
+}
+
 int lab_cuts(const LabSolution& s, float mlep, float pfsurf, bool pauli) {
   if (pauli && static_cast<double>(pfsurf) > s.pnfabs) return 1;
   const double ml = mlep;
@@ -243,10 +306,11 @@ float corner_energy(float e, float min, float pfmax, int r, int k, float& p) {
 // (linear interpolation of p^2 lies above p^2), and the rest-frame energy
 // reaches its extremes at the corners (E_N(p) - p c is convex in p and
 // linear in c), where Q2max B is largest.  Corners below threshold are left
-// out.  The envelope found by the scans is not exactly smooth in E*: a
-// margin of 2 % covers it (the largest weight found from 0.1 to 20 GeV was
-// 0.99 of the bound with it), and a try whose weight would exceed 1 is
-// taken with weight 1.
+// out.  The envelope is taken at its largest (see q2_box), the peak times
+// the margin, which is smooth in E*: a margin of 2 % covers what the
+// corners miss (the largest weight found from 0.2 to 999 GeV, electron and
+// muon flavours, was 0.978 of the bound with it), and a try whose weight
+// would exceed 1 is taken with weight 1.
 double weight_bound(float e, int ipar, float min, float mlep, float pfmax) {
   double box[7][7] = {};
   double sig[7][7] = {};
@@ -277,6 +341,14 @@ double weight_bound(float e, int ipar, float min, float mlep, float pfmax) {
 } // namespace
 
 float fvfrmgev(float p) { return p <= nenupr.pfmax ? p * p : 0.0f; }
+
+double neelsenv(float enstop, int ipar) {
+  if (qe_detail::flavour_index(ipar) < 0 || below_bound_threshold(enstop, ipar)) return 0.0;
+  float min, mout, mlep, q2lo, q2hi;
+  nucleon_masses(ipar, min, mout, mlep);
+  if (!q2_limits(enstop, lepton_mass(ipar, 0.0f), q2lo, q2hi)) return 0.0;
+  return bound_envelope(enstop, ipar, q2hi, false, mlep, min);
+}
 
 float fnnpot(int inout, float /*p*/) {
   if (inout == 1) return nenupr.vnuini;
@@ -404,13 +476,13 @@ void neelslpv(float e, float pf[3], int ipar, float plep[3], float pnout[3], int
                        static_cast<double>(g_density) * g_cur->weight_bound)) {
         pass = false;
       } else {
-        const double bmax = envelope_scan(enstop, ipar, q2max, true, mlep, min);
+        const double bmax = bound_envelope(enstop, ipar, q2max, true, mlep, min);
         const double w = weight(bmax);
         const double h = r * bmax;
         pass = sig * w > h;
       }
     } else {
-      const double bmax = envelope_scan(enstop, ipar, q2max, true, mlep, min);
+      const double bmax = bound_envelope(enstop, ipar, q2max, true, mlep, min);
       const double w = weight(bmax);
       q2 = rlu() * q2max;
       const double h = rlu() * bmax;

@@ -97,6 +97,14 @@ void neelslpv(float e, float pf[3], int ipar, float plep[3], float pnout[3], int
 // IERR 1 when the map is empty or no point was accepted.
 void neelsspff(float e, int ipar, float pf[3], int loop, int& ierr);
 
+// The dsigma/dQ^2 envelope (1e-38 cm^2/GeV^2) that neelslpv's Q^2
+// acceptance uses at neutrino energy ENSTOP (GeV) in the rest frame of the
+// struck nucleon, for neutrino code IPAR; 0 below the flavour's threshold
+// or for another code.  No messages, no random numbers.  (The acceptance
+// compares dnelsq2 times a momentum weight of at most 1 with a uniform
+// fraction of it.)
+double neelsenv(float enstop, int ipar);
+
 // Fermi-gas momentum weight: P^2 for P <= pfmax (GeV/c), else 0.
 float fvfrmgev(float p);
 
@@ -147,6 +155,20 @@ bool below_bound_threshold(float enstop, int ipar);
 // skipped.  VERBOSE keeps the messages of dnelsq2.
 double envelope_scan(double e, int ipar, float q2max, bool verbose, float mlep = -1.0f,
                      float min = 0.0f);
+
+// Largest dsigma/dQ^2 (no messages) over the Q^2 a rejection try can
+// reach, from the lower kinematic limit to min(upper limit, Q2MAX): a grid
+// and a golden-section search about its best node.  0 when the limits do
+// not exist.
+double dsigma_peak(double e, int ipar, float q2max);
+
+// Margin of an envelope raised to the peak.
+constexpr double kEnvelopeMargin = 1.2;
+
+// The envelope of the bound-nucleon Q^2 acceptance: envelope_scan with the
+// rest-frame lepton test (MLEP, MIN as there), or, where that lies below
+// dsigma_peak, the peak times kEnvelopeMargin.
+double bound_envelope(double e, int ipar, float q2max, bool verbose, float mlep, float min);
 
 // The first value of envelope_scan's coarse scan (same arguments, MLEP >= 0):
 // dsigma/dQ^2 at the first physical point of the grid, a lower bound of the

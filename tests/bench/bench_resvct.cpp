@@ -1,5 +1,8 @@
 // Speed of resonance event generation: each front end at 1 GeV (and 3 GeV)
-// on a bound nucleon of oxygen (Fermi motion, Pauli test), muon neutrino.
+// on a bound nucleon of oxygen (Fermi motion, Pauli test), muon neutrino;
+// then the single-pion and single-photon front ends from 10 to 1000 GeV,
+// where the samplers search the largest value of the differential above
+// 20 GeV (nucleon rest frame).
 // The pion and photon front ends print a line per Delta decay without a
 // pion; standard output goes to /dev/null.
 #include <chrono>
@@ -54,6 +57,12 @@ int main() {
     bench("rssetvct", rssetvct, 22, e, e < 2.0f ? 200 : 4000);
     bench("rsskvct", rsskvct, 23, e, e < 2.0f ? 20 : 2000);
     bench("rssgvct", rssgvct, 17, e, 4000);
+  }
+  for (float e : {10.0f, 30.0f, 60.0f, 100.0f, 200.0f, 1000.0f}) {
+    const int n = e < 20.0f ? 2000 : e < 500.0f ? 300 : 100;
+    bench("rsspivct", rsspivct, 11, e, n);
+    bench("rsspivct", rsspivct, 32, e, n);
+    bench("rssgvct", rssgvct, 17, e, n);
   }
   return 0;
 }

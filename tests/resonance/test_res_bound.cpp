@@ -1,0 +1,276 @@
+// Rejection bounds of the resonance samplers: the bound a call uses against
+// the largest value of what its trials compare with, over the sampled
+// (W, q^2) domain; the scan's bound kept exactly where it holds; and the W
+// and q^2 distributions of charged-current p pi+ events at 200 GeV, where
+// the first local maximum of the scan lies far below the peak at small
+// |q^2|, against the cross section integrated in the test.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "core/base/random.h"
+#include "resonance/resonance.h"
+#include "tests/support/support.h"
+
+namespace {
+
+#ifdef __SANITIZE_ADDRESS__
+constexpr int kEvents = 1200;
+constexpr long kProbe = 40000;
+#else
+constexpr int kEvents = 2000;
+constexpr long kProbe = 400000;
+#endif
+
+constexpr float kM = 0.94f;
+
+// Physical q^2 limits at (E, W) for lepton mass M (double precision); false
+// when closed.
+bool q2_limits(double e, double m, double w, double& lo, double& hi) {
+  const double mn = kM, s = 2 * mn * e + mn * mn, rs = std::sqrt(s);
+  if (rs < w + m) return false;
+  const double lam = (s - (w + m) * (w + m)) * (s - (w - m) * (w - m));
+  const double ek = (s - mn * mn) / (2 * rs), el = (s + m * m - w * w) / (2 * rs);
+  const double pl = std::sqrt(std::max(0.0, lam)) / (2 * rs);
+  hi = m * m - 2 * ek * (el - pl);
+  lo = m * m - 2 * ek * (el + pl);
+  return true;
+}
+
+struct FamilyInfo {
+  float wmin;
+  int nchan; // channels 1..nchan and 11..10+nchan
+};
+FamilyInfo family(int ifam) {
+  switch (ifam) {
+  case kRsFamPion:
+    return {1.08f, 7};
+  case kRsFamEta:
+    return {1.49f, 3};
+  case kRsFamKaon:
+    return {1.611f, 3};
+  default:
+    return {0.9401f, 3};
+  }
+}
+
+float lepton_mass(int ifam, int imode, int inlep) {
+  const int f = imode > 10 ? imode - 10 : imode;
+  return (ifam == kRsFamPion ? f <= 3 : f == 1) ? rslepmass(inlep) : 0.0f;
+}
+
+// Largest value of the trials' function on points drawn as a sampler draws
+// them (W uniform, q^2 uniform over the range at W) and on as many with the
+// distance from the forward end of the q^2 range log-uniform from 1e-8
+// GeV^2, where the peak lies at high energy.
+float probe_max(int ifam, int imode, int inlep, float e, long n) {
+  const FamilyInfo fi = family(ifam);
+  const double m = lepton_mass(ifam, imode, inlep);
+  std::mt19937_64 gen(12345);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  float big = 0.0f;
+  for (long i = 0; i < n; ++i) {
+    const double w = fi.wmin + (2.0 - fi.wmin) * u(gen);
+    double lo, hi;
+    if (!q2_limits(e, m, w, lo, hi)) continue;
+    const double len = hi - lo;
+    const double d = i % 2 ? len * u(gen) : 1e-8 * std::pow(len / 1e-8, u(gen));
+    const float v = rsdtfun(ifam, imode, inlep, e, float(hi - d), float(w));
+    if (v > big) big = v;
+  }
+  return big;
+}
+
+std::uint32_t bits(float x) {
+  std::uint32_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+
+struct RaiseCase {
+  const char* name;
+  int ifam, imode, inlep;
+  float e;
+};
+
+// Where the scan's bound lies below the function: far above 60 GeV, and
+// just above the energy at which the scan's q^2 range opens (a sliver of
+// it is scanned).  The bound is 1.2 times the largest value found, which no
+// probe point exceeds by 1 %, and no probe point lies above the bound.
+TEST(ResBound, RaisedWhereTheScanLiesBelowTheFunction) {
+  const RaiseCase cases[] = {
+      {"pion CC p pi+ 200 GeV", kRsFamPion, 1, 14, 200.0f},
+      {"pion CC n pi+ anti-nu_e 1000 GeV", kRsFamPion, 13, -12, 1000.0f},
+      {"pion NC p pi0 100 GeV", kRsFamPion, 4, 14, 100.0f},
+      {"pion CC p pi+ nu_mu 90 GeV (lepton-mass current)", kRsFamPion, 1, 14, 90.0f},
+      {"pion NC at the opening", kRsFamPion, 4, 14, 0.3376f},
+      {"pion CC nu_e at the opening", kRsFamPion, 3, 12, 0.3384f},
+      {"eta CC 200 GeV", kRsFamEta, 1, 14, 200.0f},
+      {"kaon NC 1000 GeV", kRsFamKaon, 2, 14, 1000.0f},
+      {"kaon CC anti-nu_e at the opening", kRsFamKaon, 11, -12, 1.0700f},
+      {"photon NC 200 GeV", kRsFamPhoton, 2, 14, 200.0f},
+      {"photon NC at the opening", kRsFamPhoton, 12, -14, 0.3376f},
+  };
+  for (const RaiseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::uint64_t n0 = rlu_count();
+    const float scan = rsdtscn(c.ifam, c.imode, c.inlep, c.e);
+    const float bound = rsdtbnd(c.ifam, c.imode, c.inlep, c.e);
+    const float top = rsdtmax(c.ifam, c.imode, c.inlep, c.e);
+    EXPECT_EQ(rlu_count(), n0) << "the bound draws random numbers";
+    const float probe = probe_max(c.ifam, c.imode, c.inlep, c.e, kProbe);
+    EXPECT_LT(scan, probe) << "the scan's bound holds here: not a case of the mend";
+    EXPECT_GE(1.01f * top, probe) << "the search of the maximum misses " << probe;
+    EXPECT_FLOAT_EQ(bound, 1.2f * top);
+    EXPECT_GE(bound, probe);
+  }
+}
+
+// Where the scan's bound holds it is used bit for bit.  Below 20 GeV the
+// sampler relies on it without a search: there it lies at least twice
+// above the largest value, for every channel and flavour, and so it does
+// just past the energies searched above the opening of the scan's range.
+TEST(ResBound, ScanBoundKeptWhereItHolds) {
+  const float energies[] = {0.6f, 1.0f, 3.0f, 10.0f, 20.0f};
+  for (int ifam : {kRsFamPion, kRsFamEta, kRsFamKaon, kRsFamPhoton}) {
+    const FamilyInfo fi = family(ifam);
+    for (int lep : {12, 14}) {
+      for (int c = 0; c < 2 * fi.nchan; ++c) {
+        const int imode = c < fi.nchan ? c + 1 : c - fi.nchan + 11;
+        const int inlep = imode > 10 ? -lep : lep;
+        // Past the searched window above the opening of the scan's range
+        // (W 1.232, 1.535, 1.7; 10 MeV, 120 MeV for the kaon).
+        const float wr = ifam == kRsFamEta ? 1.535f : ifam == kRsFamKaon ? 1.7f : 1.232f;
+        const float m = lepton_mass(ifam, imode, inlep);
+        const float past = ((wr + m) * (wr + m) - 0.8836f) / 1.88f +
+                           (ifam == kRsFamKaon ? 0.12f : 0.01f) + 0.0005f;
+        std::vector<float> es(std::begin(energies), std::end(energies));
+        es.push_back(past);
+        for (float e : es) {
+          SCOPED_TRACE(testing::Message() << "family " << ifam << " mode " << imode << " lepton "
+                                          << inlep << " E " << e);
+          const float scan = rsdtscn(ifam, imode, inlep, e);
+          if (!(scan > 0.0f)) continue; // W range closed
+          EXPECT_LE(rsdtmax(ifam, imode, inlep, e), 0.5f * scan);
+          EXPECT_EQ(bits(rsdtbnd(ifam, imode, inlep, e)), bits(scan));
+        }
+      }
+    }
+  }
+  // Above 20 GeV the domain is searched, and the scan's bound stays where
+  // it holds: 60 GeV (0.6 to 0.84 of it), the kaon family at 500 GeV.
+  for (const RaiseCase& c : {RaiseCase{"pion CC 60", kRsFamPion, 1, 14, 60.0f},
+                             RaiseCase{"pion NC 60", kRsFamPion, 14, -14, 60.0f},
+                             RaiseCase{"photon NC 60", kRsFamPhoton, 2, 14, 60.0f},
+                             RaiseCase{"kaon CC 500", kRsFamKaon, 1, 14, 500.0f}}) {
+    SCOPED_TRACE(c.name);
+    const float scan = rsdtscn(c.ifam, c.imode, c.inlep, c.e);
+    EXPECT_LT(rsdtmax(c.ifam, c.imode, c.inlep, c.e), scan);
+    EXPECT_EQ(bits(rsdtbnd(c.ifam, c.imode, c.inlep, c.e)), bits(scan));
+  }
+}
+
+// The trials' function is the cross section (summed over the lepton
+// helicities) times the q^2-length weight inside the domain, 0 outside it.
+TEST(ResBound, TrialFunctionIsTheWeightedCrossSection) {
+  const float e = 5.0f, m = rslepmass(14);
+  const int imode = 1, inlep = 14, iorg = 0;
+  double lo0, hi0, lo, hi;
+  ASSERT_TRUE(q2_limits(e, m, 1.08, lo0, hi0));
+  const float w = 1.3f;
+  ASSERT_TRUE(q2_limits(e, m, w, lo, hi));
+  const float q2 = float(0.5 * (lo + hi));
+  float a, a0, b, b0;
+  const int lp = 1, lm = -1;
+  rsdcrs(imode, iorg, lp, m, e, q2, w, a, a0);
+  rsdcrs(imode, iorg, lm, m, e, q2, w, b, b0);
+  EXPECT_NEAR(rsdtfun(kRsFamPion, imode, inlep, e, q2, w), (a + b) * (hi - lo) / (hi0 - lo0),
+              1e-4 * (a + b));
+  EXPECT_EQ(rsdtfun(kRsFamPion, imode, inlep, e, float(lo - 0.01), w), 0.0f);
+  EXPECT_EQ(rsdtfun(kRsFamPion, imode, inlep, e, q2, 2.0f), 0.0f);
+  EXPECT_EQ(rsdtfun(kRsFamPion, imode, inlep, e, q2, 1.07f), 0.0f);
+  EXPECT_EQ(rsdtbnd(9, imode, inlep, e), 0.0f);
+}
+
+// Charged-current p pi+ events at 200 GeV (nucleon rest frame) against the
+// cross section integrated in the test: mean W and -q^2, and the W and
+// -q^2 spectra.  With the scan's bound (a tenth of the peak at small |q^2|)
+// the peak was capped: <-q^2> 2.27 GeV^2 and <W> 1.468 GeV instead of 1.66
+// and 1.392.
+TEST(ResBound, PionAt200GeVFollowsTheCrossSection) {
+  rlu_seed(4711);
+  const int imode = 1, inlep = 14, iorg = 1; // massless current above 100 GeV (muon)
+  const float e = 200.0f, m = rslepmass(inlep);
+  // Expected spectra: midpoint grid in W and in ln(d + 1e-7), d the
+  // distance from the forward end of the q^2 range.
+  const int nw = 92, nd = 300;
+  const double qedges[] = {0.0, 0.1, 0.2, 0.35, 0.5, 0.75, 1.0, 1.5, 2.0, 3.0, 5.0, 8.0, 1e9};
+  const int nq = int(std::size(qedges)) - 1;
+  const int nwb = 23;
+  std::vector<double> hw(nwb, 0.0), hq(nq, 0.0), vw(nwb, 0.0), vq(nq, 0.0);
+  double s1 = 0, sw = 0, sq = 0;
+  for (int i = 0; i < nw; ++i) {
+    const double w = 1.08 + 0.92 * (i + 0.5) / nw;
+    double lo, hi;
+    if (!q2_limits(e, m, w, lo, hi)) continue;
+    const double t0 = std::log(1e-7), t1 = std::log(hi - lo + 1e-7);
+    for (int j = 0; j < nd; ++j) {
+      const double da = std::exp(t0 + (t1 - t0) * j / nd) - 1e-7;
+      const double db = std::exp(t0 + (t1 - t0) * (j + 1) / nd) - 1e-7;
+      const double q2 = hi - 0.5 * (da + db);
+      float a, a0, b, b0;
+      const int lp = 1, lm = -1;
+      const float qf = float(q2), wf = float(w);
+      rsdcrs(imode, iorg, lp, m, e, qf, wf, a, a0);
+      rsdcrs(imode, iorg, lm, m, e, qf, wf, b, b0);
+      const double v = std::max(0.0, double(a) + b) * (db - da);
+      s1 += v;
+      sw += v * w;
+      sq += v * -q2;
+      hw[i * nwb / nw] += v;
+      int k = 0;
+      while (k + 1 < nq && -q2 >= qedges[k + 1]) ++k;
+      hq[k] += v;
+    }
+  }
+  const double xw = sw / s1, xq = sq / s1;
+  std::vector<double> nwh(nwb, 0.0), nqh(nq, 0.0);
+  double mw = 0, mq = 0, mw2 = 0, mq2 = 0;
+  for (int ev = 0; ev < kEvents; ++ev) {
+    float l[3], p[3], b[3];
+    rsdt33(imode, inlep, e, l, p, b);
+    const double el = std::sqrt(double(l[0]) * l[0] + double(l[1]) * l[1] + double(l[2]) * l[2] +
+                                double(m) * m);
+    const double q = -(double(m) * m - 2.0 * e * (el - l[2]));
+    double ex = 0, px[3];
+    for (int j = 0; j < 3; ++j) px[j] = double(p[j]) + b[j];
+    ex = std::sqrt(double(p[0]) * p[0] + double(p[1]) * p[1] + double(p[2]) * p[2] + 0.0196) +
+         std::sqrt(double(b[0]) * b[0] + double(b[1]) * b[1] + double(b[2]) * b[2] + 0.8836);
+    const double w = std::sqrt(ex * ex - px[0] * px[0] - px[1] * px[1] - px[2] * px[2]);
+    mw += w;
+    mw2 += w * w;
+    mq += q;
+    mq2 += q * q;
+    nwh[std::clamp(int((w - 1.08) / 0.92 * nwb), 0, nwb - 1)] += 1;
+    int k = 0;
+    while (k + 1 < nq && q >= qedges[k + 1]) ++k;
+    nqh[k] += 1;
+  }
+  const double n = kEvents;
+  mw /= n;
+  mq /= n;
+  const double sdw = std::sqrt((mw2 / n - mw * mw) / n), sdq = std::sqrt((mq2 / n - mq * mq) / n);
+  EXPECT_NEAR(mw, xw, 4 * sdw) << "<W> " << mw << " expected " << xw;
+  EXPECT_NEAR(mq, xq, 4 * sdq) << "<-q2> " << mq << " expected " << xq;
+  int ndf;
+  const double cw = chi2_counts_vs_shape(nwh, hw, vw, ndf);
+  EXPECT_LT(cw, ndf + 5 * std::sqrt(2.0 * ndf)) << "W chi2 " << cw << " ndf " << ndf;
+  const double cq = chi2_counts_vs_shape(nqh, hq, vq, ndf);
+  EXPECT_LT(cq, ndf + 5 * std::sqrt(2.0 * ndf)) << "-q2 chi2 " << cq << " ndf " << ndf;
+}
+
+} // namespace
