@@ -234,6 +234,22 @@ void rsdt33k(const int& imode, const int& inlep, const float& e, float (&plep)[3
 void rsdt33g(const int& imode, const int& inlep, const float& e, float (&plep)[3], float (&pgam)[3],
              float (&pnuc)[3]);
 
+// The four families of kinematic samplers above.
+enum class RsFamily { Pion, Eta, Kaon, Photon };
+
+// Rejection bound of the sampler of family FAM at (IMODE, INLEP, E), as its
+// trials take it (0 when the W range is closed), 1e-39 cm^2/GeV^3.
+float rssample_bound(RsFamily fam, int imode, int inlep, float e);
+
+// What a trial of that sampler at W (GeV) with q^2 at the fraction U of the
+// range at W compares with its bound: the cross section times the weight of
+// the range's length, 1e-39 cm^2/GeV^3; 0 where a kinematic test rejects
+// the trial.  The trials draw W uniformly from rssample_wmin(FAM) to 2 GeV.
+float rssample_trial(RsFamily fam, int imode, int inlep, float e, float w, float u);
+
+// Lowest W (GeV) of the trials of family FAM.
+float rssample_wmin(RsFamily fam);
+
 // Boost wrappers: neutrino of energy E along +z, target momentum PNUC (set
 // to 0 below 1e-5 GeV/c); the sampler runs in the nucleon rest frame and
 // PLEP, PMES, PBAR come back in the frame of PNUC (GeV/c).

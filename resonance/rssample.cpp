@@ -162,9 +162,8 @@ struct Point {
   int res33;
 };
 
-// Draws (q^2, W) by rejection.  False when none was found (the failure
-// lines are written).
-bool sample_point(const Member& mb, int imode, int inlep, float e, Point& pt) {
+// Kinematics of one call at (IMODE, INLEP, E).
+Setup make_setup(const Member& mb, int imode, int inlep, float e) {
   Setup k;
   k.imode = imode;
   k.iflag = imode > 10 ? imode - 10 : imode;
@@ -181,15 +180,16 @@ bool sample_point(const Member& mb, int imode, int inlep, float e, Point& pt) {
         (al == 16 && e > 200.0f))
       k.iorg = 1;
   }
+  return k;
+}
 
-  // Closed range: no W above the threshold can be reached, so every trial
-  // would fail; give up at once.
-  if (!(std::sqrt(double(k.s)) - double(k.m) > double(mb.wmin))) {
-    fail_lines(mb, imode, inlep, e);
-    return false;
-  }
+// Closed range: no W above the threshold can be reached.
+bool closed_range(const Member& mb, const Setup& k) {
+  return !(std::sqrt(double(k.s)) - double(k.m) > double(mb.wmin));
+}
 
-  // Rejection bound from the first local maximum in q^2 at the scan's W.
+// Rejection bound from the first local maximum in q^2 at the scan's W.
+float trial_bound(const Member& mb, const Setup& k) {
   float sigmax = 1000.0f * mb.factor;
   float q2f, q2b;
   bool open = q2_range(k, mb.wscan2, mb.w4scan2, q2f, q2b);
@@ -215,33 +215,65 @@ bool sample_point(const Member& mb, int imode, int inlep, float e, Point& pt) {
     const float big = open_range_max(mb, k);
     if (big > 0.0f) sigmax = mb.factor * big;
   }
+  return sigmax;
+}
 
-  // q^2 is drawn uniformly over the range at W, whose length shrinks as W
-  // grows; each trial is weighted by that length relative to the widest
-  // range (at the lowest W) so that accepted points follow dsigma/dq^2 dW.
-  float dref = 0.0f;
+// q^2 is drawn uniformly over the range at W, whose length shrinks as W
+// grows; each trial is weighted by that length relative to the widest
+// range (at the lowest W) so that accepted points follow dsigma/dq^2 dW.
+float reference_range(const Member& mb, const Setup& k) {
+  float q2f, q2b, dref = 0.0f;
   if (q2_range(k, mb.wmin * mb.wmin, 4.0f * mb.wmin * mb.wmin, q2f, q2b)) dref = q2f - q2b;
+  return dref;
+}
 
-  const float e2m = k2M * e;
+// What one trial at W compares with the bound: the cross section times the
+// range weight, with q^2 at the fraction DRAW() of the range at W (drawn
+// only when the range is open).  False when a kinematic test rejects the
+// trial; Q2 and SIG (and SIG0, the P33 part) are set when it gets that far.
+template <class Draw>
+bool trial_value(const Member& mb, const Setup& k, float dref, float w, Draw draw, float& q2,
+                 float& sig, float& sig0, float& value) {
+  const float e = k.e, e2m = k2M * e, w2 = w * w;
+  float q2f, q2b;
+  if (!q2_range(k, w2, 4.0f * w2, q2f, q2b)) return false;
+  q2 = q2f + draw() * (q2b - q2f);
+  if (-q2 > (e2m + kM2 - w2) * e2m / (e2m + kM2)) return false;
+  if (w >= (w2 + kM2 - q2) / k2M) return false;
+  if (k.m > (q2 - w2 + kM2 + e2m) / k2M) return false;
+  const float el = (e2m + kM2 + q2 - w2) / k2M;
+  const float pl = std::sqrt(el * el - k.m2);
+  const bool eltest = mb.fam == Family::Pion || mb.fam == Family::Photon;
+  if (eltest && el < 1e-7f) return false;
+  if (!(std::fabs(2.0f * e * el + q2 - k.m2) / (2.0f * e * pl) <= 1.0f)) return false;
+  sig = xsec(mb, k, q2, w, sig0);
+  float wgt = 1.0f;
+  if (dref > 0.0f && q2f - q2b < dref) wgt = (q2f - q2b) / dref;
+  value = sig * wgt;
+  return true;
+}
+
+// Draws (q^2, W) by rejection.  False when none was found (the failure
+// lines are written).
+bool sample_point(const Member& mb, int imode, int inlep, float e, Point& pt) {
+  const Setup k = make_setup(mb, imode, inlep, e);
+
+  // Closed range: every trial would fail; give up at once.
+  if (closed_range(mb, k)) {
+    fail_lines(mb, imode, inlep, e);
+    return false;
+  }
+  const float sigmax = trial_bound(mb, k);
+  const float dref = reference_range(mb, k);
+
+  const auto draw = [] { return rlu(); };
   for (long ntry = 1; ntry <= rsseam.trials; ++ntry) {
     const float y = rlu() * sigmax;
     const float w = mb.wmin + rlu() * (kWmax - mb.wmin);
     const float w2 = w * w;
-    if (!q2_range(k, w2, 4.0f * w2, q2f, q2b)) continue;
-    const float q2 = q2f + rlu() * (q2b - q2f);
-    if (-q2 > (e2m + kM2 - w2) * e2m / (e2m + kM2)) continue;
-    if (w >= (w2 + kM2 - q2) / k2M) continue;
-    if (k.m > (q2 - w2 + kM2 + e2m) / k2M) continue;
-    const float el = (e2m + kM2 + q2 - w2) / k2M;
-    const float pl = std::sqrt(el * el - k.m2);
-    const bool eltest = mb.fam == Family::Pion || mb.fam == Family::Photon;
-    if (eltest && el < 1e-7f) continue;
-    if (!(std::fabs(2.0f * e * el + q2 - k.m2) / (2.0f * e * pl) <= 1.0f)) continue;
-    float sig0;
-    const float sig = xsec(mb, k, q2, w, sig0);
-    float wgt = 1.0f;
-    if (dref > 0.0f && q2f - q2b < dref) wgt = (q2f - q2b) / dref;
-    if (!(y <= sig * wgt)) continue;
+    float q2, sig, sig0, value;
+    if (!trial_value(mb, k, dref, w, draw, q2, sig, sig0, value)) continue;
+    if (!(y <= value)) continue;
     pt.res33 = 0;
     if (mb.fam == Family::Pion) {
       pt.res33 = rlu() * sig < sig0 ? 1 : 0;
@@ -262,6 +294,19 @@ bool sample_point(const Member& mb, int imode, int inlep, float e, Point& pt) {
   }
   fail_lines(mb, imode, inlep, e);
   return false;
+}
+
+const Member& member_of(RsFamily fam) {
+  switch (fam) {
+  case RsFamily::Eta:
+    return kEtaM;
+  case RsFamily::Kaon:
+    return kKaonM;
+  case RsFamily::Photon:
+    return kPhotonM;
+  default:
+    return kPionM;
+  }
 }
 
 // Common azimuth of the final state about the neutrino.
@@ -338,3 +383,20 @@ void rsdt33g(const int& imode, const int& inlep, const float& e, float (&plep)[3
   rslzbtg(e, pt.q2, pt.w, lepton_mass_cc(imode, inlep, false), th, ph, plep, pgam, pnuc);
   lepton_azimuth(plep, pgam, pnuc);
 }
+
+float rssample_bound(RsFamily fam, int imode, int inlep, float e) {
+  const Member& mb = member_of(fam);
+  const Setup k = make_setup(mb, imode, inlep, e);
+  return closed_range(mb, k) ? 0.0f : trial_bound(mb, k);
+}
+
+float rssample_trial(RsFamily fam, int imode, int inlep, float e, float w, float u) {
+  const Member& mb = member_of(fam);
+  const Setup k = make_setup(mb, imode, inlep, e);
+  float q2, sig, sig0, value;
+  if (!trial_value(mb, k, reference_range(mb, k), w, [u] { return u; }, q2, sig, sig0, value))
+    return 0.0f;
+  return value;
+}
+
+float rssample_wmin(RsFamily fam) { return member_of(fam).wmin; }
