@@ -426,6 +426,9 @@ inline double stated_excess(const std::string& name) {
   };
   for (const auto& [n, v] : kExcess)
     if (name == n) return v;
+  // The envelope is the largest value its scan met: elsewhere it lies
+  // within 1e-5 below the largest value of the differential.
+  if (name.rfind("QeFree", 0) == 0 || name.rfind("QeBound", 0) == 0) return 1.001;
   return 1.0;
 }
 
