@@ -253,6 +253,12 @@ float rsdtscn(const int& ifam, const int& imode, const int& inlep, const float& 
 // kinematic tests).  Not a number where the cross section is one.
 float rsdtfun(const int& ifam, const int& imode, const int& inlep, const float& e, const float& q2,
               const float& w);
+// The q^2 range [Q2F, Q2B] (GeV^2, Q2B the lower end) that the trials of
+// family IFAM draw from at W (GeV); false where it is empty.
+bool rsdtq2r(const int& ifam, const int& imode, const int& inlep, const float& e, const float& w,
+             float& q2f, float& q2b);
+// Lowest W (GeV) of the trials of family IFAM; they draw W up to 2 GeV.
+float rsdtwmn(const int& ifam);
 // Largest value of rsdtfun over the sampled (W, q^2) domain at E, found by
 // the grid and local search the bound's check uses (1e-39 cm^2/GeV^3).
 float rsdtmax(const int& ifam, const int& imode, const int& inlep, const float& e);

@@ -528,6 +528,19 @@ float rsdtfun(const int& ifam, const int& imode, const int& inlep, const float& 
   return trial_value(*mb, k, length_ref(*mb, k), q2, w);
 }
 
+bool rsdtq2r(const int& ifam, const int& imode, const int& inlep, const float& e, const float& w,
+             float& q2f, float& q2b) {
+  const Member* mb = member_of(ifam);
+  if (mb == nullptr) return false;
+  const Setup k = make_setup(*mb, imode, inlep, e);
+  return q2_range(k, w * w, 4.0f * w * w, q2f, q2b);
+}
+
+float rsdtwmn(const int& ifam) {
+  const Member* mb = member_of(ifam);
+  return mb == nullptr ? 0.0f : mb->wmin;
+}
+
 float rsdtmax(const int& ifam, const int& imode, const int& inlep, const float& e) {
   const Member* mb = member_of(ifam);
   if (mb == nullptr) return 0.0f;

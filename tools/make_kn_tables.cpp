@@ -10,6 +10,9 @@
 // factor) so that the optical theorem gives the measured total cross
 // section of its isospin, from K+p, K+d, K-p and K-d data.
 //
+// Pion-step production tables: the mass reach and the phase-space maximum
+// of pi N -> pi Delta on a free nucleon, held at the given end values.
+//
 // usage: make_kn_tables <hadron-xsec data dir> <output .cpp>
 #include <algorithm>
 #include <array>
@@ -231,6 +234,69 @@ std::vector<double> ends(int n, const std::vector<double>& head, const std::vect
   return v;
 }
 
+// Pion-step production tables on T = 180 + 20 (i - 1) MeV, made as the
+// nucleon cascade's Delta tables are: the final state pi N -> pi Delta on a
+// free nucleon (939 MeV; the tracker's struck nucleon has m* <= 931 MeV,
+// so its s at a given T, and with it the mass reach and the weights, are
+// smaller).
+constexpr double kPiM = 139.6, kNuc = 939.0;
+constexpr double kThresholdPower = 2.16; // Delta-mass distribution in its first percent
+
+// s of a pion of kinetic energy T on a free nucleon at rest, MeV^2.
+double s_pion(double t) { return kPiM * kPiM + kNuc * kNuc + 2.0 * kNuc * (t + kPiM); }
+
+// Cumulative probability of the resonance mass M under the inverse table
+// PNMI (101 points, 0 ... 100 %): linear between its points above the first
+// percent; in the first percent, which spans 55 MeV above the N pi
+// threshold where the distribution grows from zero, 0.01 u^2.16 with u the
+// fraction of the first step (the threshold law of the Delta tables).
+double pnmi_cdf(const double* pnmi, double m) {
+  if (m <= pnmi[0]) return 0.0;
+  if (m >= pnmi[100]) return 1.0;
+  int i = 0;
+  while (pnmi[i + 1] < m) ++i;
+  const double u = (m - pnmi[i]) / (pnmi[i + 1] - pnmi[i]);
+  if (i == 0) return 0.01 * std::pow(u, kThresholdPower);
+  return (i + u) / 100.0;
+}
+
+// Largest phase-space factor (W - e) e p / W of the sampler over the
+// resonance masses from the table's lowest to the reach W - m_pi, scanned
+// every 0.05 MeV, times 1.001.
+double pion_phase_max(const double* pnmi, double t) {
+  const double s = s_pion(t), w = std::sqrt(s);
+  double big = 0.0;
+  for (double m = pnmi[0]; m <= w - kPiM; m += 0.05) {
+    const double e = (m * m + s - kPiM * kPiM) / (2.0 * w);
+    const double p2 = e * e - m * m;
+    if (p2 > 0.0) big = std::max(big, (w - e) * e * std::sqrt(p2) / w);
+  }
+  return 1.001 * big;
+}
+
+// OURS held at the given leading and trailing values: a correction linear
+// in T between the last leading and the first trailing value (between two
+// given values, linear between them), rounded to 0.1 of the unit.
+std::vector<double> through_given(const std::vector<double>& ours, const std::vector<double>& head,
+                                  const std::vector<double>& tail) {
+  const int n = static_cast<int>(ours.size());
+  const int h = static_cast<int>(head.size()), tl = static_cast<int>(tail.size());
+  std::vector<int> gi;
+  std::vector<double> gr;
+  for (int i = 0; i < h; ++i) gi.push_back(i), gr.push_back(head[i] - ours[i]);
+  for (int i = 0; i < tl; ++i) gi.push_back(n - tl + i), gr.push_back(tail[i] - ours[n - tl + i]);
+  std::vector<double> v(n);
+  size_t k = 1;
+  for (int i = 0; i < n; ++i) {
+    while (k + 1 < gi.size() && gi[k] < i) ++k;
+    const double u = std::clamp(double(i - gi[k - 1]) / (gi[k] - gi[k - 1]), 0.0, 1.0);
+    v[i] = std::max(0.0, std::round((ours[i] + gr[k - 1] * (1 - u) + gr[k] * u) * 10.0) / 10.0);
+  }
+  for (int i = 0; i < h; ++i) v[i] = head[i];
+  for (int i = 0; i < tl; ++i) v[n - tl + i] = tail[i];
+  return v;
+}
+
 void write_vec(FILE* f, const char* decl, const std::vector<double>& v) {
   std::fprintf(f, "%s[%zu] = {", decl, v.size());
   for (size_t i = 0; i < v.size(); ++i)
@@ -334,21 +400,41 @@ int main(int argc, char** argv) {
   write_vec(f, "float xspip", ends(117, {0, 0, 1, 3, 5, 9}, {2325, 2330}));
   write_vec(f, "float xspin", ends(117, {0, 0, 1, 8, 23, 42}, {2470, 2465}));
   write_vec(f, "float xspim", ends(117, {0, 5, 10, 20, 39, 68}, {2613, 2600}));
-  write_vec(f, "const float fripn", ends(117, {3, 14, 39, 90}, {9907, 9954, 10000}));
-  write_vec(f, "const float fmxsp", ends(117, {53, 106, 150, 192}, {5519, 5568, 5616}));
-  write_vec(f, "const float pcfsl1", ends(117, {9000, 1800, 56, 1430}, {7665, 7687, 7759}));
-  write_vec(f, "const float pcfsl2", ends(117, {11000, 6200, 4926, 5820}, {9225, 9234, 9276}));
-  write_vec(f, "const float pnfsl1", ends(117, {7000, 0, 0, 0}, {6055, 6074, 6127}));
-  write_vec(f, "const float pnfsl2", ends(117, {13000, 0, 0, 0}, {8767, 8785, 8855}));
-  write_vec(f, "const float pnmi",
-            {1078.6, 1134, 1149, 1159, 1166, 1173, 1178, 1183, 1188, 1192, 1195, 1199, 1203,
+  // Resonance mass (MeV) of the pion step at cumulative probability 0 ... 100 %.
+  static const double kPnmi[101] = {1078.6, 1134, 1149, 1159, 1166, 1173, 1178, 1183, 1188, 1192, 1195, 1199, 1203,
              1206,   1208, 1211, 1214, 1217, 1220, 1222, 1225, 1227, 1230, 1233, 1236, 1238,
              1241,   1244, 1247, 1251, 1254, 1257, 1261, 1265, 1269, 1273, 1277, 1282, 1286,
              1291,   1297, 1303, 1309, 1316, 1324, 1333, 1342, 1353, 1366, 1380, 1395, 1413,
              1434,   1458, 1486, 1519, 1551, 1580, 1606, 1629, 1651, 1671, 1691, 1710, 1729,
              1748,   1766, 1784, 1801, 1817, 1832, 1846, 1860, 1873, 1886, 1898, 1910, 1923,
              1935,   1948, 1960, 1974, 1987, 2002, 2016, 2031, 2047, 2062, 2079, 2095, 2112,
-             2129,   2146, 2163, 2180, 2197, 2215, 2232, 2249, 2265, 2282});
+             2129,   2146, 2163, 2180, 2197, 2215, 2232, 2249, 2265, 2282};
+  // Mass reach and phase-space maximum of the pion-production final state.
+  std::vector<double> reach(117), phase(117);
+  for (int i = 0; i < 117; ++i) {
+    const double t = 180.0 + 20.0 * i;
+    reach[i] = 1e4 * pnmi_cdf(kPnmi, std::sqrt(s_pion(t)) - kPiM);
+    phase[i] = pion_phase_max(kPnmi, t) / 100.0;
+  }
+  const std::vector<double> fripn = through_given(reach, {3, 14, 39, 90}, {9907, 9954, 10000});
+  const std::vector<double> fmxsp = through_given(phase, {53, 106, 150, 192}, {5519, 5568, 5616});
+  std::printf("pion-step production tables, given - ours at the given values:\n"
+              "| table | T (MeV) | given | ours | given - ours |\n|---|---|---|---|---|\n");
+  for (int i : {0, 1, 2, 3, 114, 115, 116}) {
+    const double t = 180.0 + 20.0 * i;
+    std::printf("| `fripn` | %.0f | %.0f | %.1f | %+.1f |\n", t, fripn[i], reach[i], fripn[i] - reach[i]);
+  }
+  for (int i : {0, 1, 2, 3, 114, 115, 116}) {
+    const double t = 180.0 + 20.0 * i;
+    std::printf("| `fmxsp` | %.0f | %.0f | %.1f | %+.1f |\n", t, fmxsp[i], phase[i], fmxsp[i] - phase[i]);
+  }
+  write_vec(f, "const float fripn", fripn);
+  write_vec(f, "const float fmxsp", fmxsp);
+  write_vec(f, "const float pcfsl1", ends(117, {9000, 1800, 56, 1430}, {7665, 7687, 7759}));
+  write_vec(f, "const float pcfsl2", ends(117, {11000, 6200, 4926, 5820}, {9225, 9234, 9276}));
+  write_vec(f, "const float pnfsl1", ends(117, {7000, 0, 0, 0}, {6055, 6074, 6127}));
+  write_vec(f, "const float pnfsl2", ends(117, {13000, 0, 0, 0}, {8767, 8785, 8855}));
+    write_vec(f, "const float pnmi", std::vector<double>(kPnmi, kPnmi + 101));
   std::fclose(f);
 
   // Comparison for the provenance note.

@@ -87,6 +87,12 @@ void rnxy(int ipar, float e, float& x, float& y, int icc, int& ierr) {
   ierr = 1;
 }
 
+float rnxy_bound(int ipar, float e, int icc) { return grid_max(ipar, e, icc); }
+
+float rnxy_value(int ipar, float e, float x, float y, int icc) {
+  return in_region(x, y, e) ? sigma_avg(ipar, icc, e, x, y) : 0.0f;
+}
+
 void rnw1320(int ipar, float e, float& x, float& y, float& w, int icc, int& ierr) {
   ierr = 0;
   for (int t = 0; t < kMaxTry; ++t) {

@@ -13,3 +13,11 @@ void rnw1320(int ipar, float e, float& x, float& y, float& w, int icc, int& ierr
 // (X, Y) from the proton-neutron average of dndxdy at E (GeV) by
 // rejection under the maximum of a 21 x 21 grid; IERR 0 or 1.
 void rnxy(int ipar, float e, float& x, float& y, int icc, int& ierr);
+
+// The bound rnxy compares its trials with at (IPAR, E, ICC): the largest
+// proton-neutron average of dndxdy on the grid.
+float rnxy_bound(int ipar, float e, int icc);
+
+// What a trial of rnxy at (X, Y) compares with that bound: the
+// proton-neutron average of dndxdy, 0 outside the kinematic region.
+float rnxy_value(int ipar, float e, float x, float y, int icc);

@@ -338,7 +338,29 @@ double weight_bound(float e, int ipar, float min, float mlep, float pfmax) {
   return kWeightMargin * bound;
 }
 
+// The map at momentum P (0 <= P < PFMAX) and cosine C: bilinear between
+// its corners.
+float map_density(const MomentumMap& map, float pfmax, float p, float c) {
+  const float step = pfmax / 5.0f;
+  const float a = p / step;
+  const int i = static_cast<int>(a);
+  const float fa = a - static_cast<float>(i);
+  const float b = (c + 1.0f) / 0.4f;
+  int k = static_cast<int>(b) + 1;
+  if (k > 5) k = 5; // c rounded up to 1
+  const float fb = b - static_cast<float>(k - 1);
+  const float d1 = (1.0f - fa) * map.w[i][k] + fa * map.w[i + 1][k];
+  const float d2 = (1.0f - fa) * map.w[i][k + 1] + fa * map.w[i + 1][k + 1];
+  return (1.0f - fb) * d1 + fb * d2;
+}
+
 } // namespace
+
+double qe_detail::momentum_weight_bound() { return g_cur->weight_bound; }
+
+float qe_detail::momentum_map_density(float p, float c) {
+  return map_density(*g_cur, nenupr.pfmax, p, c);
+}
 
 float fvfrmgev(float p) { return p <= nenupr.pfmax ? p * p : 0.0f; }
 
@@ -402,21 +424,11 @@ void neelsspff(float e, int ipar, float pf[3], int loop, int& ierr) {
   }
   const MomentumMap& map = *g_cur;
 
-  const float step = pfmax / 5.0f;
   for (long itry = 0; itry < kMaxMapTries; ++itry) {
     const float p = rlu() * pfmax;
     const float c = 2.0f * rlu() - 1.0f;
     const float h = rlu() * map.max;
-    const float a = p / step;
-    const int i = static_cast<int>(a);
-    const float fa = a - static_cast<float>(i);
-    const float b = (c + 1.0f) / 0.4f;
-    int k = static_cast<int>(b) + 1;
-    if (k > 5) k = 5; // c rounded up to 1
-    const float fb = b - static_cast<float>(k - 1);
-    const float d1 = (1.0f - fa) * map.w[i][k] + fa * map.w[i + 1][k];
-    const float d2 = (1.0f - fa) * map.w[i][k + 1] + fa * map.w[i + 1][k + 1];
-    const float d = (1.0f - fb) * d1 + fb * d2;
+    const float d = map_density(map, pfmax, p, c);
     if (h > d) continue;
     g_density = d;
     pf[0] = p * c;

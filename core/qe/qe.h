@@ -212,6 +212,13 @@ float table_energy(int s, int k);
 // only when PAULI), 2 lepton too far backward.
 int lab_cuts(const LabSolution& s, float mlep, float pfsurf, bool pauli);
 
+// The momentum map of the last neelsspff call: the bound of the momentum
+// weight of the Q^2 acceptance (p^2 Q2max B / D over the Fermi sphere, with
+// the margin), and the map's value D at momentum P (0 <= P < pfmax, GeV/c)
+// and cosine C as neelsspff interpolates it.
+double momentum_weight_bound();
+float momentum_map_density(float p, float c);
+
 // Particle codes of entries 1-4 (neutrino, target, lepton, nucleon) of a
 // charged-current quasi-elastic event, by neutrino code.
 struct QeRow {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/base/kinematics.h"
 #include "core/base/random.h"
@@ -190,6 +191,55 @@ TEST(Tracker, NucleonThresholdOfTracking) {
       EXPECT_EQ(decp[2], 0.0f);
     } else {
       EXPECT_GT(rlu_count(), n0);
+    }
+  }
+}
+
+// A nucleon that made a pion goes on only while it keeps 1100 MeV: a
+// 1500 MeV proton from the centre makes an N Delta pair in its first step
+// (scripted), and the faster nucleon continues below or above 1100 MeV by
+// the Delta's mass and direction.  The product is dropped (room for one
+// entry), so every later draw belongs to the nucleon; the zeros after the
+// collision let it step out without interacting.
+TEST(Tracker, NucleonStopsAfterACollisionBelow1100MeV) {
+  init_tables();
+  // Fermi sea (proton, p = 0, direction), path and channel, then the
+  // N Delta final state: Delta mass, its weight test, isotropy choice and
+  // cosine, azimuth, the decay's cosine pair, sign and azimuth, charges.
+  auto script = [](float mass, float cosine, float r1, float r2) {
+    std::vector<float> v = {0.0f, 0.0f, 0.5f, 0.5f, 0.999f, 0.5f, mass, 0.0f, 0.0f,
+                            cosine, 0.3f, r1, r2, 0.2f, 0.3f, 0.1f, 0.1f};
+    v.resize(v.size() + 600, 0.0f);
+    return v;
+  };
+  constexpr std::uint64_t kCollision = 17; // draws up to the end of the collision
+  struct Case {
+    float mass, cosine, r1, r2;
+    bool below;
+  };
+  // The same Delta mass; across the beam with its nucleon thrown backward
+  // (both nucleons below 1100 MeV), or forward with its nucleon sideways.
+  for (const Case& c : {Case{0.5f, 0.5f, 0.5f, 0.0f, true}, Case{0.5f, 1.0f, 0.0f, 0.5f, false}}) {
+    const float e = 1.5f;
+    float stpt[1][3] = {{0, 0, 0}}, ei[1] = {e}, pi[1][3] = {{0, 0, std::sqrt(e * e - 0.939f * 0.939f)}};
+    float ui[1] = {0.939f}, chi[1] = {1.0f}, eo[1], po[1][3], uo[1], cho[1], start[3], decp[3];
+    int ni = 1;
+    RluScript guard(script(c.mass, c.cosine, c.r1, c.r2));
+    int stop = 0;
+    const std::string out = capture_stdout(
+        [&] { partnuc(16.0f, stpt, ei, pi, ui, chi, ni, eo, po, uo, cho, start, decp, 2, 1, 1); },
+        &stop);
+    ASSERT_EQ(stop, -1) << out;
+    ASSERT_NE(out.find("no room for further products"), std::string::npos) << "no collision";
+    const float rout = std::sqrt(decp[0] * decp[0] + decp[1] * decp[1] + decp[2] * decp[2]);
+    if (c.below) {
+      ASSERT_LT(eo[0], 1.1f);
+      EXPECT_EQ(rlu_count(), kCollision);
+      EXPECT_NEAR(rout, 0.2f, 1e-5f); // stopped where it collided
+    } else {
+      ASSERT_GT(eo[0], 1.1f);
+      EXPECT_GT(rlu_count(), kCollision + 4 * 25);
+      EXPECT_GT(rout, 6.0f); // stepped out of the nucleus
     }
   }
 }

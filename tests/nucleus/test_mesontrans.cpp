@@ -3,6 +3,7 @@
 // omega's cross sections, step outcomes, decays and its secondary buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -335,6 +336,31 @@ TEST(OmegaTransport, ThreeBodyDecayAtRestSums) {
     const double e =
         std::hypot(140.0, norm(q1)) + std::hypot(140.0, norm(q2)) + std::hypot(135.0, norm(q3));
     ASSERT_NEAR(e, 782.0, 0.05);
+  }
+}
+
+// Each pion's energy reaches its kinematic limit, (M^2 - (m_j + m_k)^2 +
+// m_i^2) / 2M: 355.2 MeV for a charged pion of omega -> pi+ pi- pi0 with
+// the system's masses, 357.5 MeV for the neutral one.  The Dalitz density
+// near the limit is flat in (E1, E2), so 10^4 decays come within a few MeV
+// of it; none lies above it.
+TEST(OmegaTransport, ThreeBodyDecayReachesEachPionsKinematicLimit) {
+  rluxgo(3, 41, 0, 0);
+  const float am = 782.0f, m[3] = {140.0f, 140.0f, 135.0f};
+  double top[3] = {0.0, 0.0, 0.0}, lim[3];
+  for (int i = 0; i < 3; ++i) {
+    const double mjk = m[(i + 1) % 3] + m[(i + 2) % 3];
+    lim[i] = (double(am) * am - mjk * mjk + double(m[i]) * m[i]) / (2.0 * am);
+  }
+  EXPECT_NEAR(lim[0], 355.18, 0.01);
+  for (int n = 0; n < 10000; ++n) {
+    float q[3][3];
+    dcy3bd(am, m[0], m[1], m[2], q[0], q[1], q[2]);
+    for (int i = 0; i < 3; ++i) top[i] = std::max(top[i], std::hypot(double(m[i]), norm(q[i])));
+  }
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_GT(top[i], lim[i] - 3.0) << "pion " << i;
+    EXPECT_LT(top[i], lim[i] + 0.05) << "pion " << i;
   }
 }
 

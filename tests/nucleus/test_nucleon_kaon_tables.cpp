@@ -5,13 +5,16 @@
 // smoothness of the tables between their given values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "deps/cern/ranlux.h"
 #include "nucleus/nncoll.h"
+#include "nucleus/records.h"
 #include "nucleus/tracker.h"
 #include "tests/support/nr_lookup.h"
 #include "tests/support/support.h"
@@ -243,6 +246,92 @@ TEST(NnTables, DeltaMassReachRisesSmoothlyNearThreshold) {
     EXPECT_GT(b, a) << "t = " << 300 + 20 * i; // convex near threshold
     EXPECT_LT(b, 3.0 * a) << "t = " << 300 + 20 * i;
   }
+}
+
+// The pion step's production tables read as nucpiprd reads them, at T - 180.
+float pion_step_lookup(const float* tab, float t) {
+  int lo, hi;
+  float f;
+  nuchis(t - 180.0f, 20.0f, 117, lo, hi, f);
+  return tab[hi - 1] * f + (1 - f) * tab[lo - 1];
+}
+
+// s of a pion of kinetic energy T on a struck nucleon of mass MS at rest.
+double pion_s(double t, double ms) { return ms * ms + 19488.16 + 2.0 * ms * (t + 139.6); }
+
+// Every phase-space factor (W - e) e p / W of the pi N -> pi Delta sampler
+// stays below its bound 100 fmxsp, on a fine grid of T, the resonance
+// masses from 1078.6 MeV to the reach, and the struck nucleon's effective
+// mass from 931 MeV (at rest) down to a Fermi momentum of 300 MeV/c; and
+// the bound is the largest factor at 931 MeV to within the 939 - 931 MeV
+// of the tables' free nucleon (within 10 %, not a factor of 2 above or below).
+TEST(PionStepTables, PhaseSpaceBoundAboveEveryWeight) {
+  double tight = 10.0;
+  for (double ms : {931.0, 910.0, std::sqrt(866761.0 - 300.0 * 300.0)}) {
+    for (float t = 180.0f; t <= 2500.0f; t += 2.0f) {
+      const double s = pion_s(t, ms);
+      if (s < 1488400.0) continue; // no production below sqrt(s) = 1220 MeV
+      const double w = std::sqrt(s), bound = 100.0 * pion_step_lookup(fmxsp, t);
+      double big = 0.0;
+      for (double m = 1078.6; m < w - 139.6; m += 0.25) {
+        const double e = (m * m + s - 19488.16) / (2.0 * w);
+        const double p2 = e * e - m * m;
+        if (p2 > 0) big = std::max(big, (w - e) * e * std::sqrt(p2) / w);
+      }
+      ASSERT_LE(big, bound) << "T " << t << " m* " << ms;
+      if (ms == 931.0 && t >= 300.0f) {
+        tight = std::min(tight, bound / big);
+        EXPECT_LT(bound / big, 1.10) << "T " << t;
+      }
+    }
+  }
+  EXPECT_GT(tight, 1.0);
+}
+
+// The largest resonance mass the sampler can draw, pnmi at 100 fripn 1e-4,
+// is the kinematic reach W - m_pi: at least that of a struck nucleon of
+// 931 MeV (1484 MeV at 800 MeV) and at most that of the tables' free
+// nucleon of 939 MeV.  In the first percent of the mass distribution (T
+// below 260 MeV) the table follows the distribution's threshold growth,
+// while the sampler interpolates the masses linearly: there it is checked
+// only to rise.  Then the masses nucpiprd draws at 800 MeV (from its
+// nucleon and pion, 2000 events) reach that limit.
+TEST(PionStepTables, MassReachIsTheKinematicLimit) {
+  float last = 0.0f;
+  for (float t = 180.0f; t <= 2500.0f; t += 2.0f) {
+    int lo, hi;
+    float f;
+    nuchis(100.0f * 1e-4f * pion_step_lookup(fripn, t), 1.0f, 101, lo, hi, f);
+    const float reach = pnmi[hi - 1] * f + (1 - f) * pnmi[lo - 1];
+    EXPECT_GE(reach, last) << "T " << t;
+    last = reach;
+    if (t < 260.0f) continue;
+    EXPECT_GE(reach, std::sqrt(pion_s(t, 931.0)) - 139.6 - 0.5) << "T " << t;
+    EXPECT_LE(reach, std::sqrt(pion_s(t, 939.0)) - 139.6 + 3.0) << "T " << t;
+  }
+  const double tpi = 800.0, epi = tpi + 139.6, ppi = std::sqrt(epi * epi - 19488.16);
+  const double limit = std::sqrt(pion_s(tpi, 931.0)) - 139.6;
+  EXPECT_NEAR(limit, 1484.0, 0.5);
+  nuccms = {};
+  nuccms.amstar = 931.0f;
+  nuccms.s = static_cast<float>(pion_s(tpi, 931.0));
+  nuccms.pdir[2] = 1.0f;
+  nuccms.beta[2] = static_cast<float>(-ppi / (epi + 931.0));
+  nuccms.iprot = 1;
+  rluxgo(3, 77, 0, 0);
+  double top = 0.0;
+  for (int n = 0; n < 2000; ++n) {
+    int ierr = 0;
+    nucpiprd(static_cast<float>(epi), 1, ierr);
+    ASSERT_EQ(ierr, 0);
+    const float* a = nucnewprd.pnn[0];
+    const float* b = nucnewprd.pnn[1];
+    double m2 = (double(a[3]) + b[3]) * (double(a[3]) + b[3]);
+    for (int k = 0; k < 3; ++k) m2 -= (double(a[k]) + b[k]) * (double(a[k]) + b[k]);
+    top = std::max(top, std::sqrt(m2));
+  }
+  EXPECT_GT(top, limit - 25.0);
+  EXPECT_LT(top, limit + 1.0);
 }
 
 } // namespace

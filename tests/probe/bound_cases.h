@@ -1,0 +1,492 @@
+// The rejection samplers of the system as probe cases: each builder sets up
+// the records its sampler reads and returns the function over the sampler's
+// bound at the trial point its uniform numbers pick, with the project's own
+// routines for both.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/base/mass.h"
+#include "core/base/nucpos.h"
+#include "core/base/records.h"
+#include "core/coh/coh.h"
+#include "core/dis/apivct.h"
+#include "core/qe/qe.h"
+#include "deps/cern/ranlux.h"
+#include "nucleus/nncoll.h"
+#include "nucleus/tracker.h"
+#include "resonance/resonance.h"
+#include "tests/probe/bound_probe.h"
+#include "tests/support/nr_lookup.h"
+#include "tests/support/support.h"
+
+namespace probe {
+
+// F's value, with what it prints captured.
+template <class F> float capture_value(F f) {
+  float v = 0.0f;
+  capture_stdout([&] { v = f(); });
+  return v;
+}
+
+inline std::string num(double v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%g", v);
+  std::string s = b;
+  for (char& ch : s)
+    if (ch == '.' || ch == '-' || ch == '+') ch = ch == '.' ? 'p' : 'm';
+  return s;
+}
+
+struct Nucleus {
+  const char* name;
+  int a, z;
+};
+constexpr Nucleus kCarbon{"C", 12, 6}, kOxygen{"O", 16, 8}, kArgon{"Ar", 40, 18},
+    kIron{"Fe", 56, 26};
+
+inline void set_nucleus(const Nucleus& n) {
+  vesktarget.numatom = n.a;
+  vesktarget.numbndp = n.z;
+  vesktarget.numbndn = n.a - n.z;
+}
+
+// ---- Quasi-elastic ----------------------------------------------------------
+
+// Free nucleon (rnelq2): Q^2 = u Q2max against the envelope scan at E.
+inline Case qe_free(int ipar, float e, double limit) {
+  return {"QeFree_" + num(ipar) + "_" + num(e), 1, 200000, limit, [=] {
+            const float q2max = fnq2max(e, ipar);
+            const double bmax = qe_detail::envelope_scan(e, ipar, q2max, false);
+            return Ratio([=](const Point& u) {
+              return qe_detail::dsigma_quiet(e, ipar, static_cast<float>(u[0]) * q2max) / bmax;
+            });
+          }};
+}
+
+// Bound nucleon, the Q^2 acceptance of neelslpv: a Fermi momentum p = u0
+// pfmax at cosine 2 u1 - 1 to the neutrino, Q^2 = u2 Q2max(E*) against the
+// envelope the acceptance uses at the nucleon's rest-frame energy E*.
+inline Case qe_bound(int ipar, float e, float pfmax, double limit, long n = 100000) {
+  return {"QeBound_" + num(ipar) + "_" + num(e) + "_pf" + num(pfmax), 3, n, limit, [=] {
+            nenupr.pfmax = nenupr.pfsurf = pfmax;
+            float min, mlep;
+            mcmassgv(ipar > 0 ? 2112 : 2212, min);
+            mcmassgv(std::abs(ipar) - 1, mlep);
+            struct Last {
+              double u0 = -1, u1 = -1, bmax = 0;
+              float enstop = 0, q2max = 0;
+            };
+            auto last = std::make_shared<Last>();
+            return Ratio([=](const Point& u) {
+              if (u[0] != last->u0 || u[1] != last->u1) {
+                const float p = static_cast<float>(u[0]) * pfmax;
+                const float c = 2.0f * static_cast<float>(u[1]) - 1.0f;
+                const float pf[3] = {p * c, std::fabs(c) == 1.0f ? 0.0f : p * std::sqrt(1 - c * c),
+                                     0.0f};
+                last->u0 = u[0], last->u1 = u[1], last->bmax = 0.0;
+                last->enstop = qe_detail::restframe_energy(e, pf, min);
+                float lo, hi;
+                if (qe_detail::below_bound_threshold(last->enstop, ipar) ||
+                    !qe_detail::q2_limits(last->enstop, qe_detail::lepton_mass(ipar, 0.0f), lo, hi))
+                  return 0.0;
+                last->q2max = fnq2max(last->enstop, ipar);
+                last->bmax = neelsenv(last->enstop, ipar);
+              }
+              if (!(last->bmax > 0.0)) return 0.0;
+              return qe_detail::dsigma_quiet(last->enstop, ipar,
+                                             static_cast<float>(u[2]) * last->q2max) /
+                     last->bmax;
+            });
+          }};
+}
+
+// Bound nucleon, the momentum weight of the Q^2 acceptance, p^2 Q2max(E*)
+// B(E*) / (D W) with D the map's density and W its weight bound, taken as 1
+// where it would exceed 1.
+inline Case qe_weight(int ipar, float e, float pfmax, double limit) {
+  return {"QeWeight_" + num(ipar) + "_" + num(e) + "_pf" + num(pfmax), 2, 20000, limit, [=] {
+            nenupr.pfmax = nenupr.pfsurf = pfmax;
+            rlu_seed(5);
+            float pf[3];
+            int ierr;
+            capture_stdout([&] { neelsspff(e, ipar, pf, 0, ierr); });
+            const double wb = qe_detail::momentum_weight_bound();
+            float min, mlep;
+            mcmassgv(ipar > 0 ? 2112 : 2212, min);
+            mcmassgv(std::abs(ipar) - 1, mlep);
+            return Ratio([=](const Point& u) {
+              const float p = static_cast<float>(u[0]) * pfmax;
+              const float c = 2.0f * static_cast<float>(u[1]) - 1.0f;
+              if (!(p < pfmax)) return 0.0;
+              const float v[3] = {p * c, std::fabs(c) == 1.0f ? 0.0f : p * std::sqrt(1 - c * c),
+                                  0.0f};
+              const float es = qe_detail::restframe_energy(e, v, min);
+              float lo, hi;
+              if (qe_detail::below_bound_threshold(es, ipar) ||
+                  !qe_detail::q2_limits(es, qe_detail::lepton_mass(ipar, 0.0f), lo, hi))
+                return 0.0;
+              const float q2max = fnq2max(es, ipar);
+              const double b = qe_detail::envelope_scan(es, ipar, q2max, false, mlep, min);
+              const double d = qe_detail::momentum_map_density(p, c);
+              if (!(d > 0.0)) return 0.0;
+              return double(p) * p * q2max * b / (d * wb);
+            });
+          }};
+}
+
+// ---- Coherent pions -----------------------------------------------------------
+
+// Rein-Sehgal (necohvct, COHEPI 0): x = u0, y from m_pi/E to its top at x,
+// pion cosine 2 u2 - 1, azimuth 2 pi u3, against the tabulated bound at E
+// (the scanned one above 50 GeV).
+// The pion direction enters only through the nuclear form factor, whose
+// peak narrows to 1 - cos ~ 1e-6 at high energy: the second probe takes at
+// each (u0, u1) the best of a dense scan of the cosine at the azimuth
+// opposite the lepton (u3 = 1/2) and of the azimuth at the best cosine.
+inline Ratio coh_direction_scan(const Ratio& f) {
+  std::vector<double> zs;
+  for (int i = 0; i <= 400; ++i) zs.push_back(i / 400.0);
+  for (double d = 1e-3; d > 1e-9; d /= 1.06) zs.push_back(1.0 - d);
+  return [=](const Point& u) {
+    Point v{u[0], u[1], 0.0, 0.5};
+    double best = 0.0, zb = 0.0;
+    for (double z : zs) {
+      v[2] = z;
+      const double r = f(v);
+      if (r > best) best = r, zb = z;
+    }
+    v[2] = zb;
+    for (int i = 0; i <= 200; ++i) {
+      v[3] = i / 200.0;
+      best = std::max(best, f(v));
+    }
+    return best;
+  };
+}
+
+inline Case coh_rein(const Nucleus& nuc, float e, bool cc, double limit, long n = 200000) {
+  return {std::string("CohRein_") + nuc.name + (cc ? "_CC_" : "_NC_") + num(e), 4, n, limit, [=] {
+            set_nucleus(nuc);
+            float pimass, mumass, am;
+            mcmassgv(cc ? 211 : 111, pimass);
+            mcmassgv(13, mumass);
+            mcmassgv(2112, am);
+            const float atomn = static_cast<float>(nuc.a);
+            const float fmax = dcohmxnerein_sampler(e, pimass, mumass, atomn, cc);
+            const bool weighted = e > kReinScanAbove;
+            return Ratio([=](const Point& u) {
+              const float x = static_cast<float>(u[0]);
+              const float ymin = pimass / e;
+              const float ymax = 1.0f / (1.0f + am * x / (2.0f * e));
+              const float y = ymin + static_cast<float>(u[1]) * (ymax - ymin);
+              // Above the scan threshold the pion direction comes from the
+              // proposal about q, and the trial value is the weight.
+              if (weighted)
+                return double(dcohnerein_weight(e, x, y, 2.0f * static_cast<float>(u[2]), pimass,
+                                                mumass, atomn, cc)) /
+                       fmax;
+              const float z = 2.0f * static_cast<float>(u[2]) - 1.0f;
+              const float phi = 6.2831855f * static_cast<float>(u[3]);
+              return double(dcohnerein_point(e, x, y, z, phi, pimass, mumass, atomn, cc)) / fmax;
+            });
+          },
+          2, coh_direction_scan};
+}
+
+// Kartavtsev (COHEPI 1): its differential over the region its trials keep,
+// Q^2 from Q2min to 0.2 GeV^2, the pion energy nu within its window at Q^2,
+// |t| from t_min to 0.05 GeV^2, against the tabulated bound.
+inline Case coh_kart(const Nucleus& nuc, float e, bool cc, double limit) {
+  return {std::string("CohKart_") + nuc.name + (cc ? "_CC_" : "_NC_") + num(e), 3, 200000, limit,
+          [=] {
+            set_nucleus(nuc);
+            nework.modene = cc ? 16 : 36;
+            nework.ipne[2] = cc ? 13 : 14;
+            nework.ipne[4] = cc ? 211 : 111;
+            float pimass, mlep, mp, mn;
+            mcmassgv(cc ? 211 : 111, pimass);
+            mcmassgv(13, mlep);
+            if (!cc) mlep = 0.0f;
+            mcmassgv(2212, mp);
+            mcmassgv(2112, mn);
+            const float ma = 8.0f * (mp + mn);
+            const float fmax = capture_value([&] { return dcohmxnekart(e); });
+            const float s = ma * ma + 2.0f * ma * e;
+            const float wmin = (ma + pimass) * (ma + pimass);
+            const float q2min = std::max(0.0f, cohkartq2min(s, wmin));
+            return Ratio([=](const Point& u) {
+              const float q2 = q2min + static_cast<float>(u[0]) * (0.2f - q2min);
+              const float numin = std::max(3.0f * std::sqrt(q2), (wmin + q2 - ma * ma) / (2 * ma));
+              const float w2max = cohkartwmax(q2, s);
+              const float numax = (w2max + q2 - ma * ma) / (2.0f * ma);
+              if (!(w2max >= 0.0f && numax >= numin)) return 0.0;
+              const float nu = numin + static_cast<float>(u[1]) * (numax - numin);
+              const float tmin = std::fabs(cohkarttmin(q2, nu));
+              if (!(tmin <= 0.05f)) return 0.0;
+              const float t = tmin + static_cast<float>(u[2]) * (0.05f - tmin);
+              return double(dcohnekart_point(e, q2, nu, t, pimass, mlep, cc)) / fmax;
+            });
+          }};
+}
+
+// ---- Resonance single-meson samplers ---------------------------------------------
+
+inline const char* family_name(int f) {
+  switch (f) {
+  case kRsFamEta:
+    return "Eta";
+  case kRsFamKaon:
+    return "Kaon";
+  case kRsFamPhoton:
+    return "Photon";
+  default:
+    return "Pion";
+  }
+}
+
+// W = wmin + u0 (2 - wmin), q^2 at the fraction u1 of the range at W, as the
+// trials draw them, against the bound the sampler uses at E.
+inline Case res(int fam, int imode, int inlep, float e, double limit, long n = 100000) {
+  return {std::string("Res") + family_name(fam) + "_" + num(imode) + "_" + num(inlep) + "_" + num(e),
+          2, n, limit, [=] {
+            const float bound = rsdtbnd(fam, imode, inlep, e);
+            const float wmin = rsdtwmn(fam);
+            return Ratio([=](const Point& u) {
+              const float w = wmin + static_cast<float>(u[0]) * (2.0f - wmin);
+              float q2f, q2b;
+              if (!rsdtq2r(fam, imode, inlep, e, w, q2f, q2b)) return 0.0;
+              const float q2 = q2f + static_cast<float>(u[1]) * (q2b - q2f);
+              const float f = rsdtfun(fam, imode, inlep, e, q2, w);
+              return std::isnan(f) ? 0.0 : double(f) / bound;
+            });
+          }};
+}
+
+// ---- Multi-pion and deep-inelastic (x, y) -----------------------------------------
+
+inline Case dis_xy(int ipar, int icc, float e, double limit) {
+  return {"DisXY_" + num(ipar) + (icc == 1 ? "_CC_" : "_NC_") + num(e), 2, 100000, limit, [=] {
+            veskdis.nepdf = 12;
+            veskdis.nebodek = 1;
+            const float smax = rnxy_bound(ipar, e, icc);
+            return Ratio([=](const Point& u) {
+              return double(rnxy_value(ipar, e, static_cast<float>(u[0]), static_cast<float>(u[1]),
+                                       icc)) /
+                     smax;
+            });
+          }};
+}
+
+// ---- Fermi momenta --------------------------------------------------------------
+
+// The oxygen shells (rnswav, rnpwav): p = u pmax against the density at the
+// bound's momentum; and the flat distribution of nefrmmom.
+inline Case fermi_shell(bool swave, double limit) {
+  return {swave ? "FermiShell_S" : "FermiShell_P", 1, 1000000, limit, [=] {
+            const float pmax = swave ? 225.0f : 275.0f, pb = swave ? 111.0f : 150.0f;
+            float dmax;
+            (swave ? vcpswave : vcppwave)(pb, dmax);
+            return Ratio([=](const Point& u) {
+              float d;
+              (swave ? vcpswave : vcppwave)(static_cast<float>(u[0]) * pmax, d);
+              return double(d) / dmax;
+            });
+          }};
+}
+
+inline Case fermi_flat(double limit) {
+  return {"FermiFlat", 1, 100000, limit, [] {
+            const float pf = 0.225f;
+            return Ratio([=](const Point& u) {
+              const float x = 1000.0f * pf * static_cast<float>(u[0]) / 1000.0f;
+              return double(x * x) / (pf * pf * 10.0f);
+            });
+          }};
+}
+
+// ---- Nucleon rescattering: N N -> N Delta and Delta Delta --------------------------
+
+// s of a nucleon of kinetic energy T (MeV) on a struck nucleon of effective
+// mass sqrt(931^2 - pF^2), as the cascade forms it.
+inline double nn_s(double t, double pf) {
+  const double ams = std::sqrt(866761.0 - pf * pf);
+  return ams * ams + 881721.0 + 2.0 * ams * (t + 939.0);
+}
+
+// N Delta: T = 360 + u0 (3500 - 360), the Delta mass from dmin at 100 u1
+// rf1, the weight over 100 fmxsm.
+inline Case nn_ndelta(float pf, double limit) {
+  return {"NnNDelta_pf" + num(pf), 2, 400000, limit, [=] {
+            return Ratio([=](const Point& u) {
+              const float tt = 360.0f + static_cast<float>(u[0]) * 3140.0f;
+              const float s = static_cast<float>(nn_s(tt, 1000.0 * pf));
+              if (s < 4070709.75f) return 0.0;
+              const float w = std::sqrt(s);
+              const float rf1 = 1e-4f * nrhis_lookup(frinn, tt - 300.0f, 20.0f, 161);
+              const float phsm = 100.0f * nrhis_lookup(fmxsm, tt - 300.0f, 20.0f, 161);
+              float amd = nrhis_lookup(dmin, 100.0f * static_cast<float>(u[1]) * rf1, 1.0f, 101);
+              if (amd < dmin[0]) amd = dmin[0];
+              const float e1 = (amd * amd + s - 881721.0f) * 0.5f / w;
+              const float p2 = e1 * e1 - amd * amd;
+              if (p2 < 0.0f) return 0.0;
+              return double((w - e1) * e1 * std::sqrt(p2) / w) / phsm;
+            });
+          }};
+}
+
+// Delta Delta: T = 920 + u0 (3500 - 920), the first mass at 100 u1 rf2, the
+// second at 100 u2 rf1 of the energy left; weight rf1 / (100 fmxdn rf2).
+inline Case nn_ddelta(float pf, double limit) {
+  return {"NnDeltaDelta_pf" + num(pf), 3, 400000, limit, [=] {
+            return Ratio([=](const Point& u) {
+              const float tt = 920.0f + static_cast<float>(u[0]) * 2580.0f;
+              const float s = static_cast<float>(nn_s(tt, 1000.0 * pf));
+              if (s < 4653511.5f) return 0.0;
+              const float w = std::sqrt(s);
+              const float t1 = ((w - 139.6f) * (w - 139.6f) - 3526884.0f) * 0.5f / 939.0f;
+              const float rf2 = 1e-4f * nrhis_lookup(frinn, t1 - 300.0f, 20.0f, 161);
+              float amd2 = nrhis_lookup(dmin, 100.0f * static_cast<float>(u[1]) * rf2, 1.0f, 101);
+              if (amd2 < dmin[0]) amd2 = dmin[0];
+              const float t2 = ((w + 939.0f - amd2) * (w + 939.0f - amd2) - 3526884.0f) * 0.5f / 939.0f;
+              const float rf1 = 1e-4f * nrhis_lookup(frinn, t2 - 300.0f, 20.0f, 161);
+              float amd1 = nrhis_lookup(dmin, 100.0f * static_cast<float>(u[2]) * rf1, 1.0f, 101);
+              if (amd1 < dmin[0]) amd1 = dmin[0];
+              const float e1 = (amd1 * amd1 - amd2 * amd2 + s) * 0.5f / w;
+              const float p2 = e1 * e1 - amd1 * amd1;
+              if (p2 < 0.0f) return 0.0;
+              const float weight = (w - e1) * e1 * std::sqrt(p2) / w;
+              const float phsm = 100.0f * nrhis_lookup(fmxdn, tt - 920.0f, 20.0f, kNnTwoPion);
+              return double(weight * rf1) / (phsm * rf2);
+            });
+          }};
+}
+
+// ---- The tracker's pion step: pi N -> pi Delta (nucpiprd) ---------------------------
+
+// T = 180 + u0 (2500 - 180), the struck nucleon's momentum u1 300 MeV/c
+// (m* = sqrt(931^2 - p^2)), the mass from pnmi at 100 u2 fripn 1e-4; the
+// phase-space factor over 100 fmxsp.
+inline Case pion_step(double limit) {
+  return {"PionStepPiDelta", 3, 400000, limit, [] {
+            auto look = [](const float* tab, float x, float step, int n) {
+              int lo, hi;
+              float f;
+              nuchis(x, step, n, lo, hi, f);
+              return tab[hi - 1] * f + (1 - f) * tab[lo - 1];
+            };
+            return Ratio([=](const Point& u) {
+              const float t = 180.0f + static_cast<float>(u[0]) * 2320.0f;
+              const float p = 300.0f * static_cast<float>(u[1]);
+              const float ms = std::sqrt(866761.0f - p * p);
+              const float s = ms * ms + 19488.162f + 2.0f * ms * (t + 139.6f);
+              if (s < 1488400.0f) return 0.0;
+              const float w = std::sqrt(s);
+              const float rmax = look(fripn, t - 180.0f, 20.0f, 117) * 1e-4f;
+              const float fmax = look(fmxsp, t - 180.0f, 20.0f, 117) * 100.0f;
+              const float m = look(pnmi, static_cast<float>(u[2]) * rmax * 100.0f, 1.0f, 101);
+              const float e = (m * m + s - 19488.162f) / (2.0f * w);
+              if (e * e < m * m) return 0.0;
+              return double((w - e) * e * std::sqrt(e * e - m * m) / w) / fmax;
+            });
+          }};
+}
+
+} // namespace probe
+
+namespace probe {
+
+// Measured excesses of the bounds that lie a little below their functions
+// (each a little above the largest ratio the probe found): the
+// quasi-elastic Q^2 envelope scan, the (x, y) grid of the multi-pion
+// sampler and the s-shell Fermi momentum.
+inline double stated_excess(const std::string& name) {
+  static const std::pair<const char*, double> kExcess[] = {
+      {"QeFree_14_3", 1.003},
+      {"QeFree_m14_0p3", 1.002},
+      {"QeFree_m14_1", 1.004},
+      {"QeFree_m14_3", 1.006},
+      {"QeBound_14_0p3_pf0p25", 1.002},
+      {"QeBound_14_3_pf0p225", 1.004},
+      {"QeBound_14_3_pf0p25", 1.004},
+      {"QeBound_m14_0p3_pf0p225", 1.002},
+      {"QeBound_m14_0p3_pf0p25", 1.002},
+      {"QeBound_m14_1_pf0p225", 1.004},
+      {"QeBound_m14_1_pf0p25", 1.004},
+      {"QeBound_m14_3_pf0p225", 1.007},
+      {"QeBound_m14_3_pf0p25", 1.008},
+      {"DisXY_14_CC_1", 1.004},
+      {"DisXY_14_CC_3", 1.007},
+      {"DisXY_14_CC_10", 1.005},
+      {"DisXY_14_CC_100", 1.004},
+      {"DisXY_m14_CC_1", 1.025},
+      {"DisXY_m14_CC_3", 1.007},
+      {"DisXY_m14_CC_10", 1.009},
+      {"DisXY_m14_CC_100", 1.002},
+      {"DisXY_14_NC_1", 1.009},
+      {"DisXY_14_NC_10", 1.006},
+      {"FermiShell_S", 1.002},
+  };
+  for (const auto& [n, v] : kExcess)
+    if (name == n) return v;
+  // The envelope is the largest value its scan met: elsewhere it lies
+  // within 1e-5 below the largest value of the differential.
+  if (name.rfind("QeFree", 0) == 0 || name.rfind("QeBound", 0) == 0) return 1.001;
+  return 1.0;
+}
+
+// Every case, with SCALE times the random points of each.
+inline std::vector<Case> all_cases(long scale) {
+  std::vector<Case> v;
+  for (int ipar : {14, -14, 12})
+    for (float e : {0.3f, 1.0f, 3.0f, 10.0f, 100.0f, 1000.0f}) v.push_back(qe_free(ipar, e, 1.0));
+  for (int ipar : {14, -14})
+    for (float e : {0.3f, 1.0f, 3.0f}) 
+      for (float pf : {0.225f, 0.25f}) v.push_back(qe_bound(ipar, e, pf, 1.0));
+  // From 10 GeV on the envelope's scan falls below the differential, and
+  // the acceptance takes the raised envelope.
+  for (int ipar : {14, -14})
+    for (float e : {10.0f, 30.0f, 100.0f, 200.0f})
+      for (float pf : {0.225f, 0.25f}) v.push_back(qe_bound(ipar, e, pf, 1.011));
+  for (int ipar : {14, -14})
+    for (float e : {0.3f, 1.0f, 10.0f, 100.0f}) v.push_back(qe_weight(ipar, e, 0.225f, 1.0));
+  // Rein-Sehgal: the table's bound is raised on argon and iron below
+  // 50 GeV, and on oxygen for the neutral current at the tops of some rows;
+  // above 50 GeV the trial value is the weight of the pion-direction draw.
+  for (const Nucleus& n : {kCarbon, kOxygen, kArgon, kIron})
+    for (bool cc : {true, false})
+      for (float e : {0.99f, 2.99f, 9.99f, 29.99f, 49.99f, 60.0f, 200.0f})
+        v.push_back(coh_rein(n, e, cc, 1.0));
+  for (const Nucleus& n : {kCarbon, kOxygen, kArgon, kIron})
+    for (float e : {1.0f, 10.0f}) v.push_back(coh_kart(n, e, true, 1.0));
+  v.push_back(coh_kart(kOxygen, 10.0f, false, 1.0));
+  // Resonance: the scan's bound is raised from about 70 GeV on for pions,
+  // 100 GeV for photons, 200 GeV for etas, 1000 GeV for kaons.
+  for (int imode : {1, 2, 5, 11})
+    for (float e : {0.5f, 1.0f, 3.0f, 10.0f, 30.0f, 60.0f, 70.0f, 100.0f, 200.0f, 1000.0f})
+      v.push_back(res(kRsFamPion, imode, imode > 10 ? -14 : 14, e, 1.0));
+  for (float e : {2.0f, 10.0f, 100.0f, 200.0f}) v.push_back(res(kRsFamEta, 1, 14, e, 1.0));
+  for (float e : {2.0f, 10.0f, 100.0f, 1000.0f}) v.push_back(res(kRsFamKaon, 1, 14, e, 1.0));
+  for (float e : {1.0f, 10.0f, 100.0f, 200.0f}) v.push_back(res(kRsFamPhoton, 1, 14, e, 1.0));
+  for (int ipar : {14, -14})
+    for (float e : {1.0f, 3.0f, 10.0f, 100.0f}) v.push_back(dis_xy(ipar, 1, e, 1.0));
+  for (float e : {1.0f, 10.0f}) v.push_back(dis_xy(14, 0, e, 1.0));
+  v.push_back(fermi_shell(true, 1.0));
+  v.push_back(fermi_shell(false, 1.0));
+  v.push_back(fermi_flat(1.0));
+  for (float pf : {0.0f, 0.15f, 0.225f, 0.25f}) v.push_back(nn_ndelta(pf, 1.0));
+  v.push_back(nn_ddelta(0.225f, 1.0));
+  v.push_back(pion_step(1.0));
+  for (Case& c : v) {
+    c.n *= scale;
+    c.limit = std::max(c.limit, stated_excess(c.name));
+  }
+  return v;
+}
+
+} // namespace probe

@@ -1,0 +1,17 @@
+// Every rejection sampler's bound against the function it bounds: one case
+// per sampler, target and energy (tests/probe/bound_cases.h builds them,
+// tests/probe/bound_probe.h probes).  A case is held to 1, or to the excess
+// measured for it where the bound is known to lie a little below its
+// function.  test_bounds_slow runs the same cases with ten times the points.
+#include "tests/probe/bound_cases.h"
+
+namespace {
+
+class Bound : public ::testing::TestWithParam<probe::Case> {};
+
+TEST_P(Bound, NeverBelowItsFunction) { probe::check(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Samplers, Bound, ::testing::ValuesIn(probe::all_cases(1)),
+                         [](const auto& info) { return info.param.name; });
+
+} // namespace
