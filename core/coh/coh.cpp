@@ -696,22 +696,31 @@ float rein_max_point(float e, float pimass, float mlep, float atomn, bool cc) {
 }
 } // namespace
 
+namespace {
+// A scanned bound kept for the last inputs, so a run at one energy scans once.
+struct LastScan {
+  bool set = false;
+  float e = 0.0f, pimass = 0.0f, mlep = 0.0f, atomn = 0.0f;
+  bool cc = false;
+  float bound = 0.0f;
+
+  // The bound of SCAN() at these inputs, scanned only when they changed.
+  template <class Scan>
+  float get(float e_, float pimass_, float mlep_, float atomn_, bool cc_, Scan scan) {
+    if (!(set && e == e_ && pimass == pimass_ && mlep == mlep_ && atomn == atomn_ && cc == cc_))
+      *this = {true, e_, pimass_, mlep_, atomn_, cc_, scan()};
+    return bound;
+  }
+};
+} // namespace
+
 float dcohmxnerein_scan(float e, float pimass, float mlep, float atomn, bool cc) {
-  struct Last {
-    bool set = false;
-    float e = 0.0f, pimass = 0.0f, mlep = 0.0f, atomn = 0.0f;
-    bool cc = false;
-    float bound = 0.0f;
-  };
-  thread_local Last last;
-  if (last.set && last.e == e && last.pimass == pimass && last.mlep == mlep &&
-      last.atomn == atomn && last.cc == cc)
-    return last.bound;
-  const float big = rein_max_point(e, pimass, mlep, atomn, cc);
-  // Nothing found (no open point): the tabulated bound.
-  const float bound = big > 0.0f ? kReinScanMargin * big : dcohmxnerein(e);
-  last = {true, e, pimass, mlep, atomn, cc, bound};
-  return bound;
+  thread_local LastScan last;
+  return last.get(e, pimass, mlep, atomn, cc, [&] {
+    const float big = rein_max_point(e, pimass, mlep, atomn, cc);
+    // Nothing found (no open point): the tabulated bound.
+    return big > 0.0f ? kReinScanMargin * big : dcohmxnerein(e);
+  });
 }
 
 // ---- Forced events above kReinScanAbove: the pion direction about q -------------
@@ -784,19 +793,9 @@ float weight_bound(float big) { return big > 0.0f ? kReinScanMargin * big : 1.0f
 } // namespace
 
 float dcohmxnerein_weight_scan(float e, float pimass, float mlep, float atomn, bool cc) {
-  struct Last {
-    bool set = false;
-    float e = 0.0f, pimass = 0.0f, mlep = 0.0f, atomn = 0.0f;
-    bool cc = false;
-    float bound = 0.0f;
-  };
-  thread_local Last last;
-  if (last.set && last.e == e && last.pimass == pimass && last.mlep == mlep &&
-      last.atomn == atomn && last.cc == cc)
-    return last.bound;
-  const float bound = weight_bound(rein_max_weight(e, pimass, mlep, atomn, cc));
-  last = {true, e, pimass, mlep, atomn, cc, bound};
-  return bound;
+  thread_local LastScan last;
+  return last.get(e, pimass, mlep, atomn, cc,
+                  [&] { return weight_bound(rein_max_weight(e, pimass, mlep, atomn, cc)); });
 }
 
 // ---- The bound of the generator --------------------------------------------------
