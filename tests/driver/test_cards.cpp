@@ -78,6 +78,28 @@ std::string dump(const uint32_t words[][5]) {
   return s;
 }
 
+// The test keys' values and the console lines after FFGO reads EXTRACT of
+// group VESK (LINP: with the listing unit the card readers set).
+struct Parsed {
+  std::string values, out;
+};
+Parsed parse_extract(const std::string& extract, bool linp) {
+  uint32_t words[std::size(kTestKeys)][5];
+  for (auto& k : words)
+    for (uint32_t& w : k) w = kUnset;
+  Parsed r;
+  r.out = capture_stdout([&] {
+    ffinit(0);
+    if (linp) ffset("LINP", 91);
+    ffset("SIZE", 9);
+    for (std::size_t k = 0; k < std::size(kTestKeys); ++k)
+      ffkey(kTestKeys[k].name, words[k], kTestKeys[k].length, kTestKeys[k].type);
+    ffgo(extract, "VESK");
+  });
+  r.values = dump(words);
+  return r;
+}
+
 std::string ignored(const std::string& what, const std::string& card) {
   return " FFGO  --- CARD IGNORED (" + what + "): VESK-" + card + "\n";
 }
@@ -224,19 +246,9 @@ TEST(Cards, ExtractionAndParserCases) {
       EXPECT_EQ(extract, c.extract);
       EXPECT_EQ(iret, std::string(c.extract) == "END\n" ? -1 : 0);
     }
-    uint32_t words[std::size(kTestKeys)][5];
-    for (auto& k : words)
-      for (uint32_t& w : k) w = kUnset;
-    std::string out = capture_stdout([&] {
-      ffinit(0);
-      ffset("LINP", 91);
-      ffset("SIZE", 9);
-      for (std::size_t k = 0; k < std::size(kTestKeys); ++k)
-        ffkey(kTestKeys[k].name, words[k], kTestKeys[k].length, kTestKeys[k].type);
-      ffgo(extract, "VESK");
-    });
-    EXPECT_EQ(dump(words), c.values);
-    EXPECT_EQ(out, c.out);
+    const Parsed r = parse_extract(extract, true);
+    EXPECT_EQ(r.values, c.values);
+    EXPECT_EQ(r.out, c.out);
   }
 }
 
@@ -371,18 +383,9 @@ TEST(Cards, ValuesReadOtherwiseThanTheyLookAreNamed) {
     std::string extract;
     int iret = 0;
     excard("VESK", c.cards, extract, iret);
-    uint32_t words[std::size(kTestKeys)][5];
-    for (auto& k : words)
-      for (uint32_t& w : k) w = kUnset;
-    const std::string out = capture_stdout([&] {
-      ffinit(0);
-      ffset("SIZE", 9);
-      for (std::size_t k = 0; k < std::size(kTestKeys); ++k)
-        ffkey(kTestKeys[k].name, words[k], kTestKeys[k].length, kTestKeys[k].type);
-      ffgo(extract, "VESK");
-    });
-    EXPECT_EQ(dump(words), c.values);
-    EXPECT_EQ(out, c.out);
+    const Parsed r = parse_extract(extract, false);
+    EXPECT_EQ(r.values, c.values);
+    EXPECT_EQ(r.out, c.out);
   }
 }
 

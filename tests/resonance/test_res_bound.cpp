@@ -14,6 +14,7 @@
 
 #include "core/base/random.h"
 #include "resonance/resonance.h"
+#include "tests/support/res_q2.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -26,20 +27,7 @@ constexpr int kEvents = 2000;
 constexpr long kProbe = 400000;
 #endif
 
-constexpr float kM = 0.94f;
 
-// Physical q^2 limits at (E, W) for lepton mass M (double precision); false
-// when closed.
-bool q2_limits(double e, double m, double w, double& lo, double& hi) {
-  const double mn = kM, s = 2 * mn * e + mn * mn, rs = std::sqrt(s);
-  if (rs < w + m) return false;
-  const double lam = (s - (w + m) * (w + m)) * (s - (w - m) * (w - m));
-  const double ek = (s - mn * mn) / (2 * rs), el = (s + m * m - w * w) / (2 * rs);
-  const double pl = std::sqrt(std::max(0.0, lam)) / (2 * rs);
-  hi = m * m - 2 * ek * (el - pl);
-  lo = m * m - 2 * ek * (el + pl);
-  return true;
-}
 
 struct FamilyInfo {
   float wmin;
@@ -76,7 +64,7 @@ float probe_max(int ifam, int imode, int inlep, float e, long n) {
   for (long i = 0; i < n; ++i) {
     const double w = fi.wmin + (2.0 - fi.wmin) * u(gen);
     double lo, hi;
-    if (!q2_limits(e, m, w, lo, hi)) continue;
+    if (!res_q2_limits(e, m, w, lo, hi)) continue;
     const double len = hi - lo;
     const double d = i % 2 ? len * u(gen) : 1e-8 * std::pow(len / 1e-8, u(gen));
     const float v = rsdtfun(ifam, imode, inlep, e, float(hi - d), float(w));
@@ -180,9 +168,9 @@ TEST(ResBound, TrialFunctionIsTheWeightedCrossSection) {
   const float e = 5.0f, m = rslepmass(14);
   const int imode = 1, inlep = 14, iorg = 0;
   double lo0, hi0, lo, hi;
-  ASSERT_TRUE(q2_limits(e, m, 1.08, lo0, hi0));
+  ASSERT_TRUE(res_q2_limits(e, m, 1.08, lo0, hi0));
   const float w = 1.3f;
-  ASSERT_TRUE(q2_limits(e, m, w, lo, hi));
+  ASSERT_TRUE(res_q2_limits(e, m, w, lo, hi));
   const float q2 = float(0.5 * (lo + hi));
   float a, a0, b, b0;
   const int lp = 1, lm = -1;
@@ -216,7 +204,7 @@ TEST(ResBound, PionAt200GeVFollowsTheCrossSection) {
   for (int i = 0; i < nw; ++i) {
     const double w = 1.08 + 0.92 * (i + 0.5) / nw;
     double lo, hi;
-    if (!q2_limits(e, m, w, lo, hi)) continue;
+    if (!res_q2_limits(e, m, w, lo, hi)) continue;
     const double t0 = std::log(1e-7), t1 = std::log(hi - lo + 1e-7);
     for (int j = 0; j < nd; ++j) {
       const double da = std::exp(t0 + (t1 - t0) * j / nd) - 1e-7;

@@ -12,6 +12,7 @@
 #include "core/base/random.h"
 #include "core/base/records.h"
 #include "resonance/resonance.h"
+#include "tests/support/res_q2.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -84,18 +85,6 @@ float pair_mass(const float (&a)[3], float ma, const float (&b)[3], float mb) {
   return float(std::sqrt(e * e - p2));
 }
 
-// Physical q^2 limits at (E, W) for lepton mass M, from the centre-of-mass
-// energies and momenta (double precision); false when closed.
-bool q2_limits(double e, double m, double w, double& lo, double& hi) {
-  const double mn = 0.94, s = 2 * mn * e + mn * mn, rs = std::sqrt(s);
-  if (rs < w + m) return false;
-  const double lam = (s - (w + m) * (w + m)) * (s - (w - m) * (w - m));
-  const double ek = (s - mn * mn) / (2 * rs), el = (s + m * m - w * w) / (2 * rs);
-  const double pl = std::sqrt(std::max(0.0, lam)) / (2 * rs);
-  hi = m * m - 2 * ek * (el - pl);
-  lo = m * m - 2 * ek * (el + pl);
-  return true;
-}
 
 using TwoBodyFn = void (*)(const float&, const float&, const float&, const float&, const float&,
                            const float&, float (&)[3], float (&)[3], float (&)[3]);
@@ -835,7 +824,7 @@ TEST(ResDistributions, PionWAndQ2AgainstTheCrossSection) {
   for (int i = 0; i < 120; ++i) {
     const double w = wlo + (whi - wlo) * (i + 0.5) / 120;
     double lo, hi;
-    if (!q2_limits(e, m, w, lo, hi)) continue;
+    if (!res_q2_limits(e, m, w, lo, hi)) continue;
     auto dsig = [&](double q2) {
       float a, a0, b, b0;
       const int lp = 1, lm = -1;
@@ -857,7 +846,7 @@ TEST(ResDistributions, PionWAndQ2AgainstTheCrossSection) {
     const float el = energy(l, m);
     const float q2 = -2 * e * (el - l[2]) + m * m;
     double lo, hi;
-    if (q2_limits(e, m, w, lo, hi) && q2 > hi - m * m) ++nband;
+    if (res_q2_limits(e, m, w, lo, hi) && q2 > hi - m * m) ++nband;
     const int i = int((w - wlo) / (whi - wlo) * nw);
     if (i >= 0 && i < nw) hw[i] += 1;
     const int k = int(-q2 / q2max * nq);
@@ -921,7 +910,7 @@ TEST(ResDistributions, MesonWNearThresholdAgainstTheCrossSection) {
     for (int i = 0; i < nb * sub; ++i) {
       const double w = c.wlo + (c.whi - c.wlo) * (i + 0.5) / (nb * sub);
       double lo, hi;
-      if (!q2_limits(c.e, 0.0, w, lo, hi)) continue;
+      if (!res_q2_limits(c.e, 0.0, w, lo, hi)) continue;
       double sum = 0;
       for (int j = 0; j < nq; ++j) {
         const float q2 = float(lo + (hi - lo) * (j + 0.5) / nq), wf = float(w);
