@@ -27,8 +27,6 @@ constexpr int kEvents = 2000;
 constexpr long kProbe = 400000;
 #endif
 
-
-
 struct FamilyInfo {
   float wmin;
   int nchan; // channels 1..nchan and 11..10+nchan
