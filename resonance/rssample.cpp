@@ -266,55 +266,57 @@ float trial_value(const Member& mb, const Setup& k, float dref, float q2, float 
   return sig * length_weight(dref, q2f, q2b);
 }
 
-// Largest trial value over the sampled domain.  A grid of W rows, each in
-// the distance d = q2f(W) - q^2 from the forward end of the q^2 range
-// (uniform, and geometric from 1e-7 GeV^2, as at high energy the peak lies
-// within a few GeV^2 of the forward end); then, from the best point of each
-// of the three best rows that are local maxima in W, a local grid in W and
-// ln(d + 1e-9) that moves to its best point and halves its widths.  Near
-// the forward end the trial's lepton-angle test rejects scattered points
-// (single-precision rounding), so the local grid takes the best of 25
-// points, at first over two decades in d, rather than following single
-// steps.
-//
-// With the lepton-mass current the cross section's single-precision lepton
-// angle holds the cosine at 0.999999 where it rounds above 1, so that
-// within 1 - cos ~ 1e-6 of the forward end scattered points lie on a
-// second surface, up to 1.3 times the smooth one for muons and 1.7 times
-// for taus; the bound must cover them too.  Unless ROOM (the bound to be
-// checked) lies kSpikeRoom times above the maximum found, points of a
-// quasi-random sequence in W and ln d (1e-12 GeV^2 to 1 - cos = 1e-6) are
-// added: 4096 over the whole W range and 1024 within half a row of each
-// peak.  (A dense random probe then finds no value 0.1 % above the result
-// for muons, 14 % for taus.)  Values that are not numbers are skipped.  No
-// random numbers.
-constexpr float kSpikeRoom = 2.0f;
-float domain_max(const Member& mb, const Setup& k, float dref, float room) {
+// A point of the search: the trial value V at (W, D), D = q2f(W) - q^2 the
+// distance from the forward end of the q^2 range at W (GeV^2).
+struct Best {
+  float v, w, d;
+};
+
+// What the search covers at one energy: W from the lowest to WLAST (the
+// top of the range is not drawn), rows DW apart.
+struct Span {
+  float wspan, wlast, dw;
+};
+constexpr int kNw = 16, kKeep = 3;
+
+// False when no W above the lowest can be reached.
+bool search_span(const Member& mb, const Setup& k, Span& sp) {
   const float wtop = std::fmin(kWmax, float(std::sqrt(double(k.s)) - double(k.m)));
-  if (!(wtop > mb.wmin)) return 0.0f;
-  constexpr int kNw = 16, kNu = 12, kPerDecade = 6, kLevels = 12, kNzone = 4096;
-  constexpr float kDgeo = 1e-7f, kDlog = 1e-9f, kDzone = 1e-12f; // GeV^2
-  const bool massive = mb.fam == Family::Pion && k.iorg == 0 && k.m > 0.0f;
-  const float wspan = wtop - mb.wmin;
-  const float wlast = mb.wmin + wspan * 0.9999f; // the top of the range is not drawn
-  // Value at (W, d); d beyond the range gives 0.
-  const auto value = [&](float w, float d) {
-    if (!(w >= mb.wmin && w <= wlast)) return 0.0f;
-    const float w2 = w * w;
-    float q2f, q2b;
-    if (!q2_range(k, w2, 4.0f * w2, q2f, q2b)) return 0.0f;
-    const float v = trial_value(mb, k, dref, q2f - d, w);
-    return std::isnan(v) ? 0.0f : v;
-  };
-  struct Best {
-    float v, w, d;
-  };
+  if (!(wtop > mb.wmin)) return false;
+  sp.wspan = wtop - mb.wmin;
+  sp.wlast = mb.wmin + sp.wspan * 0.9999f;
+  sp.dw = sp.wspan / float(kNw);
+  return true;
+}
+
+// Trial value at (W, d); 0 outside the searched W range and beyond the q^2
+// range, and where it is not a number.
+float value_at(const Member& mb, const Setup& k, float dref, float wlast, float w, float d) {
+  if (!(w >= mb.wmin && w <= wlast)) return 0.0f;
+  const float w2 = w * w;
+  float q2f, q2b;
+  if (!q2_range(k, w2, 4.0f * w2, q2f, q2b)) return 0.0f;
+  const float v = trial_value(mb, k, dref, q2f - d, w);
+  return std::isnan(v) ? 0.0f : v;
+}
+
+// The lepton-mass current, whose single-precision lepton angle leaves
+// scattered values near the forward end (see domain_max).
+bool massive_current(const Member& mb, const Setup& k) {
+  return mb.fam == Family::Pion && k.iorg == 0 && k.m > 0.0f;
+}
+
+// Largest trial value on the rows and by the local searches of domain_max;
+// BEST the peaks the local searches ended at (V 0: none).
+float rows_max(const Member& mb, const Setup& k, float dref, const Span& sp, Best (&best)[kKeep]) {
+  constexpr int kNu = 12, kPerDecade = 6, kLevels = 12;
+  constexpr float kDgeo = 1e-7f, kDlog = 1e-9f; // GeV^2
+  const auto value = [&](float w, float d) { return value_at(mb, k, dref, sp.wlast, w, d); };
   Best rows[kNw + 1] = {};
-  const float dw = wspan / float(kNw);
   const float ratio = std::pow(10.0f, 1.0f / float(kPerDecade));
   float dtop = 0.0f; // longest q^2 range
   for (int i = 0; i <= kNw; ++i) {
-    const float w = i == kNw ? wlast : mb.wmin + wspan * float(i) / float(kNw);
+    const float w = i == kNw ? sp.wlast : mb.wmin + sp.wspan * float(i) / float(kNw);
     Best& row = rows[i];
     row = {0.0f, w, 0.0f};
     const float w2 = w * w;
@@ -330,8 +332,7 @@ float domain_max(const Member& mb, const Setup& k, float dref, float room) {
     for (float d = kDgeo; d < len; d *= ratio) at(d);
   }
   // The three best rows that are local maxima in W.
-  constexpr int kKeep = 3;
-  Best best[kKeep] = {};
+  for (Best& b : best) b = {};
   for (int i = 0; i <= kNw; ++i) {
     const Best& r = rows[i];
     if ((i > 0 && rows[i - 1].v > r.v) || (i < kNw && rows[i + 1].v > r.v)) continue;
@@ -347,7 +348,7 @@ float domain_max(const Member& mb, const Setup& k, float dref, float room) {
   const float slo = std::log(kDlog), stop = std::log(dtop + kDlog);
   for (Best& b : best) {
     if (!(b.v > 0.0f)) continue;
-    float w = b.w, sd = std::log(b.d + kDlog), hw = dw, hs = 2.0f * std::log(10.0f);
+    float w = b.w, sd = std::log(b.d + kDlog), hw = sp.dw, hs = 2.0f * std::log(10.0f);
     for (int lev = 0; lev < kLevels; ++lev) {
       float bw = w, bs = sd;
       for (int i = -2; i <= 2; ++i) {
@@ -371,24 +372,70 @@ float domain_max(const Member& mb, const Setup& k, float dref, float room) {
     b.w = w;
     big = std::fmax(big, b.v);
   }
-  if (massive && big > 0.0f && !(room >= kSpikeRoom * big)) {
-    const float lz0 = std::log(kDzone), lz1 = std::log(2e-6f * k.e * k.e); // d = 2 E pl (1 - cos)
-    // N points of the R2 sequence (generalised golden ratio) in W from W0
-    // over WS and in ln d over the zone.
-    const auto zone = [&](float w0, float ws, int n) {
-      double x = 0.5, y = 0.5;
-      for (int i = 0; i < n; ++i) {
-        x += 0.7548776662466927;
-        y += 0.5698402909980532;
-        x -= std::floor(x);
-        y -= std::floor(y);
-        big = std::fmax(big, value(w0 + ws * float(x), std::exp(lz0 + (lz1 - lz0) * float(y))));
-      }
-    };
-    zone(mb.wmin, wspan, kNzone);
-    for (const Best& b : best)
-      if (b.v > 0.0f) zone(b.w - 0.5f * dw, dw, kNzone / 4);
-  }
+  return big;
+}
+
+// The forward zone of the lepton-mass current: ln d from 1e-12 GeV^2 to
+// 1 - cos = 1e-6 at energy E (d = 2 E pl (1 - cos)).
+constexpr float kDzone = 1e-12f; // GeV^2
+float zone_top(float e) { return std::log(2e-6f * e * e); }
+
+// Largest trial value on the quasi-random points that domain_max adds in
+// the forward zone: the R2 sequence (generalised golden ratio) in W and
+// ln d, NZONE points over the whole W range and NZONE/4 within half a row
+// of each peak.
+float zone_max(const Member& mb, const Setup& k, float dref, const Span& sp,
+               const Best (&best)[kKeep], int nzone) {
+  const float lz0 = std::log(kDzone), lz1 = zone_top(k.e);
+  float big = 0.0f;
+  const auto zone = [&](float w0, float ws, int n) {
+    double x = 0.5, y = 0.5;
+    for (int i = 0; i < n; ++i) {
+      x += 0.7548776662466927;
+      y += 0.5698402909980532;
+      x -= std::floor(x);
+      y -= std::floor(y);
+      big = std::fmax(big, value_at(mb, k, dref, sp.wlast, w0 + ws * float(x),
+                                    std::exp(lz0 + (lz1 - lz0) * float(y))));
+    }
+  };
+  zone(mb.wmin, sp.wspan, nzone);
+  for (const Best& b : best)
+    if (b.v > 0.0f) zone(b.w - 0.5f * sp.dw, sp.dw, nzone / 4);
+  return big;
+}
+
+// Largest trial value over the sampled domain.  A grid of W rows, each in
+// the distance d = q2f(W) - q^2 from the forward end of the q^2 range
+// (uniform, and geometric from 1e-7 GeV^2, as at high energy the peak lies
+// within a few GeV^2 of the forward end); then, from the best point of each
+// of the three best rows that are local maxima in W, a local grid in W and
+// ln(d + 1e-9) that moves to its best point and halves its widths.  Near
+// the forward end the trial's lepton-angle test rejects scattered points
+// (single-precision rounding), so the local grid takes the best of 25
+// points, at first over two decades in d, rather than following single
+// steps.
+//
+// With the lepton-mass current the cross section's single-precision lepton
+// angle holds the cosine at 0.999999 where it rounds above 1, so that
+// within 1 - cos ~ 1e-6 of the forward end scattered points lie on a
+// second surface, up to 1.3 times the smooth one for muons and 1.7 times
+// for taus; the bound must cover them too.  Unless ROOM (the bound to be
+// checked) lies kSpikeRoom times above the maximum found, points of a
+// quasi-random sequence in W and ln d (1e-12 GeV^2 to 1 - cos = 1e-6) are
+// added: 4096 over the whole W range and 1024 within half a row of each
+// peak.  (A dense random probe then finds no value 0.1 % above the result
+// for muons, 14 % for taus.)  Values that are not numbers are skipped.  No
+// random numbers.
+constexpr float kSpikeRoom = 2.0f;
+constexpr int kNzone = 4096;
+float domain_max(const Member& mb, const Setup& k, float dref, float room) {
+  Span sp;
+  if (!search_span(mb, k, sp)) return 0.0f;
+  Best best[kKeep];
+  float big = rows_max(mb, k, dref, sp, best);
+  if (massive_current(mb, k) && big > 0.0f && !(room >= kSpikeRoom * big))
+    big = std::fmax(big, zone_max(mb, k, dref, sp, best, kNzone));
   return big;
 }
 
