@@ -438,8 +438,8 @@ float zone_max(const Member& mb, const Setup& k, float dref, const Span& sp,
 // With the lepton-mass current the cross section's single-precision lepton
 // angle holds the cosine at 0.999999 where it rounds above 1, so that
 // within 1 - cos ~ 1e-6 of the forward end scattered points lie on a
-// second surface, up to 1.3 times the smooth one for muons and 1.7 times
-// for taus; the bound must cover them too.  Unless ROOM (the bound to be
+// second surface, up to 1.5 times the smooth one for muons (near 97 GeV)
+// and 2.9 times for taus (near 197 GeV); the bound must cover them too.  Unless ROOM (the bound to be
 // checked) lies kSpikeRoom times above the maximum found, points of a
 // quasi-random sequence in W and ln d (1e-12 GeV^2 to 1 - cos = 1e-6) are
 // added: 4096 over the whole W range and 1024 within half a row of each
@@ -658,10 +658,9 @@ Estimate coarse_estimate(const Member& mb, const Setup& k, int g) {
 }
 
 // Fine cell C's estimates at kZoneSamples energies evenly spread over the
-// cell, both ends included: below, the rows and local searches; above,
-// the whole search (rows, local searches, forward zone), then the forward
-// zone within half a row of each peak, four times as dense, and a local
-// search from its best point; and the coarse cell's smooth maximum.
+// cell, both ends included: below, the smallest value on the rows and
+// local searches; above, the largest of the whole search (rows, local
+// searches, forward zone) and of the coarse cell's smooth maximum.
 Estimate fine_estimate(const Member& mb, const Setup& k, int c, const Estimate& coarse) {
   const CellEdges& ce = cell_edges();
   const float lo = ce.edge[c], ehi = ce.edge[c + 1];
