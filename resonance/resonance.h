@@ -263,6 +263,14 @@ float rsdtwmn(const int& ifam);
 // the grid and local search the bound's check uses (1e-39 cm^2/GeV^3).
 float rsdtmax(const int& ifam, const int& imode, const int& inlep, const float& e);
 
+// Above 20 GeV the check decides per energy cell of about 4 %: the upper
+// estimate of rsdtmax over the cell holding E that the bound is compared
+// with (1e-39 cm^2/GeV^3; computed at the first call for that cell, then
+// kept for the run); 0 where E lies in no cell (20 GeV and below, above
+// 3200 GeV), for a tau with the lepton-mass current, or where the family's
+// cross section has been replaced (the check then searches at E).
+float rsdtcel(const int& ifam, const int& imode, const int& inlep, const float& e);
+
 // Boost wrappers: neutrino of energy E along +z, target momentum PNUC (set
 // to 0 below 1e-5 GeV/c); the sampler runs in the nucleon rest frame and
 // PLEP, PMES, PBAR come back in the frame of PNUC (GeV/c).

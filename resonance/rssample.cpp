@@ -1,6 +1,7 @@
 // Kinematic samplers of the resonance events: W and q^2 by rejection
 // against the channel's differential cross section in the rest frame of the
 // struck nucleon, then the decay angles and the lepton azimuth.
+#include <algorithm>
 #include <cmath>
 
 #include "core/base/random.h"
@@ -65,7 +66,8 @@ constexpr Member kPhotonM{Family::Photon, 0.9401f, 1.5178239f, 6.0712957f, 1.232
 
 // Kinematics of one call that every trial uses.
 struct Setup {
-  int imode, iflag, iorg;
+  int imode, inlep, iflag, iorg;
+  bool cc;
   float e, m, m2, estar, s;
 };
 
@@ -162,9 +164,10 @@ float open_range_max(const Member& mb, const Setup& k) {
 Setup make_setup(const Member& mb, int imode, int inlep, float e) {
   Setup k;
   k.imode = imode;
+  k.inlep = inlep;
   k.iflag = imode > 10 ? imode - 10 : imode;
-  const bool cc = mb.fam == Family::Pion ? k.iflag <= 3 : k.iflag == 1;
-  k.m = cc ? rslepmass(inlep) : 0.0f;
+  k.cc = mb.fam == Family::Pion ? k.iflag <= 3 : k.iflag == 1;
+  k.m = k.cc ? rslepmass(inlep) : 0.0f;
   k.m2 = k.m * k.m;
   k.e = e;
   k.estar = std::sqrt(e * e * kM2 / (k2M * e + kM2));
@@ -266,55 +269,92 @@ float trial_value(const Member& mb, const Setup& k, float dref, float q2, float 
   return sig * length_weight(dref, q2f, q2b);
 }
 
-// Largest trial value over the sampled domain.  A grid of W rows, each in
-// the distance d = q2f(W) - q^2 from the forward end of the q^2 range
-// (uniform, and geometric from 1e-7 GeV^2, as at high energy the peak lies
-// within a few GeV^2 of the forward end); then, from the best point of each
-// of the three best rows that are local maxima in W, a local grid in W and
-// ln(d + 1e-9) that moves to its best point and halves its widths.  Near
-// the forward end the trial's lepton-angle test rejects scattered points
-// (single-precision rounding), so the local grid takes the best of 25
-// points, at first over two decades in d, rather than following single
-// steps.
-//
-// With the lepton-mass current the cross section's single-precision lepton
-// angle holds the cosine at 0.999999 where it rounds above 1, so that
-// within 1 - cos ~ 1e-6 of the forward end scattered points lie on a
-// second surface, up to 1.3 times the smooth one for muons and 1.7 times
-// for taus; the bound must cover them too.  Unless ROOM (the bound to be
-// checked) lies kSpikeRoom times above the maximum found, points of a
-// quasi-random sequence in W and ln d (1e-12 GeV^2 to 1 - cos = 1e-6) are
-// added: 4096 over the whole W range and 1024 within half a row of each
-// peak.  (A dense random probe then finds no value 0.1 % above the result
-// for muons, 14 % for taus.)  Values that are not numbers are skipped.  No
-// random numbers.
-constexpr float kSpikeRoom = 2.0f;
-float domain_max(const Member& mb, const Setup& k, float dref, float room) {
+// A point of the search: the trial value V at (W, D), D = q2f(W) - q^2 the
+// distance from the forward end of the q^2 range at W (GeV^2).
+struct Best {
+  float v, w, d;
+};
+
+// What the search covers at one energy: W from the lowest to WLAST (the
+// top of the range is not drawn), rows DW apart.
+struct Span {
+  float wspan, wlast, dw;
+};
+constexpr int kNw = 16, kKeep = 3;
+
+// False when no W above the lowest can be reached.
+bool search_span(const Member& mb, const Setup& k, Span& sp) {
   const float wtop = std::fmin(kWmax, float(std::sqrt(double(k.s)) - double(k.m)));
-  if (!(wtop > mb.wmin)) return 0.0f;
-  constexpr int kNw = 16, kNu = 12, kPerDecade = 6, kLevels = 12, kNzone = 4096;
-  constexpr float kDgeo = 1e-7f, kDlog = 1e-9f, kDzone = 1e-12f; // GeV^2
-  const bool massive = mb.fam == Family::Pion && k.iorg == 0 && k.m > 0.0f;
-  const float wspan = wtop - mb.wmin;
-  const float wlast = mb.wmin + wspan * 0.9999f; // the top of the range is not drawn
-  // Value at (W, d); d beyond the range gives 0.
-  const auto value = [&](float w, float d) {
-    if (!(w >= mb.wmin && w <= wlast)) return 0.0f;
-    const float w2 = w * w;
-    float q2f, q2b;
-    if (!q2_range(k, w2, 4.0f * w2, q2f, q2b)) return 0.0f;
-    const float v = trial_value(mb, k, dref, q2f - d, w);
-    return std::isnan(v) ? 0.0f : v;
-  };
-  struct Best {
-    float v, w, d;
-  };
+  if (!(wtop > mb.wmin)) return false;
+  sp.wspan = wtop - mb.wmin;
+  sp.wlast = mb.wmin + sp.wspan * 0.9999f;
+  sp.dw = sp.wspan / float(kNw);
+  return true;
+}
+
+// Trial value at (W, d); 0 outside the searched W range and beyond the q^2
+// range, and where it is not a number.
+float value_at(const Member& mb, const Setup& k, float dref, float wlast, float w, float d) {
+  if (!(w >= mb.wmin && w <= wlast)) return 0.0f;
+  const float w2 = w * w;
+  float q2f, q2b;
+  if (!q2_range(k, w2, 4.0f * w2, q2f, q2b)) return 0.0f;
+  const float v = trial_value(mb, k, dref, q2f - d, w);
+  return std::isnan(v) ? 0.0f : v;
+}
+
+// The lepton-mass current, whose single-precision lepton angle leaves
+// scattered values near the forward end (see domain_max).
+bool massive_current(const Member& mb, const Setup& k) {
+  return mb.fam == Family::Pion && k.iorg == 0 && k.m > 0.0f;
+}
+
+// Local search from B: a grid of 5 x 5 points in W and ln(d + kDlog)
+// (half-widths HW and HS, ln(d + kDlog) within [ln kDlog, STOP]) that
+// moves to its best point and halves its widths, kLevels times; B takes
+// the best point found.
+constexpr int kLevels = 12;
+constexpr float kDlog = 1e-9f; // GeV^2
+void local_search(const Member& mb, const Setup& k, float dref, const Span& sp, float hw, float hs,
+                  float stop, Best& b) {
+  const float slo = std::log(kDlog);
+  float w = b.w, sd = std::log(b.d + kDlog);
+  for (int lev = 0; lev < kLevels; ++lev) {
+    float bw = w, bs = sd;
+    for (int i = -2; i <= 2; ++i) {
+      for (int j = -2; j <= 2; ++j) {
+        if (i == 0 && j == 0) continue;
+        const float wi = w + 0.5f * float(i) * hw;
+        const float sj = std::fmin(stop, std::fmax(slo, sd + 0.5f * float(j) * hs));
+        const float vij =
+            value_at(mb, k, dref, sp.wlast, wi, std::fmax(0.0f, std::exp(sj) - kDlog));
+        if (vij > b.v) {
+          b.v = vij;
+          bw = wi;
+          bs = sj;
+        }
+      }
+    }
+    w = bw;
+    sd = bs;
+    hw *= 0.5f;
+    hs *= 0.5f;
+  }
+  b.w = w;
+  b.d = std::fmax(0.0f, std::exp(sd) - kDlog);
+}
+
+// Largest trial value on the rows and by the local searches of domain_max;
+// BEST the peaks the local searches ended at (V 0: none).
+float rows_max(const Member& mb, const Setup& k, float dref, const Span& sp, Best (&best)[kKeep]) {
+  constexpr int kNu = 12, kPerDecade = 6;
+  constexpr float kDgeo = 1e-7f; // GeV^2
+  const auto value = [&](float w, float d) { return value_at(mb, k, dref, sp.wlast, w, d); };
   Best rows[kNw + 1] = {};
-  const float dw = wspan / float(kNw);
   const float ratio = std::pow(10.0f, 1.0f / float(kPerDecade));
   float dtop = 0.0f; // longest q^2 range
   for (int i = 0; i <= kNw; ++i) {
-    const float w = i == kNw ? wlast : mb.wmin + wspan * float(i) / float(kNw);
+    const float w = i == kNw ? sp.wlast : mb.wmin + sp.wspan * float(i) / float(kNw);
     Best& row = rows[i];
     row = {0.0f, w, 0.0f};
     const float w2 = w * w;
@@ -330,8 +370,7 @@ float domain_max(const Member& mb, const Setup& k, float dref, float room) {
     for (float d = kDgeo; d < len; d *= ratio) at(d);
   }
   // The three best rows that are local maxima in W.
-  constexpr int kKeep = 3;
-  Best best[kKeep] = {};
+  for (Best& b : best) b = {};
   for (int i = 0; i <= kNw; ++i) {
     const Best& r = rows[i];
     if ((i > 0 && rows[i - 1].v > r.v) || (i < kNw && rows[i + 1].v > r.v)) continue;
@@ -344,51 +383,78 @@ float domain_max(const Member& mb, const Setup& k, float dref, float room) {
     best[n] = r;
   }
   float big = best[0].v;
-  const float slo = std::log(kDlog), stop = std::log(dtop + kDlog);
+  const float stop = std::log(dtop + kDlog);
   for (Best& b : best) {
     if (!(b.v > 0.0f)) continue;
-    float w = b.w, sd = std::log(b.d + kDlog), hw = dw, hs = 2.0f * std::log(10.0f);
-    for (int lev = 0; lev < kLevels; ++lev) {
-      float bw = w, bs = sd;
-      for (int i = -2; i <= 2; ++i) {
-        for (int j = -2; j <= 2; ++j) {
-          if (i == 0 && j == 0) continue;
-          const float wi = w + 0.5f * float(i) * hw;
-          const float sj = std::fmin(stop, std::fmax(slo, sd + 0.5f * float(j) * hs));
-          const float vij = value(wi, std::fmax(0.0f, std::exp(sj) - kDlog));
-          if (vij > b.v) {
-            b.v = vij;
-            bw = wi;
-            bs = sj;
-          }
-        }
-      }
-      w = bw;
-      sd = bs;
-      hw *= 0.5f;
-      hs *= 0.5f;
-    }
-    b.w = w;
+    local_search(mb, k, dref, sp, sp.dw, 2.0f * std::log(10.0f), stop, b);
     big = std::fmax(big, b.v);
   }
-  if (massive && big > 0.0f && !(room >= kSpikeRoom * big)) {
-    const float lz0 = std::log(kDzone), lz1 = std::log(2e-6f * k.e * k.e); // d = 2 E pl (1 - cos)
-    // N points of the R2 sequence (generalised golden ratio) in W from W0
-    // over WS and in ln d over the zone.
-    const auto zone = [&](float w0, float ws, int n) {
-      double x = 0.5, y = 0.5;
-      for (int i = 0; i < n; ++i) {
-        x += 0.7548776662466927;
-        y += 0.5698402909980532;
-        x -= std::floor(x);
-        y -= std::floor(y);
-        big = std::fmax(big, value(w0 + ws * float(x), std::exp(lz0 + (lz1 - lz0) * float(y))));
-      }
-    };
-    zone(mb.wmin, wspan, kNzone);
-    for (const Best& b : best)
-      if (b.v > 0.0f) zone(b.w - 0.5f * dw, dw, kNzone / 4);
-  }
+  return big;
+}
+
+// The forward zone of the lepton-mass current: ln d from 1e-12 GeV^2 to
+// 1 - cos = 1e-6 at energy E (d = 2 E pl (1 - cos)).
+constexpr float kDzone = 1e-12f; // GeV^2
+float zone_top(float e) { return std::log(2e-6f * e * e); }
+
+// Largest trial value on the quasi-random points that domain_max adds in
+// the forward zone: the R2 sequence (generalised golden ratio) in W and
+// ln d, NZONE points over the whole W range and NZONE/4 within half a row
+// of each peak.
+float zone_max(const Member& mb, const Setup& k, float dref, const Span& sp,
+               const Best (&best)[kKeep], int nzone, bool whole, Best* at = nullptr) {
+  const float lz0 = std::log(kDzone), lz1 = zone_top(k.e);
+  float big = 0.0f;
+  const auto zone = [&](float w0, float ws, int n) {
+    double x = 0.5, y = 0.5;
+    for (int i = 0; i < n; ++i) {
+      x += 0.7548776662466927;
+      y += 0.5698402909980532;
+      x -= std::floor(x);
+      y -= std::floor(y);
+      const float w = w0 + ws * float(x), d = std::exp(lz0 + (lz1 - lz0) * float(y));
+      const float v = value_at(mb, k, dref, sp.wlast, w, d);
+      if (at != nullptr && v > big) *at = {v, w, d};
+      big = std::fmax(big, v);
+    }
+  };
+  if (whole) zone(mb.wmin, sp.wspan, nzone);
+  for (const Best& b : best)
+    if (b.v > 0.0f) zone(b.w - 0.5f * sp.dw, sp.dw, nzone / 4);
+  return big;
+}
+
+// Largest trial value over the sampled domain.  A grid of W rows, each in
+// the distance d = q2f(W) - q^2 from the forward end of the q^2 range
+// (uniform, and geometric from 1e-7 GeV^2, as at high energy the peak lies
+// within a few GeV^2 of the forward end); then, from the best point of each
+// of the three best rows that are local maxima in W, a local grid in W and
+// ln(d + 1e-9) that moves to its best point and halves its widths.  Near
+// the forward end the trial's lepton-angle test rejects scattered points
+// (single-precision rounding), so the local grid takes the best of 25
+// points, at first over two decades in d, rather than following single
+// steps.
+//
+// With the lepton-mass current the cross section's single-precision lepton
+// angle holds the cosine at 0.999999 where it rounds above 1, so that
+// within 1 - cos ~ 1e-6 of the forward end scattered points lie on a
+// second surface, up to 1.5 times the smooth one for muons (near 97 GeV)
+// and 2.9 times for taus (near 197 GeV); the bound must cover them too.  Unless ROOM (the bound to be
+// checked) lies kSpikeRoom times above the maximum found, points of a
+// quasi-random sequence in W and ln d (1e-12 GeV^2 to 1 - cos = 1e-6) are
+// added: 4096 over the whole W range and 1024 within half a row of each
+// peak.  (A dense random probe then finds no value 0.1 % above the result
+// for muons, 14 % for taus.)  Values that are not numbers are skipped.  No
+// random numbers.
+constexpr float kSpikeRoom = 2.0f;
+constexpr int kNzone = 4096;
+float domain_max(const Member& mb, const Setup& k, float dref, float room) {
+  Span sp;
+  if (!search_span(mb, k, sp)) return 0.0f;
+  Best best[kKeep];
+  float big = rows_max(mb, k, dref, sp, best);
+  if (massive_current(mb, k) && big > 0.0f && !(room >= kSpikeRoom * big))
+    big = std::fmax(big, zone_max(mb, k, dref, sp, best, kNzone, true));
   return big;
 }
 
@@ -407,25 +473,252 @@ float domain_max(const Member& mb, const Setup& k, float dref, float room) {
 // window is searched over WINDOW above the opening, 4 times its measured
 // width (a search in steps of 0.25 MeV from the lowest W's threshold to
 // 300 MeV above the opening).
+constexpr float kSearchFrom = 20.0f; // GeV
 bool search_needed(const Member& mb, const Setup& k) {
-  constexpr float kSearchFrom = 20.0f;
   if (k.e > kSearchFrom) return true;
   const float wm = mb.wrange + k.m;
   const float eopen = (wm * wm - kM2) / k2M;
   return k.e >= eopen - 0.001f && k.e <= eopen + mb.window;
 }
 
+// ---- Energy cells above kSearchFrom ----------------------------------------
+//
+// Above 20 GeV every event has its own rest-frame energy (Fermi motion), so
+// a search per event would cost more than the event.  The energy axis is
+// cut into cells, geometric in three segments whose ends are edges (the
+// pion family's current changes above 100 GeV for muons and above 200 GeV
+// for taus, so no cell straddles a change): fine cells of 4.1 % below
+// 100 GeV and 4.4 % above (cell c holds the energies in (edge[c],
+// edge[c + 1]]) and coarse cells of kGroup fine ones.  At the first event
+// of a run that needs it, a cell of a channel and flavour gets a lower and
+// an upper estimate of the largest trial value the search finds in the
+// cell.  The event keeps the scan's bound where that lies at or above the
+// upper estimate, and takes kRaiseMargin times the upper estimate where it
+// lies below the lower one; only in between is the domain searched at the
+// event's energy.  So the bound is kept or raised as by the search at E,
+// and a raised bound depends on the cell alone.  No random numbers.
+//
+// Where the current is massless the largest value rises slowly and
+// monotonically with E (a search at every channel and flavour of the four
+// families in steps of 0.1 % from 20 to 2000 GeV: never above the larger
+// of the two ends of its cell; the search itself misses the peak by up to
+// 1.2 % at some energies): the coarse cell's estimates are the smaller
+// value at its two ends over kCellSlack and the larger times kCellSlack,
+// on the rows and local searches.
+//
+// With the lepton-mass current (pion family: muons up to 100 GeV, taus up
+// to 200 GeV) the scattered values near the forward end come and go with
+// the single-precision rounding from one energy to the next, in bands of
+// one to several per cent of E, on a surface that rises with E (muons 1.5
+// times the smooth maximum near 97 GeV, taus up to 2.9 times near
+// 197 GeV).  Where the scan's bound lies kSpikeRoom times above the coarse
+// upper estimate, the search at the event's energy would not look at them
+// and keeps the scan's bound: so does the cell.  Elsewhere, for muons, the
+// fine cell's upper estimate is kCellSlackZone times the largest result of
+// the whole search (rows, local searches and forward zone) at kZoneSamples
+// energies evenly spread over the cell, both ends included, its lower one
+// the smallest on the rows over kCellSlack (a search at 33 energies in
+// every cell of every muon channel: at most 0.96 of the upper estimate,
+// which lies up to 1.57 times above the search at E where no band is
+// met); for taus the domain is searched at the event's energy.
+constexpr int kSegCells[3] = {40, 16, 64};                            // fine cells per segment
+constexpr float kSegEnds[4] = {kSearchFrom, 100.0f, 200.0f, 3200.0f}; // GeV
+constexpr int kCells = kSegCells[0] + kSegCells[1] + kSegCells[2];
+constexpr int kGroup = 4, kCoarse = kCells / kGroup;
+static_assert(kSegCells[0] % kGroup == 0 && kSegCells[1] % kGroup == 0 &&
+              kSegCells[2] % kGroup == 0);
+constexpr float kCellSlack = 1.02f, kCellSlackZone = 1.05f;
+constexpr int kZoneSamples = 9;
+constexpr float kTauFrom = 1.0f; // GeV: lepton masses above have no fine cells
+
+struct CellEdges {
+  float edge[kCells + 1];
+};
+const CellEdges& cell_edges() {
+  static const CellEdges ce = [] {
+    CellEdges t;
+    int n = 0;
+    t.edge[0] = kSegEnds[0];
+    for (int g = 0; g < 3; ++g) {
+      const double lo = kSegEnds[g], hi = kSegEnds[g + 1];
+      for (int i = 1; i <= kSegCells[g]; ++i)
+        t.edge[++n] = i == kSegCells[g] ? kSegEnds[g + 1]
+                                        : float(lo * std::pow(hi / lo, double(i) / kSegCells[g]));
+    }
+    return t;
+  }();
+  return ce;
+}
+
+// Fine cell of energy E, -1 outside the cells.
+int cell_of(float e) {
+  const CellEdges& ce = cell_edges();
+  const int c = int(std::lower_bound(ce.edge, ce.edge + kCells + 1, e) - ce.edge) - 1;
+  return c >= 0 && c < kCells ? c : -1;
+}
+
+// Channels and flavours whose cells are kept: the channels 1.., 11.. of
+// each family, and for a charged current the lepton flavour (0 a code
+// without a lepton mass, 1 to 3 electron, muon, tau); a neutral current
+// has one flavour.  -1 for a channel outside the family.
+constexpr int kChanPion = 14, kChanOther = 6;
+constexpr int kCombos = (kChanPion + 3 * kChanOther) * 4;
+int combo_of(const Member& mb, const Setup& k) {
+  const int n = mb.fam == Family::Pion ? kChanPion / 2 : kChanOther / 2;
+  int c;
+  if (k.imode >= 1 && k.imode <= n) c = k.imode - 1;
+  else if (k.imode >= 11 && k.imode <= 10 + n) c = n + k.imode - 11;
+  else return -1;
+  switch (mb.fam) {
+  case Family::Pion:
+    break;
+  case Family::Eta:
+    c += kChanPion;
+    break;
+  case Family::Kaon:
+    c += kChanPion + kChanOther;
+    break;
+  case Family::Photon:
+    c += kChanPion + 2 * kChanOther;
+    break;
+  }
+  int f = 0;
+  if (k.cc) {
+    switch (k.inlep < 0 ? -k.inlep : k.inlep) {
+    case 12:
+      f = 1;
+      break;
+    case 14:
+      f = 2;
+      break;
+    case 16:
+      f = 3;
+      break;
+    default:
+      break;
+    }
+  }
+  return 4 * c + f;
+}
+
+// Lower and upper estimates of the largest trial value over a cell.
+struct Estimate {
+  float lo, hi;
+};
+
+// The estimates of one thread (negative: not yet computed), filled at
+// first use: fixed storage, no allocation.
+struct CellStore {
+  Estimate coarse[kCombos][kCoarse];
+  Estimate fine[kCombos][kCells];
+  CellStore() {
+    for (auto& row : coarse)
+      for (Estimate& v : row) v = {-1.0f, -1.0f};
+    for (auto& row : fine)
+      for (Estimate& v : row) v = {-1.0f, -1.0f};
+  }
+};
+CellStore& cell_store() {
+  thread_local CellStore st;
+  return st;
+}
+
+// The estimates hold for the family's own cross section; a test that
+// replaces it gets the search at every call.
+bool real_cross_section(const Member& mb) {
+  switch (mb.fam) {
+  case Family::Pion:
+    return rsseam.dcrs == rsdcrs;
+  case Family::Eta:
+    return rsseam.dcrse == rsdcrse;
+  case Family::Kaon:
+    return rsseam.dcrsk == rsdcrsk;
+  case Family::Photon:
+    return rsseam.dcrsg == rsdcrsg;
+  }
+  return false;
+}
+
+// Coarse cell G's estimates: the rows and local searches at its two ends.
+Estimate coarse_estimate(const Member& mb, const Setup& k, int g) {
+  const CellEdges& ce = cell_edges();
+  const float ehi = ce.edge[kGroup * (g + 1)];
+  const float elo = std::nextafter(ce.edge[kGroup * g], ehi); // the cell's lowest energy
+  float big = 0.0f, low = INFINITY;
+  Best best[kKeep] = {};
+  for (const float e : {elo, ehi}) {
+    const Setup ke = make_setup(mb, k.imode, k.inlep, e);
+    Span sp;
+    const float v =
+        search_span(mb, ke, sp) ? rows_max(mb, ke, length_ref(mb, ke), sp, best) : 0.0f;
+    big = std::fmax(big, v);
+    low = std::fmin(low, v);
+  }
+  return {low / kCellSlack, kCellSlack * big};
+}
+
+// Fine cell C's estimates at kZoneSamples energies evenly spread over the
+// cell, both ends included: below, the smallest value on the rows and
+// local searches; above, the largest of the whole search (rows, local
+// searches, forward zone) and of the coarse cell's smooth maximum.
+Estimate fine_estimate(const Member& mb, const Setup& k, int c, const Estimate& coarse) {
+  const CellEdges& ce = cell_edges();
+  const float lo = ce.edge[c], ehi = ce.edge[c + 1];
+  float big = coarse.hi / kCellSlack, low = INFINITY;
+  for (int i = 0; i < kZoneSamples; ++i) {
+    const float e = i == 0 ? std::nextafter(lo, ehi)
+                    : i == kZoneSamples - 1
+                        ? ehi
+                        : float(lo + (double(ehi) - lo) * i / (kZoneSamples - 1));
+    const Setup ke = make_setup(mb, k.imode, k.inlep, e);
+    Span sp;
+    if (!search_span(mb, ke, sp)) continue;
+    const float dref = length_ref(mb, ke);
+    Best best[kKeep];
+    const float rows = rows_max(mb, ke, dref, sp, best);
+    const float zone = zone_max(mb, ke, dref, sp, best, kNzone, true);
+    big = std::fmax(big, std::fmax(rows, zone));
+    low = std::fmin(low, rows);
+  }
+  return {low / kCellSlack, kCellSlackZone * big};
+}
+
+// The estimates that the scan's bound SIGMAX at K's energy is compared
+// with, when that energy lies in a cell; with FULL the fine cell's
+// estimates with the lepton-mass current whatever SIGMAX.
+bool cell_max(const Member& mb, const Setup& k, float sigmax, bool full, Estimate& est) {
+  if (!(k.e > kSearchFrom) || !real_cross_section(mb)) return false;
+  const int c = cell_of(k.e), j = combo_of(mb, k);
+  if (c < 0 || j < 0) return false;
+  CellStore& st = cell_store();
+  Estimate& coarse = st.coarse[j][c / kGroup];
+  if (coarse.hi < 0.0f) coarse = coarse_estimate(mb, k, c / kGroup);
+  est = coarse;
+  if (!massive_current(mb, k) || (!full && sigmax >= kSpikeRoom * coarse.hi)) return true;
+  if (k.m > kTauFrom) return false;
+  Estimate& fine = st.fine[j][c];
+  if (fine.hi < 0.0f) fine = fine_estimate(mb, k, c, coarse);
+  est = fine;
+  return true;
+}
+
 // Margin of a bound raised to the largest trial value.
 constexpr float kRaiseMargin = 1.2f;
 
 // The bound a call uses: the scan's, or, where that lies below the largest
-// trial value over the domain, that value times the margin.
+// trial value over the domain, that value times the margin.  Above 20 GeV
+// the cell decides where the scan's bound lies outside its estimates, and
+// the search at E between them; a raised bound is the margin times the
+// cell's upper estimate (or the value found at E, if larger).
 float call_bound(const Member& mb, const Setup& k, float dref) {
   float sigmax = scan_bound(mb, k);
-  if (search_needed(mb, k)) {
-    const float big = domain_max(mb, k, dref, sigmax);
-    if (sigmax < big) sigmax = kRaiseMargin * big;
-  }
+  if (!search_needed(mb, k)) return sigmax;
+  Estimate est;
+  const bool cell = cell_max(mb, k, sigmax, false, est);
+  if (cell && sigmax >= est.hi) return sigmax;
+  if (cell && !(sigmax >= est.lo)) return kRaiseMargin * est.hi;
+  const float big = domain_max(mb, k, dref, sigmax);
+  if (sigmax < big) sigmax = kRaiseMargin * (cell ? std::fmax(est.hi, big) : big);
   return sigmax;
 }
 
@@ -547,6 +840,15 @@ float rsdtmax(const int& ifam, const int& imode, const int& inlep, const float& 
   const Setup k = make_setup(*mb, imode, inlep, e);
   if (closed_range(*mb, k)) return 0.0f;
   return domain_max(*mb, k, length_ref(*mb, k), 0.0f);
+}
+
+float rsdtcel(const int& ifam, const int& imode, const int& inlep, const float& e) {
+  const Member* mb = member_of(ifam);
+  if (mb == nullptr) return 0.0f;
+  const Setup k = make_setup(*mb, imode, inlep, e);
+  if (closed_range(*mb, k)) return 0.0f;
+  Estimate est;
+  return cell_max(*mb, k, 0.0f, true, est) ? est.hi : 0.0f;
 }
 
 namespace {

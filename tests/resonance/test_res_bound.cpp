@@ -111,8 +111,94 @@ TEST(ResBound, RaisedWhereTheScanLiesBelowTheFunction) {
     const float probe = probe_max(c.ifam, c.imode, c.inlep, c.e, kProbe);
     EXPECT_LT(scan, probe) << "the scan's bound holds here: not a case of the mend";
     EXPECT_GE(1.01f * top, probe) << "the search of the maximum misses " << probe;
-    EXPECT_FLOAT_EQ(bound, 1.2f * top);
+    // Above 20 GeV the bound comes from the energy cell: its estimate
+    // covers the maximum at E.
+    const float cel = rsdtcel(c.ifam, c.imode, c.inlep, c.e);
+    if (c.e > 20.0f) {
+      EXPECT_GE(cel, top) << "the cell's estimate lies below the maximum";
+    }
+    EXPECT_FLOAT_EQ(bound, 1.2f * (c.e > 20.0f ? cel : top));
     EXPECT_GE(bound, probe);
+  }
+}
+
+// The per-event search a replaced cross section gets (the cells hold for
+// the family's own): copies of the real ones.
+void copy_dcrs(const int& a, const int& b, const int& c, const float& d, const float& e,
+               const float& q2, const float& w, float& s, float& s0) {
+  rsdcrs(a, b, c, d, e, q2, w, s, s0);
+}
+void copy_dcrse(const int& m, const float& e, const float& q2, const float& w, float& s,
+                float& s0) {
+  rsdcrse(m, e, q2, w, s, s0);
+}
+void copy_dcrsk(const int& m, const float& e, const float& q2, const float& w, float& s,
+                float& s0) {
+  rsdcrsk(m, e, q2, w, s, s0);
+}
+void copy_dcrsg(const int& m, const float& e, const float& q2, const float& w, float& s,
+                float& s0) {
+  rsdcrsg(m, e, q2, w, s, s0);
+}
+
+struct CellRange {
+  const char* name;
+  int ifam, imode, inlep;
+  float e0, e1; // GeV
+  int n;        // energies from e0 to e1
+  bool edge;    // the range holds both sides of the decision
+};
+
+// Above 20 GeV the bound is decided per energy cell, once per run: on
+// dense energies where the scan's bound first falls below the function
+// (and, for muons, where the scattered forward values are largest, near
+// 97 GeV), the cell's estimate covers the largest trial value at each
+// energy, and the bound keeps or raises the scan's as the search at that
+// energy does (bit for bit where both keep).
+TEST(ResBound, CellsDecideAsTheSearchAtEachEnergy) {
+  const CellRange ranges[] = {
+      {"pion CC p pi+ nu_mu (lepton-mass current)", kRsFamPion, 1, 14, 60.0f, 100.0f, 101, true},
+      {"pion CC n pi+ anti-nu_mu (lepton-mass current)", kRsFamPion, 13, -14, 94.0f, 100.0f, 16,
+       false},
+      {"pion NC p pi0", kRsFamPion, 4, 14, 60.0f, 80.0f, 41, true},
+      {"pion CC p pi+ nu_mu (massless current)", kRsFamPion, 1, 14, 100.5f, 130.0f, 21, false},
+      {"eta CC", kRsFamEta, 1, 14, 120.0f, 150.0f, 41, true},
+      {"kaon NC", kRsFamKaon, 2, 14, 560.0f, 620.0f, 31, true},
+      {"photon NC", kRsFamPhoton, 2, 14, 60.0f, 80.0f, 41, true},
+  };
+  for (const CellRange& r : ranges) {
+    SCOPED_TRACE(r.name);
+    int kept = 0, raised = 0, extra = 0;
+    for (int i = 0; i < r.n; ++i) {
+      const float e = r.e0 + (r.e1 - r.e0) * float(i) / float(r.n - 1);
+      SCOPED_TRACE(testing::Message() << "E " << e);
+      const float scan = rsdtscn(r.ifam, r.imode, r.inlep, e);
+      const float top = rsdtmax(r.ifam, r.imode, r.inlep, e);
+      const float cel = rsdtcel(r.ifam, r.imode, r.inlep, e);
+      const float bound = rsdtbnd(r.ifam, r.imode, r.inlep, e);
+      rsseam.dcrs = copy_dcrs;
+      rsseam.dcrse = copy_dcrse;
+      rsseam.dcrsk = copy_dcrsk;
+      rsseam.dcrsg = copy_dcrsg;
+      const float exact = rsdtbnd(r.ifam, r.imode, r.inlep, e);
+      EXPECT_EQ(rsdtcel(r.ifam, r.imode, r.inlep, e), 0.0f) << "a cell for a replaced function";
+      rsseam_reset();
+      EXPECT_GE(cel, top) << "the cell's estimate lies below the maximum";
+      const bool keep = bits(bound) == bits(scan), keepx = bits(exact) == bits(scan);
+      if (keepx) {
+        ++kept;
+        extra += keep ? 0 : 1;
+      } else {
+        ++raised;
+        EXPECT_FALSE(keep) << "the scan's bound kept below the maximum " << top;
+        EXPECT_GE(bound, 1.2f * top);
+      }
+    }
+    EXPECT_LE(extra, 1) << "raised where the search at E keeps the scan's bound";
+    if (r.edge) {
+      EXPECT_GT(kept, 0);
+      EXPECT_GT(raised, 0);
+    }
   }
 }
 
