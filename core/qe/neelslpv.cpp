@@ -27,6 +27,14 @@ constexpr double kWeightMargin = 1.02; // of the bound of the momentum weight
 // Largest corner value of the acceptance that keeps the weight's bound:
 // inside the cells the acceptance was found up to 2e-6 above it.
 constexpr double kAcceptanceLimit = 1.0 - 1e-4;
+// Up to a rest-frame energy of 10 GeV the envelope scan lies at most 1.4 %
+// below the largest dsigma/dQ^2 (1.34 % for the muon antineutrino just
+// below 10 GeV, at every single-precision energy from 9 to 10 GeV; less
+// for the other flavours), within the margin of the weight's bound: no
+// corner there reaches the limit, and its peak is not searched.
+constexpr float kPeakFrom = 10.0f;           // GeV
+constexpr double kShortfallBelow = 1.014;    // peak / scan below kPeakFrom
+static_assert(kShortfallBelow / kWeightMargin < kAcceptanceLimit);
 
 float fsqrt(float x) { return static_cast<float>(std::sqrt(static_cast<double>(x))); }
 
@@ -322,9 +330,10 @@ float corner_energy(float e, float min, float pfmax, int r, int k, float& p) {
 // first Q^2 points count as physical turns on rounding), W can fall short
 // of that near the corner.  So the acceptance's largest value over the
 // corners, Q2max peak / (sigma W) with D = p^2 sigma there, is worked out
-// at every build; where it reaches 1 (kAcceptanceLimit), W is raised to
-// that value times the margin kEnvelopeMargin.  Elsewhere W is the scan's
-// exactly.
+// at every build (at most Q2max B / (sigma W) kShortfallBelow below
+// kPeakFrom, where Q2max B / (sigma W) <= 1 / kWeightMargin); where it
+// reaches 1 (kAcceptanceLimit), W is raised to that value times the margin
+// kEnvelopeMargin.  Elsewhere W is the scan's exactly.
 void momentum_bound(MomentumMap& m, float e, int ipar, float min, float mlep, float pfmax) {
   double box[7][7] = {};
   double sig[7][7] = {};
@@ -364,8 +373,10 @@ void momentum_bound(MomentumMap& m, float e, int ipar, float min, float mlep, fl
     for (int r = 1; r <= 5; ++r) {
       for (int k = 1; k <= 6; ++k) {
         if (!(sig[r][k] > 0.0) || !(box[r][k] > 0.0)) continue;
-        const double peak = dsigma_peak(estar[r][k], ipar, q2top[r][k]);
-        top = std::max(top, q2top[r][k] * peak / (sig[r][k] * w));
+        const double at = estar[r][k] > kPeakFrom
+                              ? q2top[r][k] * dsigma_peak(estar[r][k], ipar, q2top[r][k])
+                              : box[r][k] * kShortfallBelow;
+        top = std::max(top, at / (sig[r][k] * w));
       }
     }
   }

@@ -220,9 +220,10 @@ float momentum_map_density(float p, float c);
 
 // The largest acceptance dsigma/dQ^2 p^2 Q2max / (D W) over the map's
 // corners with W taken from the scan's envelope (dsigma/dQ^2 at its
-// dsigma_peak), and whether W was raised for this build because that
-// exceeded 1 (W is then kEnvelopeMargin times that value times the scan's
-// W).
+// dsigma_peak; at corners whose rest-frame energy is at most 10 GeV, an
+// upper bound 1.4 % above the scan's envelope), and whether W was raised
+// for this build because that reached 1 (W is then kEnvelopeMargin times
+// that value times the scan's W).
 double momentum_acceptance_top();
 bool momentum_bound_raised();
 

@@ -134,14 +134,18 @@ TEST(QeEnvelope, PeakAboveEveryValueAndEnvelopeTheScan) {
 // W.  The acceptance's largest value over the sphere with W from the
 // scan's envelope, against the value the build found at the map's corners
 // (momentum_acceptance_top): a dense probe of the sphere finds nothing
-// above it and comes within 0.2 % of it near the top corner.  Where it
-// reaches 1 (the top corner's scan misses the peak: here 20, 55, 160 and
-// 200 GeV), W is 1.2 times that value times the scan's W; elsewhere
-// (1, 10, 30, 100 GeV) it is the scan's.
+// above it, and comes within 0.2 % of it near the top corner where the
+// build searched the peak there (above 10 GeV) or where the scan falls
+// short by nearly the 1.4 % the build allows for below 10 GeV (the
+// antineutrino at 7.88 GeV, top corner at 9.9993 GeV).  Where it reaches 1
+// (the top corner's scan misses the peak: here 20, 55, 160 and 200 GeV), W
+// is 1.2 times that value times the scan's W; elsewhere (1, 7.88, 10, 30,
+// 100 GeV) it is the scan's.
 struct Build {
   int ipar;
   float e, pf;
   bool raised;
+  bool tight = true; // the probe comes within 0.2 % of the build's value
 };
 void PrintTo(const Build& b, std::ostream* os) {
   *os << "ipar " << b.ipar << " E " << b.e << " pfmax " << b.pf;
@@ -181,14 +185,24 @@ TEST_P(MomentumBound, RaisedWhereTheAcceptanceReachesOne) {
     best = std::max(best, probe_max(es, b.ipar, hi, 40) * pa * pa * hi / (d * wscan));
   }
   EXPECT_LE(best, top * (1.0 + 1e-5));
-  EXPECT_GE(best, top * 0.998);
+  if (b.tight) {
+    EXPECT_GE(best, top * 0.998);
+  }
+  // Up to 10 GeV the build takes 1.014 times the scan's value for the peak
+  // at a corner (1.0134 at most there, just below 10 GeV for the muon
+  // antineutrino): never 1 with the margin of 1.02.
+  const float corner[3] = {-b.pf, 0.0f, 0.0f};
+  if (qe_detail::restframe_energy(b.e, corner, m.min) <= 10.0f) {
+    EXPECT_LE(top, 1.014 / 1.02 + 1e-9);
+  }
   if (raised) {
     EXPECT_NEAR(best * wscan / w, 1.0 / 1.2, 0.002);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(, MomentumBound,
-                         ::testing::Values(Build{14, 1.0f, 0.225f, false},
+                         ::testing::Values(Build{14, 1.0f, 0.225f, false, false},
+                                           Build{-14, 7.8845f, 0.225f, false},
                                            Build{14, 10.0f, 0.225f, false},
                                            Build{14, 30.0f, 0.225f, false},
                                            Build{-14, 100.0f, 0.225f, false},
