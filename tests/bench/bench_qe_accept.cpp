@@ -11,6 +11,8 @@
 //   bench_qe_accept short IPAR N                      peak / scan, E* <= 10 GeV
 //   bench_qe_accept shortall IPAR A B                 the same at every float in [A, B]
 //   bench_qe_accept cost IPAR PFMAX EMIN EMAX N       time per map build
+//   bench_qe_accept mean IPAR PFMAX E N               <Q^2> of N events
+//   bench_qe_accept shift IPAR PFMAX E NP [NQ]        <Q^2> by integration
 // (log-spaced energies in GeV, each step moved by a random fraction.)
 #include <algorithm>
 #include <chrono>
@@ -28,6 +30,7 @@
 #include "core/base/random.h"
 #include "core/base/records.h"
 #include "core/qe/qe.h"
+#include "deps/cern/ranlux.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -210,6 +213,119 @@ int cost(int ipar, float pfmax, double emin, double emax, int n) {
   return 0;
 }
 
+// Mean Q^2 (GeV^2) of N bound events at E on a sphere of PFMAX (a
+// Fermi-gas potential, the Pauli test on), with its error, and the share
+// of events whose nucleon moved against the neutrino (p > 0.6 pfmax,
+// cosine below -0.4).
+int mean(int ipar, float pfmax, float e, int n) {
+  float mn, mlep;
+  mcmassgv(ipar > 0 ? 2112 : 2212, mn);
+  mcmassgv(std::abs(ipar) - 1, mlep);
+  nenupr.pfsurf = nenupr.pfmax = pfmax;
+  nenupr.vnuini = -(static_cast<float>(std::sqrt(double(mn) * mn + double(pfmax) * pfmax)) - mn);
+  nenupr.vnufin = -0.0f;
+  veskcard.nepauflg = 0;
+  rluxgo(3, 4711, 0, 0);
+  const float dir[3] = {0.0f, 0.0f, 1.0f};
+  double s1 = 0.0, s2 = 0.0;
+  int ok = 0, top = 0, raised = 0;
+  for (int i = 0; i < n; ++i) {
+    int ierr;
+    neelsvcp(ipar, e, dir, ierr);
+    if (ierr != 0) continue;
+    raised += qe_detail::momentum_bound_raised();
+    const float* k = nework.pne[0];
+    const float* t = nework.pne[1];
+    const float* l = nework.pne[2];
+    const double ek = std::sqrt(double(k[0]) * k[0] + double(k[1]) * k[1] + double(k[2]) * k[2]);
+    const double l2 = double(l[0]) * l[0] + double(l[1]) * l[1] + double(l[2]) * l[2];
+    const double el = std::sqrt(l2 + double(mlep) * mlep);
+    const double kl = double(k[0]) * l[0] + double(k[1]) * l[1] + double(k[2]) * l[2];
+    const double pt = std::sqrt(double(t[0]) * t[0] + double(t[1]) * t[1] + double(t[2]) * t[2]);
+    const double kt = double(k[0]) * t[0] + double(k[1]) * t[1] + double(k[2]) * t[2];
+    const double c = pt > 0.0 ? kt / (ek * pt) : 1.0;
+    const double q2 = 2.0 * (ek * el - kl) - double(mlep) * mlep;
+    s1 += q2, s2 += q2 * q2, ++ok;
+    if (pt > 0.6 * pfmax && c < -0.4) ++top;
+  }
+  const double m = s1 / ok, err = std::sqrt((s2 / ok - m * m) / ok);
+  std::fprintf(g_out, "MEAN ipar %d pfmax %g E %g: %d events (%d with the bound raised), <Q^2> %.5f +- %.5f GeV^2, "
+                      "against the neutrino %.4f\n",
+               ipar, pfmax, e, ok, raised, m, err, double(top) / ok);
+  return 0;
+}
+
+// The same <Q^2> as the sampler gives it, by integration over its trials:
+// momentum from the map (density D), Q^2 uniform on [0, Q2max], accepted
+// with probability min(1, g), the laboratory solution and its cuts over
+// the azimuth; with the build's W and with the scan's W.  NP^2 momenta
+// (dense at the top of the sphere and against the neutrino), NQ values
+// of Q^2 (dense at small Q^2), 8 azimuths.
+int shift(int ipar, float pfmax, float e, int np, int nq) {
+  float mn, mout, mlep;
+  mcmassgv(ipar > 0 ? 2112 : 2212, mn);
+  mcmassgv(ipar > 0 ? 2212 : 2112, mout);
+  mcmassgv(std::abs(ipar) - 1, mlep);
+  nenupr.vnuini = -(static_cast<float>(std::sqrt(double(mn) * mn + double(pfmax) * pfmax)) - mn);
+  nenupr.vnufin = -0.0f;
+  veskcard.nepauflg = 0;
+  build(e, ipar, pfmax);
+  const bool raised = qe_detail::momentum_bound_raised();
+  const double top = qe_detail::momentum_acceptance_top();
+  const double w = qe_detail::momentum_weight_bound();
+  const double wscan = raised ? w / (qe_detail::kEnvelopeMargin * top) : w;
+  double n[2] = {0, 0}, q[2] = {0, 0}, against[2] = {0, 0};
+  for (int i = 0; i < np; ++i) {
+    const double ui = (i + 0.5) / np;
+    const float p = static_cast<float>(pfmax * (1.0 - (1.0 - ui) * (1.0 - ui)));
+    const double jp = 2.0 * (1.0 - ui) * pfmax;
+    for (int j = 0; j < np; ++j) {
+      const double uj = (j + 0.5) / np;
+      const float c = static_cast<float>(-1.0 + 2.0 * uj * uj);
+      const double jc = 4.0 * uj;
+      const float pf[3] = {p * c, std::fabs(c) == 1.0f ? 0.0f : p * std::sqrt(1.0f - c * c), 0.0f};
+      const float pfa = std::sqrt(pf[0] * pf[0] + pf[1] * pf[1]);
+      const float es = qe_detail::restframe_energy(e, pf, g_min);
+      if (qe_detail::below_bound_threshold(es, ipar)) continue;
+      const float q2max = fnq2max(es, ipar);
+      const double d = qe_detail::momentum_map_density(p, c);
+      if (!(q2max > 0.0f) || !(d > 0.0)) continue;
+      const double b = qe_detail::envelope_scan(es, ipar, q2max, false, g_mlep, g_min);
+      const double x = double(pfa) * pfa * q2max / d;
+      const double wpc = d * jp * jc;
+      const bool back = p > 0.6f * pfmax && c < -0.4f;
+      for (int k = 0; k < nq; ++k) {
+        const double t = (k + 0.5) / nq;
+        const float q2 = static_cast<float>(q2max * t * t * t);
+        const double sig = qe_detail::dsigma_quiet(es, ipar, q2);
+        if (!(sig > 0.0)) continue;
+        int pass = 0;
+        for (int f = 0; f < 8; ++f) {
+          qe_detail::LabSolution sol;
+          const float phi = 6.283f * (f + 0.5f) / 8.0f;
+          pass += qe_detail::lab_solve(e, pf, q2, phi, mlep, mn, mout, nenupr.vnuini, nenupr.vnufin, false,
+                                       sol) &&
+                  qe_detail::lab_cuts(sol, mlep, nenupr.pfsurf, true) == 0;
+        }
+        if (pass == 0) continue;
+        const double base = wpc * 3.0 * t * t * pass;
+        const double acc[2] = {std::min(1.0, sig * std::min(1.0 / b, x / wscan)),
+                               std::min(1.0, sig * std::min(1.0 / b, x / w))};
+        for (int v = 0; v < 2; ++v) {
+          n[v] += base * acc[v];
+          q[v] += base * acc[v] * q2;
+          if (back) against[v] += base * acc[v];
+        }
+      }
+    }
+  }
+  std::fprintf(g_out, "SHIFT ipar %d pfmax %g E %g (raised %d): <Q^2> with the scan's W %.6f, with the build's %.6f "
+                      "GeV^2 (%+.5f %%); against the neutrino %.5f, %.5f\n",
+               ipar, pfmax, e, raised ? 1 : 0, q[0] / n[0], q[1] / n[1], 100.0 * (q[1] / n[1] / (q[0] / n[0]) - 1.0),
+               against[0] / n[0], against[1] / n[1]);
+  return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -227,9 +343,15 @@ int main(int argc, char** argv) {
   if (mode == "shortall" && argc >= 5)
     return shortfall_all(ipar, std::strtof(argv[3], nullptr), std::strtof(argv[4], nullptr));
   if (mode == "short") return shortfall(ipar, std::atol(argv[3]));
-  if (argc < 7) return 2;
+  if (argc < 6) return 2;
   const float pf = std::strtof(argv[3], nullptr);
   const double e0 = std::atof(argv[4]), e1 = std::atof(argv[5]);
+  if (mode == "shift") {
+    nenupr.pfsurf = nenupr.pfmax = pf;
+    return shift(ipar, pf, static_cast<float>(e0), static_cast<int>(e1), argc > 6 ? std::atoi(argv[6]) : 400);
+  }
+  if (mode == "mean") return mean(ipar, pf, static_cast<float>(e0), std::atoi(argv[5]));
+  if (argc < 7) return 2;
   if (mode == "scan") return scan(ipar, pf, e0, e1, std::atoi(argv[6]));
   if (mode == "cost") return cost(ipar, pf, e0, e1, std::atoi(argv[6]));
   return 2;
