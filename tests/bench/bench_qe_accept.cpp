@@ -15,7 +15,7 @@
 //   bench_qe_accept shift IPAR PFMAX E NP [NQ]        <Q^2> by integration
 // (log-spaced energies in GeV, each step moved by a random fraction.)
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -202,12 +202,12 @@ int cost(int ipar, float pfmax, double emin, double emax, int n) {
   std::vector<float> es(n);
   for (float& e : es) e = static_cast<float>(emin * std::pow(emax / emin, u(gen)));
   int raised = 0;
-  const auto t0 = std::chrono::steady_clock::now();
+  const std::clock_t t0 = std::clock(); // processor time: the machine may be shared
   for (float e : es) {
     build(e, ipar, pfmax);
     raised += qe_detail::momentum_bound_raised();
   }
-  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double s = double(std::clock() - t0) / CLOCKS_PER_SEC;
   std::fprintf(g_out, "COST ipar %d pfmax %g E %g-%g: %d builds, %.2f us per build, %d raised\n", ipar, pfmax, emin,
               emax, n, 1e6 * s / n, raised);
   return 0;
@@ -229,6 +229,7 @@ int mean(int ipar, float pfmax, float e, int n) {
   const float dir[3] = {0.0f, 0.0f, 1.0f};
   double s1 = 0.0, s2 = 0.0;
   int ok = 0, top = 0, raised = 0;
+  const std::uint64_t draws0 = rlu_count();
   for (int i = 0; i < n; ++i) {
     int ierr;
     neelsvcp(ipar, e, dir, ierr);
@@ -250,8 +251,8 @@ int mean(int ipar, float pfmax, float e, int n) {
   }
   const double m = s1 / ok, err = std::sqrt((s2 / ok - m * m) / ok);
   std::fprintf(g_out, "MEAN ipar %d pfmax %g E %g: %d events (%d with the bound raised), <Q^2> %.5f +- %.5f GeV^2, "
-                      "against the neutrino %.4f\n",
-               ipar, pfmax, e, ok, raised, m, err, double(top) / ok);
+                      "against the neutrino %.4f, %.1f draws per event\n",
+               ipar, pfmax, e, ok, raised, m, err, double(top) / ok, double(rlu_count() - draws0) / n);
   return 0;
 }
 
