@@ -464,6 +464,14 @@ inline std::vector<Case> all_cases(long scale) {
     if (c.pf == 0.225f)
       for (float e : es) v.push_back(qe_weight(c.ipar, e, c.pf, 1.0));
   }
+  // Electron flavours, raised at these energies and kept at the others;
+  // a small sphere, where no build is raised (its corners' envelopes are
+  // nearly the same and one meets the peak), at its largest acceptances.
+  for (int ipar : {12, -12})
+    for (float e : {1.0f, 10.0f, 100.0f, ipar > 0 ? 170.55809f : 175.550507f})
+      v.push_back(qe_bound(ipar, e, 0.225f, 1.0));
+  v.push_back(qe_bound(14, 24.260441f, 0.01f, 1.0));
+  v.push_back(qe_bound(-14, 371.932587f, 0.01f, 1.0));
   // A sphere whose radius 5 pfmax / 5 rounds above (the map's top row).
   for (float e : {1.0f, 10.0f}) v.push_back(qe_weight(14, e, 0.213f, 1.0));
   // Rein-Sehgal: the table's bound is raised on argon and iron below
