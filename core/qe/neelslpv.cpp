@@ -24,6 +24,17 @@ constexpr long kMaxMapTries = 100000;  // sampling tries of neelsspff
 constexpr double kBackward = -0.998f;  // lowest lepton cosine to the neutrino
 constexpr double kEdiffReport = 2.0;   // MeV
 constexpr double kWeightMargin = 1.02; // of the bound of the momentum weight
+// Largest corner value of the acceptance that keeps the weight's bound:
+// inside the cells the acceptance was found up to 2e-6 above it.
+constexpr double kAcceptanceLimit = 1.0 - 1e-4;
+// Up to a rest-frame energy of 10 GeV the envelope scan lies at most 1.4 %
+// below the largest dsigma/dQ^2 (1.34 % for the muon antineutrino just
+// below 10 GeV, at every single-precision energy from 9 to 10 GeV; less
+// for the other flavours), within the margin of the weight's bound: no
+// corner there reaches the limit, and its peak is not searched.
+constexpr float kPeakFrom = 10.0f;           // GeV
+constexpr double kShortfallBelow = 1.014;    // peak / scan below kPeakFrom
+static_assert(kShortfallBelow / kWeightMargin < kAcceptanceLimit);
 
 float fsqrt(float x) { return static_cast<float>(std::sqrt(static_cast<double>(x))); }
 
@@ -48,6 +59,11 @@ struct MomentumMap {
   // energy E*: the normalisation of the momentum weight of the Q^2
   // acceptance.
   double weight_bound = 0.0;
+  // Largest acceptance p^2 Q2max(E*) dsigma/dQ^2 / (D W) over the map's
+  // corners with the bound W of the scan's envelope, and whether W was
+  // raised because it exceeded 1.
+  double acceptance_top = 0.0;
+  bool raised = false;
   bool valid = false;
   std::uint32_t e = 0, pfmax = 0; // bit patterns
   int ipar = 0;
@@ -67,26 +83,25 @@ void energy_failure(int& ierr) {
   ierr = 1;
 }
 
-// Q2max(E*) times the largest envelope of dsigma/dQ^2 that the Q^2
-// acceptance can take at rest-frame energy E* (the scan's, or the peak
-// times the margin where the scan lies below the peak), the inverse density
-// of one hit-or-miss Q^2 try (GeV^2 * 1e-38 cm^2/GeV^2); 0 below threshold.
-// Whether the scan lies below the peak often turns on single-precision
-// rounding (whether its first points count as physical), so that it
-// changes from one E* to the next: the larger of the two keeps the bound of
-// the momentum weight above the weight everywhere.  No messages.
-double q2_box(float enstop, int ipar, float mlep, float min) {
-  if (qe_detail::below_bound_threshold(enstop, ipar)) return 0.0;
-  float q2min, q2max;
+// Q2max(E*) (GeV^2) and the envelope scan B of dsigma/dQ^2 (1e-38
+// cm^2/GeV^2) the Q^2 acceptance uses at rest-frame energy E*; false (both
+// 0) below threshold.  Q2max B is the inverse density of one hit-or-miss
+// Q^2 try.  No messages.
+bool q2_box(float enstop, int ipar, float mlep, float min, float& q2max, double& scan) {
+  q2max = 0.0f;
+  scan = 0.0;
+  if (qe_detail::below_bound_threshold(enstop, ipar)) return false;
+  float q2min;
   if (!qe_detail::q2_limits(enstop, qe_detail::lepton_mass(ipar, 0.0f), q2min, q2max) ||
-      !(q2max > 0.0f))
-    return 0.0;
-  const double scan = qe_detail::envelope_scan(enstop, ipar, q2max, false, mlep, min);
-  const double peak = qe_detail::dsigma_peak(enstop, ipar, q2max);
-  return q2max * std::max(scan, qe_detail::kEnvelopeMargin * peak);
+      !(q2max > 0.0f)) {
+    q2max = 0.0f;
+    return false;
+  }
+  scan = qe_detail::envelope_scan(enstop, ipar, q2max, false, mlep, min);
+  return true;
 }
 
-double weight_bound(float e, int ipar, float min, float mlep, float pfmax);
+void momentum_bound(MomentumMap& m, float e, int ipar, float min, float mlep, float pfmax);
 
 // True when the Q^2 acceptance sig * w > r * bmax fails for every envelope
 // bmax >= FIRST that the scan could return (its result is the largest of
@@ -274,12 +289,6 @@ double dsigma_peak(double e, int ipar, float q2max) {
   return std::max({best, f1, f2, f(x0), f(x3)});
 }
 
-double bound_envelope(double e, int ipar, float q2max, bool verbose, float mlep, float min) {
-  const double scan = envelope_scan(e, ipar, q2max, verbose, mlep, min);
-  const double top = dsigma_peak(e, ipar, q2max);
-  return scan < top ? kEnvelopeMargin * top : scan;
-}
-
 int lab_cuts(const LabSolution& s, float mlep, float pfsurf, bool pauli) {
   if (pauli && static_cast<double>(pfsurf) > s.pnfabs) return 1;
   const double ml = mlep;
@@ -294,7 +303,9 @@ using namespace qe_detail;
 namespace {
 
 float corner_energy(float e, float min, float pfmax, int r, int k, float& p) {
-  p = static_cast<float>(r) * pfmax / 5.0f;
+  // The top row stands for pfmax itself, also where 5 pfmax / 5 rounds
+  // above it (fvfrmgev would give the row 0).
+  p = std::min(static_cast<float>(r) * pfmax / 5.0f, pfmax);
   const float c = -1.0f + 0.4f * static_cast<float>(k - 1);
   const float s = std::fabs(c) == 1.0f ? 0.0f : fsqrt(1.0f - c * c);
   const float pn[3] = {p * c, p * s, 0.0f};
@@ -306,20 +317,41 @@ float corner_energy(float e, float min, float pfmax, int r, int k, float& p) {
 // (linear interpolation of p^2 lies above p^2), and the rest-frame energy
 // reaches its extremes at the corners (E_N(p) - p c is convex in p and
 // linear in c), where Q2max B is largest.  Corners below threshold are left
-// out.  The envelope is taken at its largest (see q2_box), the peak times
-// the margin, which is smooth in E*: a margin of 2 % covers what the
-// corners miss (the largest weight found from 0.2 to 999 GeV, electron and
-// muon flavours, was 0.978 of the bound with it), and a try whose weight
-// would exceed 1 is taken with weight 1.
-double weight_bound(float e, int ipar, float min, float mlep, float pfmax) {
+// out.  The envelope found by the scans is not exactly smooth in E*: a
+// margin of 2 % covers it, and a try whose weight would exceed 1 is taken
+// with weight 1.
+//
+// With w = min(1, p^2 Q2max B / (D W)) the acceptance sig w / B of a try is
+// sig p^2 Q2max / (D W) wherever w < 1: B cancels, and the bound the Q^2
+// draw really meets is D W / (p^2 Q2max).  It holds (the acceptance stays
+// below 1 and w is never capped) where W >= p^2 Q2max peak / D, peak the
+// largest dsigma/dQ^2 a try can draw.  Where the scan misses the peak at
+// the corner that sets W (above about 10 GeV it often does, as whether its
+// first Q^2 points count as physical turns on rounding), W can fall short
+// of that near the corner.  So the acceptance's largest value over the
+// corners, Q2max peak / (sigma W) with D = p^2 sigma there, is worked out
+// at every build (at most Q2max B / (sigma W) kShortfallBelow below
+// kPeakFrom, where Q2max B / (sigma W) <= 1 / kWeightMargin); where it
+// reaches 1 (kAcceptanceLimit), W is raised to that value times the margin
+// kEnvelopeMargin.  Elsewhere W is the scan's exactly.
+void momentum_bound(MomentumMap& m, float e, int ipar, float min, float mlep, float pfmax) {
   double box[7][7] = {};
   double sig[7][7] = {};
-  box[0][1] = q2_box(e, ipar, mlep, min); // p = 0: E* = E
+  float estar[7][7] = {}, q2top[7][7] = {};
+  {
+    float q2max;
+    double scan;
+    q2_box(e, ipar, mlep, min, q2max, scan); // p = 0: E* = E
+    box[0][1] = q2max * scan;
+  }
   for (int r = 1; r <= 5; ++r) {
     for (int k = 1; k <= 6; ++k) {
       float p;
-      box[r][k] = q2_box(corner_energy(e, min, pfmax, r, k, p), ipar, mlep, min);
-      sig[r][k] = static_cast<double>(g_cur->w[r][k]) / (static_cast<double>(p) * p);
+      estar[r][k] = corner_energy(e, min, pfmax, r, k, p);
+      double scan;
+      q2_box(estar[r][k], ipar, mlep, min, q2top[r][k], scan);
+      box[r][k] = q2top[r][k] * scan;
+      sig[r][k] = static_cast<double>(m.w[r][k]) / (static_cast<double>(p) * p);
     }
   }
   double bound = 0.0;
@@ -335,7 +367,22 @@ double weight_bound(float e, int ipar, float min, float mlep, float pfmax) {
       if (sg > 0.0) bound = std::max(bound, bx / sg);
     }
   }
-  return kWeightMargin * bound;
+  const double w = kWeightMargin * bound;
+  double top = 0.0;
+  if (w > 0.0) {
+    for (int r = 1; r <= 5; ++r) {
+      for (int k = 1; k <= 6; ++k) {
+        if (!(sig[r][k] > 0.0) || !(box[r][k] > 0.0)) continue;
+        const double at = estar[r][k] > kPeakFrom
+                              ? q2top[r][k] * dsigma_peak(estar[r][k], ipar, q2top[r][k])
+                              : box[r][k] * kShortfallBelow;
+        top = std::max(top, at / (sig[r][k] * w));
+      }
+    }
+  }
+  m.acceptance_top = top;
+  m.raised = top > kAcceptanceLimit;
+  m.weight_bound = m.raised ? kEnvelopeMargin * top * w : w;
 }
 
 // The map at momentum P (0 <= P < PFMAX) and cosine C: bilinear between
@@ -358,6 +405,10 @@ float map_density(const MomentumMap& map, float pfmax, float p, float c) {
 
 double qe_detail::momentum_weight_bound() { return g_cur->weight_bound; }
 
+double qe_detail::momentum_acceptance_top() { return g_cur->acceptance_top; }
+
+bool qe_detail::momentum_bound_raised() { return g_cur->raised; }
+
 float qe_detail::momentum_map_density(float p, float c) {
   return map_density(*g_cur, nenupr.pfmax, p, c);
 }
@@ -369,7 +420,7 @@ double neelsenv(float enstop, int ipar) {
   float min, mout, mlep, q2lo, q2hi;
   nucleon_masses(ipar, min, mout, mlep);
   if (!q2_limits(enstop, lepton_mass(ipar, 0.0f), q2lo, q2hi)) return 0.0;
-  return bound_envelope(enstop, ipar, q2hi, false, mlep, min);
+  return envelope_scan(enstop, ipar, q2hi, false, mlep, min);
 }
 
 float fnnpot(int inout, float /*p*/) {
@@ -415,7 +466,7 @@ void neelsspff(float e, int ipar, float pf[3], int loop, int& ierr) {
       ierr = 1;
       return;
     }
-    m.weight_bound = weight_bound(e, ipar, min, mlep, pfmax);
+    momentum_bound(m, e, ipar, min, mlep, pfmax);
     m.valid = quiet;
     m.e = std::bit_cast<std::uint32_t>(e);
     m.pfmax = std::bit_cast<std::uint32_t>(pfmax);
@@ -488,13 +539,13 @@ void neelslpv(float e, float pf[3], int ipar, float plep[3], float pnout[3], int
                        static_cast<double>(g_density) * g_cur->weight_bound)) {
         pass = false;
       } else {
-        const double bmax = bound_envelope(enstop, ipar, q2max, true, mlep, min);
+        const double bmax = envelope_scan(enstop, ipar, q2max, true, mlep, min);
         const double w = weight(bmax);
         const double h = r * bmax;
         pass = sig * w > h;
       }
     } else {
-      const double bmax = bound_envelope(enstop, ipar, q2max, true, mlep, min);
+      const double bmax = envelope_scan(enstop, ipar, q2max, true, mlep, min);
       const double w = weight(bmax);
       q2 = rlu() * q2max;
       const double h = rlu() * bmax;

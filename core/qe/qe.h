@@ -99,10 +99,11 @@ void neelsspff(float e, int ipar, float pf[3], int loop, int& ierr);
 
 // The dsigma/dQ^2 envelope (1e-38 cm^2/GeV^2) that neelslpv's Q^2
 // acceptance uses at neutrino energy ENSTOP (GeV) in the rest frame of the
-// struck nucleon, for neutrino code IPAR; 0 below the flavour's threshold
-// or for another code.  No messages, no random numbers.  (The acceptance
-// compares dnelsq2 times a momentum weight of at most 1 with a uniform
-// fraction of it.)
+// struck nucleon, for neutrino code IPAR: the scan of envelope_scan with
+// the rest-frame lepton test; 0 below the flavour's threshold or for
+// another code.  No messages, no random numbers.  (The acceptance compares
+// dnelsq2 times a momentum weight of at most 1 with a uniform fraction of
+// it; see momentum_weight_bound.)
 double neelsenv(float enstop, int ipar);
 
 // Fermi-gas momentum weight: P^2 for P <= pfmax (GeV/c), else 0.
@@ -162,13 +163,8 @@ double envelope_scan(double e, int ipar, float q2max, bool verbose, float mlep =
 // not exist.
 double dsigma_peak(double e, int ipar, float q2max);
 
-// Margin of an envelope raised to the peak.
+// Margin of a bound raised to the largest value of its function.
 constexpr double kEnvelopeMargin = 1.2;
-
-// The envelope of the bound-nucleon Q^2 acceptance: envelope_scan with the
-// rest-frame lepton test (MLEP, MIN as there), or, where that lies below
-// dsigma_peak, the peak times kEnvelopeMargin.
-double bound_envelope(double e, int ipar, float q2max, bool verbose, float mlep, float min);
 
 // The first value of envelope_scan's coarse scan (same arguments, MLEP >= 0):
 // dsigma/dQ^2 at the first physical point of the grid, a lower bound of the
@@ -212,12 +208,24 @@ float table_energy(int s, int k);
 // only when PAULI), 2 lepton too far backward.
 int lab_cuts(const LabSolution& s, float mlep, float pfsurf, bool pauli);
 
-// The momentum map of the last neelsspff call: the bound of the momentum
+// The momentum map of the last neelsspff call: the bound W of the momentum
 // weight of the Q^2 acceptance (p^2 Q2max B / D over the Fermi sphere, with
-// the margin), and the map's value D at momentum P (0 <= P < pfmax, GeV/c)
-// and cosine C as neelsspff interpolates it.
+// the margin; GeV^2 1e-38 cm^2/GeV^2 over the map's unit), and the map's
+// value D at momentum P (0 <= P < pfmax, GeV/c) and cosine C as neelsspff
+// interpolates it.  A try at momentum p with rest-frame energy E* accepts
+// Q^2 with probability dnelsq2 min(1, p^2 Q2max B / (D W)) / B, B =
+// neelsenv(E*).
 double momentum_weight_bound();
 float momentum_map_density(float p, float c);
+
+// The largest acceptance dsigma/dQ^2 p^2 Q2max / (D W) over the map's
+// corners with W taken from the scan's envelope (dsigma/dQ^2 at its
+// dsigma_peak; at corners whose rest-frame energy is at most 10 GeV, an
+// upper bound 1.4 % above the scan's envelope), and whether W was raised
+// for this build because that reached 1 (W is then kEnvelopeMargin times
+// that value times the scan's W).
+double momentum_acceptance_top();
+bool momentum_bound_raised();
 
 // Particle codes of entries 1-4 (neutrino, target, lepton, nucleon) of a
 // charged-current quasi-elastic event, by neutrino code.

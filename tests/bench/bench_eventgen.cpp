@@ -2,9 +2,11 @@
 // card (1 GeV muon neutrinos on oxygen with two free protons), written to
 // a ROOT file with the console log going to /dev/null, and the share of
 // time per stage.  The neutrino momentum and the coherent-pion model can
-// be changed from the command line.
-// Usage: bench_eventgen [events [momentum MeV/c [COHEPI]]]
+// be changed from the command line, and further card lines given, each
+// replacing the card's lines of its key.
+// Usage: bench_eventgen [events [momentum MeV/c [COHEPI [card line ...]]]]
 //   e.g. bench_eventgen 20000; bench_eventgen 5000 10000.; bench_eventgen 5000 1000. 1
+//        bench_eventgen 5000 1000. 0 "EVCT-MPV 2" "EVCT-PV 500. 3000."
 // (run from anywhere; needs the source tree)
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/base/random.h"
 #include "core/base/records.h"
@@ -162,22 +165,31 @@ int main(int argc, char** argv) {
   const int nev = argc > 1 ? std::atoi(argv[1]) : 20000;
   const std::string pv = argc > 2 ? argv[2] : "1000.";
   const std::string cohepi = argc > 3 ? argv[3] : "0";
+  std::vector<std::string> extra = {"EVCT-PV " + pv, "VESK-COHEPI " + cohepi};
+  const auto key = [](const std::string& l) { return l.substr(0, l.find(' ')); };
+  for (int i = 4; i < argc; ++i) {
+    std::erase_if(extra, [&](const std::string& x) { return key(x) == key(argv[i]); });
+    extra.push_back(argv[i]);
+  }
   const std::string src = VESK_SOURCE_DIR;
   const fs::path dir =
       fs::temp_directory_path() / ("vesk-bench-eventgen-" + std::to_string(getpid()));
   fs::create_directories(dir);
   for (const auto& e : fs::directory_iterator(src + "/data"))
     if (e.path().extension() == ".dat") fs::copy_file(e.path(), dir / e.path().filename());
-  // The example card with the momentum and the coherent-pion model of the
-  // command line.
+  // The example card with the momentum, the coherent-pion model and the
+  // lines of the command line.
   const std::string card = (dir / "bench.card").string(), seed = src + "/examples/seed.dat";
   {
     std::ifstream in(src + "/examples/vesk.card");
     std::ofstream out(card);
     std::string line;
-    while (std::getline(in, line))
-      if (line.rfind("EVCT-PV ", 0) != 0 && line.rfind("VESK-COHEPI ", 0) != 0) out << line << "\n";
-    out << "EVCT-PV " << pv << "\nVESK-COHEPI " << cohepi << "\n";
+    while (std::getline(in, line)) {
+      bool replaced = false;
+      for (const std::string& x : extra) replaced = replaced || key(line) == key(x);
+      if (!replaced) out << line << "\n";
+    }
+    for (const std::string& x : extra) out << x << "\n";
   }
   setenv("RANFILE", seed.c_str(), 1);
   if (chdir(dir.c_str()) != 0) return 2;
@@ -224,8 +236,9 @@ int main(int argc, char** argv) {
   std::FILE* out = fdopen(saved, "w");
   std::fprintf(out,
                "bench_eventgen: %d events in %.3f s: %.0f events/s (numu %s MeV/c, COHEPI %s, "
-               "O16 + 2 p), %.1f draws/event\n",
-               nev, total, nev / total, pv.c_str(), cohepi.c_str(), draws);
+               "O16 + 2 p%s), %.1f draws/event\n",
+               nev, total, nev / total, pv.c_str(), cohepi.c_str(), argc > 4 ? ", more lines" : "",
+               draws);
   double known = 0.0;
   for (int s = 0; s < kStages; ++s) {
     std::fprintf(out, "  %-32s %6.1f %%\n", kNames[s], 100.0 * g_t[s] / total);

@@ -69,74 +69,83 @@ inline Case qe_free(int ipar, float e, double limit) {
           }};
 }
 
-// Bound nucleon, the Q^2 acceptance of neelslpv: a Fermi momentum p = u0
-// pfmax at cosine 2 u1 - 1 to the neutrino, Q^2 = u2 Q2max(E*) against the
-// envelope the acceptance uses at the nucleon's rest-frame energy E*.
+// The bound-nucleon momentum map of neelsspff at E for IPAR on a sphere
+// of PFMAX (also the Pauli momentum), built as the first try of an event
+// builds it; the seams then read it.
+inline void qe_map(int ipar, float e, float pfmax) {
+  nenupr.pfmax = nenupr.pfsurf = pfmax;
+  rlu_seed(5);
+  float pf[3];
+  int ierr;
+  capture_stdout([&] { neelsspff(e, ipar, pf, 0, ierr); });
+}
+
+// What a try of neelslpv meets at Fermi momentum p = u0 pfmax and cosine
+// c = 2 u1 - 1 to the neutrino: the rest-frame energy E*, Q2max(E*), the
+// envelope B of its Q^2 acceptance and the momentum weight p^2 Q2max B /
+// (D W) before it is capped at 1 (D the map's density, W its bound); all 0
+// where no try gets there or it has no Q^2 range.
+struct QeTry {
+  float enstop = 0.0f, q2max = 0.0f;
+  double bmax = 0.0, weight = 0.0;
+};
+inline QeTry qe_try(int ipar, float e, float pfmax, double u0, double u1) {
+  QeTry t;
+  const float p = static_cast<float>(u0) * pfmax;
+  const float c = 2.0f * static_cast<float>(u1) - 1.0f;
+  if (!(p < pfmax)) return t;
+  float min;
+  mcmassgv(ipar > 0 ? 2112 : 2212, min);
+  const float pf[3] = {p * c, std::fabs(c) == 1.0f ? 0.0f : p * std::sqrt(1 - c * c), 0.0f};
+  t.enstop = qe_detail::restframe_energy(e, pf, min);
+  float lo, hi;
+  if (qe_detail::below_bound_threshold(t.enstop, ipar) ||
+      !qe_detail::q2_limits(t.enstop, qe_detail::lepton_mass(ipar, 0.0f), lo, hi))
+    return t;
+  // The map draws no momentum where its density is 0 (p = 0).
+  const double d = qe_detail::momentum_map_density(p, c);
+  if (!(d > 0.0)) return t;
+  t.q2max = hi;
+  t.bmax = neelsenv(t.enstop, ipar);
+  const float pfa = std::sqrt(pf[0] * pf[0] + pf[1] * pf[1]);
+  const double wb = qe_detail::momentum_weight_bound();
+  t.weight = wb > 0.0 ? double(pfa) * pfa * hi * t.bmax / (d * wb) : 1.0;
+  return t;
+}
+
+// Bound nucleon, the Q^2 acceptance of neelslpv as it is: a Fermi momentum
+// p = u0 pfmax at cosine 2 u1 - 1 to the neutrino, Q^2 = u2 Q2max(E*),
+// accepted with probability dsigma/dQ^2 min(1, w) / B, w the momentum
+// weight and B the envelope at the nucleon's rest-frame energy E*, with
+// the map, its weight bound and the envelope the sampler uses.
 inline Case qe_bound(int ipar, float e, float pfmax, double limit, long n = 100000) {
   return {"QeBound_" + num(ipar) + "_" + num(e) + "_pf" + num(pfmax), 3, n, limit, [=] {
-            nenupr.pfmax = nenupr.pfsurf = pfmax;
-            float min, mlep;
-            mcmassgv(ipar > 0 ? 2112 : 2212, min);
-            mcmassgv(std::abs(ipar) - 1, mlep);
+            qe_map(ipar, e, pfmax);
             struct Last {
-              double u0 = -1, u1 = -1, bmax = 0;
-              float enstop = 0, q2max = 0;
+              double u0 = -1, u1 = -1;
+              QeTry t;
             };
             auto last = std::make_shared<Last>();
             return Ratio([=](const Point& u) {
               if (u[0] != last->u0 || u[1] != last->u1) {
-                const float p = static_cast<float>(u[0]) * pfmax;
-                const float c = 2.0f * static_cast<float>(u[1]) - 1.0f;
-                const float pf[3] = {p * c, std::fabs(c) == 1.0f ? 0.0f : p * std::sqrt(1 - c * c),
-                                     0.0f};
-                last->u0 = u[0], last->u1 = u[1], last->bmax = 0.0;
-                last->enstop = qe_detail::restframe_energy(e, pf, min);
-                float lo, hi;
-                if (qe_detail::below_bound_threshold(last->enstop, ipar) ||
-                    !qe_detail::q2_limits(last->enstop, qe_detail::lepton_mass(ipar, 0.0f), lo, hi))
-                  return 0.0;
-                last->q2max = fnq2max(last->enstop, ipar);
-                last->bmax = neelsenv(last->enstop, ipar);
+                last->u0 = u[0], last->u1 = u[1];
+                last->t = qe_try(ipar, e, pfmax, u[0], u[1]);
               }
-              if (!(last->bmax > 0.0)) return 0.0;
-              return qe_detail::dsigma_quiet(last->enstop, ipar,
-                                             static_cast<float>(u[2]) * last->q2max) /
-                     last->bmax;
+              const QeTry& t = last->t;
+              if (!(t.bmax > 0.0)) return 0.0;
+              return qe_detail::dsigma_quiet(t.enstop, ipar, static_cast<float>(u[2]) * t.q2max) *
+                     std::min(1.0, t.weight) / t.bmax;
             });
           }};
 }
 
 // Bound nucleon, the momentum weight of the Q^2 acceptance, p^2 Q2max(E*)
-// B(E*) / (D W) with D the map's density and W its weight bound, taken as 1
-// where it would exceed 1.
+// B(E*) / (D W), before it is capped at 1: the acceptance follows the
+// integrand only where the cap never binds.
 inline Case qe_weight(int ipar, float e, float pfmax, double limit) {
   return {"QeWeight_" + num(ipar) + "_" + num(e) + "_pf" + num(pfmax), 2, 20000, limit, [=] {
-            nenupr.pfmax = nenupr.pfsurf = pfmax;
-            rlu_seed(5);
-            float pf[3];
-            int ierr;
-            capture_stdout([&] { neelsspff(e, ipar, pf, 0, ierr); });
-            const double wb = qe_detail::momentum_weight_bound();
-            float min, mlep;
-            mcmassgv(ipar > 0 ? 2112 : 2212, min);
-            mcmassgv(std::abs(ipar) - 1, mlep);
-            return Ratio([=](const Point& u) {
-              const float p = static_cast<float>(u[0]) * pfmax;
-              const float c = 2.0f * static_cast<float>(u[1]) - 1.0f;
-              if (!(p < pfmax)) return 0.0;
-              const float v[3] = {p * c, std::fabs(c) == 1.0f ? 0.0f : p * std::sqrt(1 - c * c),
-                                  0.0f};
-              const float es = qe_detail::restframe_energy(e, v, min);
-              float lo, hi;
-              if (qe_detail::below_bound_threshold(es, ipar) ||
-                  !qe_detail::q2_limits(es, qe_detail::lepton_mass(ipar, 0.0f), lo, hi))
-                return 0.0;
-              const float q2max = fnq2max(es, ipar);
-              const double b = qe_detail::envelope_scan(es, ipar, q2max, false, mlep, min);
-              const double d = qe_detail::momentum_map_density(p, c);
-              if (!(d > 0.0)) return 0.0;
-              return double(p) * p * q2max * b / (d * wb);
-            });
+            qe_map(ipar, e, pfmax);
+            return Ratio([=](const Point& u) { return qe_try(ipar, e, pfmax, u[0], u[1]).weight; });
           }};
 }
 
@@ -411,15 +420,6 @@ inline double stated_excess(const std::string& name) {
       {"QeFree_m14_0p3", 1.002},
       {"QeFree_m14_1", 1.004},
       {"QeFree_m14_3", 1.006},
-      {"QeBound_14_0p3_pf0p25", 1.002},
-      {"QeBound_14_3_pf0p225", 1.004},
-      {"QeBound_14_3_pf0p25", 1.004},
-      {"QeBound_m14_0p3_pf0p225", 1.002},
-      {"QeBound_m14_0p3_pf0p25", 1.002},
-      {"QeBound_m14_1_pf0p225", 1.004},
-      {"QeBound_m14_1_pf0p25", 1.004},
-      {"QeBound_m14_3_pf0p225", 1.007},
-      {"QeBound_m14_3_pf0p25", 1.008},
       {"DisXY_14_CC_1", 1.004},
       {"DisXY_14_CC_3", 1.007},
       {"DisXY_14_CC_10", 1.005},
@@ -436,7 +436,7 @@ inline double stated_excess(const std::string& name) {
     if (name == n) return v;
   // The envelope is the largest value its scan met: elsewhere it lies
   // within 1e-5 below the largest value of the differential.
-  if (name.rfind("QeFree", 0) == 0 || name.rfind("QeBound", 0) == 0) return 1.001;
+  if (name.rfind("QeFree", 0) == 0) return 1.001;
   return 1.0;
 }
 
@@ -445,16 +445,35 @@ inline std::vector<Case> all_cases(long scale) {
   std::vector<Case> v;
   for (int ipar : {14, -14, 12})
     for (float e : {0.3f, 1.0f, 3.0f, 10.0f, 100.0f, 1000.0f}) v.push_back(qe_free(ipar, e, 1.0));
-  for (int ipar : {14, -14})
-    for (float e : {0.3f, 1.0f, 3.0f}) 
-      for (float pf : {0.225f, 0.25f}) v.push_back(qe_bound(ipar, e, pf, 1.0));
-  // From 10 GeV on the envelope's scan falls below the differential, and
-  // the acceptance takes the raised envelope.
-  for (int ipar : {14, -14})
-    for (float e : {10.0f, 30.0f, 100.0f, 200.0f})
-      for (float pf : {0.225f, 0.25f}) v.push_back(qe_bound(ipar, e, pf, 1.011));
-  for (int ipar : {14, -14})
-    for (float e : {0.3f, 1.0f, 10.0f, 100.0f}) v.push_back(qe_weight(ipar, e, 0.225f, 1.0));
+  // Bound nucleons: the envelope cancels against the momentum weight, whose
+  // bound is raised at the energies where the map's top corner has the
+  // scan miss the peak (here 18-20, 53-60, 160-200 and 300-310 GeV).
+  struct QeCase {
+    int ipar;
+    float pf;
+    std::vector<float> raised;
+  };
+  const QeCase qe[] = {{14, 0.225f, {20.0f, 55.0f, 160.0f, 310.0f}},
+                       {14, 0.25f, {18.0f, 54.0f, 190.0f, 300.0f}},
+                       {-14, 0.225f, {20.0f, 60.0f, 200.0f, 310.0f}},
+                       {-14, 0.25f, {20.0f, 53.0f, 160.0f, 300.0f}}};
+  for (const QeCase& c : qe) {
+    std::vector<float> es = {0.3f, 1.0f, 3.0f, 10.0f, 30.0f, 100.0f};
+    es.insert(es.end(), c.raised.begin(), c.raised.end());
+    for (float e : es) v.push_back(qe_bound(c.ipar, e, c.pf, 1.0));
+    if (c.pf == 0.225f)
+      for (float e : es) v.push_back(qe_weight(c.ipar, e, c.pf, 1.0));
+  }
+  // Electron flavours, raised at these energies and kept at the others;
+  // a small sphere, where no build is raised (its corners' envelopes are
+  // nearly the same and one meets the peak), at its largest acceptances.
+  for (int ipar : {12, -12})
+    for (float e : {1.0f, 10.0f, 100.0f, ipar > 0 ? 170.55809f : 175.550507f})
+      v.push_back(qe_bound(ipar, e, 0.225f, 1.0));
+  v.push_back(qe_bound(14, 24.260441f, 0.01f, 1.0));
+  v.push_back(qe_bound(-14, 371.932587f, 0.01f, 1.0));
+  // A sphere whose radius 5 pfmax / 5 rounds above (the map's top row).
+  for (float e : {1.0f, 10.0f}) v.push_back(qe_weight(14, e, 0.213f, 1.0));
   // Rein-Sehgal: the table's bound is raised on argon and iron below
   // 50 GeV, and on oxygen for the neutral current at the tops of some rows;
   // above 50 GeV the trial value is the weight of the pion-direction draw.

@@ -6,14 +6,15 @@
 // of the Q^2 acceptance (without it a rejected Q^2 that redraws the Fermi
 // momentum leaves each momentum weighted by its hit-or-miss efficiency, and
 // the events fall about 10 % short at 1.1-1.5 GeV^2), the laboratory
-// solution and the cuts.  The same at 100 GeV, where the scan alone puts
-// the dsigma/dQ^2 envelope of the Q^2 acceptance below the peak at small
-// Q^2 for part of the Fermi sphere.
+// solution and the cuts.  The same at 100 GeV, and at 200 GeV on a sphere
+// where the weight's bound from the scan's envelope falls 26 % short at its
+// top, split by the Fermi momentum's place on the sphere.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "core/base/mass.h"
@@ -32,6 +33,11 @@ constexpr int kEvents100 = 8000; // an event at 100 GeV takes some 300 tries
 #else
 constexpr int kEvents100 = 15000;
 #endif
+#ifdef __SANITIZE_ADDRESS__
+constexpr int kEvents200 = 12000; // an event takes some 900 tries
+#else
+constexpr int kEvents200 = 60000;
+#endif
 
 // Bin edges of Q^2 (GeV^2); the last bin takes everything above.
 using Edges = std::vector<double>;
@@ -49,11 +55,18 @@ int bin_of(const Edges& e, double q2) {
   return b;
 }
 
-// Expected Q^2 histogram (unnormalised) and the variance of each bin, by
-// weighted sampling of the table's integrand for the oxygen column.
-void integrand_histogram(int ipar, float e, const qetab::Column& col, const Edges& edges,
+// Bin of an event: Fermi momentum P (GeV/c) at cosine C to the neutrino,
+// Q2 (GeV^2).
+using Binning = std::function<int(float p, float c, double q2)>;
+
+Binning q2_binning(const Edges& e) {
+  return [e](float, float, double q2) { return bin_of(e, q2); };
+}
+
+// Expected histogram (unnormalised) in NB bins and the variance of each
+// bin, by weighted sampling of the table's integrand for column COL.
+void integrand_histogram(int ipar, float e, const qetab::Column& col, int nb, const Binning& bin,
                          std::vector<double>& h, std::vector<double>& v) {
-  const int nb = static_cast<int>(edges.size()) - 1;
   const qetab::Setup s = qetab::setup(ipar, e);
   const qetab::Q2Proposal prop(s, col.pfmax);
   const double pmin = qetab::p_limit(s, col), pmax = col.pfmax;
@@ -82,15 +95,22 @@ void integrand_histogram(int ipar, float e, const qetab::Column& col, const Edge
     if (!(ds > 0.0)) continue;
     if (!qetab::accepted(s, col, pf, q2, 6.283f * static_cast<float>(u4))) continue;
     const double w = ds * m.jacobian(q2) / dens * (cmax + 1.0) / 2.0 * vfrac;
-    h[bin_of(edges, q2)] += w;
-    v[bin_of(edges, q2)] += w * w;
+    const int b = bin(p, c, q2);
+    h[b] += w;
+    v[b] += w * w;
   }
 }
 
-// Q^2 histogram of EVENTS bound events on the column's nucleus, from the
-// neutrino and lepton four-momenta.
-std::vector<double> generated_q2(int ipar, float e, const qetab::Column& col, const Edges& edges,
-                                 int events) {
+void integrand_histogram(int ipar, float e, const qetab::Column& col, const Edges& edges,
+                         std::vector<double>& h, std::vector<double>& v) {
+  integrand_histogram(ipar, e, col, static_cast<int>(edges.size()) - 1, q2_binning(edges), h, v);
+}
+
+// Histogram of EVENTS bound events on the column's nucleus in NB bins, Q^2
+// from the neutrino and lepton four-momenta, the Fermi momentum from the
+// target entry.
+std::vector<double> generated(int ipar, float e, const qetab::Column& col, int nb,
+                              const Binning& bin, int events) {
   std::vector<double> nobs;
   nenupr.pfsurf = col.pfsurf;
   nenupr.pfmax = col.pfmax;
@@ -99,7 +119,7 @@ std::vector<double> generated_q2(int ipar, float e, const qetab::Column& col, co
   veskcard.nepauflg = 0;
   float mlep;
   mcmassgv(std::abs(ipar) - 1, mlep);
-  nobs.assign(edges.size() - 1, 0.0);
+  nobs.assign(nb, 0.0);
   rluxgo(3, 4711, 0, 0);
   const float dir[3] = {0.0f, 0.0f, 1.0f};
   int failures = 0;
@@ -115,16 +135,25 @@ std::vector<double> generated_q2(int ipar, float e, const qetab::Column& col, co
         continue;
       }
       const float* k = nework.pne[0];
+      const float* t = nework.pne[1];
       const float* l = nework.pne[2];
       const double ek = std::sqrt(double(k[0]) * k[0] + double(k[1]) * k[1] + double(k[2]) * k[2]);
       const double l2 = double(l[0]) * l[0] + double(l[1]) * l[1] + double(l[2]) * l[2];
       const double el = std::sqrt(l2 + double(mlep) * mlep);
       const double kl = double(k[0]) * l[0] + double(k[1]) * l[1] + double(k[2]) * l[2];
-      nobs[bin_of(edges, 2.0 * (ek * el - kl) - double(mlep) * mlep)] += 1.0;
+      const double pt = std::sqrt(double(t[0]) * t[0] + double(t[1]) * t[1] + double(t[2]) * t[2]);
+      const double kt = double(k[0]) * t[0] + double(k[1]) * t[1] + double(k[2]) * t[2];
+      const float c = pt > 0.0 ? static_cast<float>(kt / (ek * pt)) : 1.0f;
+      nobs[bin(static_cast<float>(pt), c, 2.0 * (ek * el - kl) - double(mlep) * mlep)] += 1.0;
     }
   });
   EXPECT_EQ(failures, 0);
   return nobs;
+}
+
+std::vector<double> generated_q2(int ipar, float e, const qetab::Column& col, const Edges& edges,
+                                 int events) {
+  return generated(ipar, e, col, static_cast<int>(edges.size()) - 1, q2_binning(edges), events);
 }
 
 constexpr int kIpar = 14;
@@ -148,11 +177,9 @@ TEST(QeBoundDistribution, Q2FollowsTheTableIntegrand) {
   EXPECT_LT(chi2, ndf + 5.0 * std::sqrt(2.0 * ndf));
 }
 
-// At 100 GeV (rest-frame energies 75-127 GeV over the sphere) the scan's
-// envelope lies up to 12 % below the peak at small Q^2 for about a tenth
-// of the rest-frame energies, and the Pauli test removes most events below
-// Q^2 = 0.05 GeV^2; finer bins there.  (Without the Pauli test chi^2 is
-// about 950.)
+// At 100 GeV (rest-frame energies 75-127 GeV over the sphere) the Pauli
+// test removes most events below Q^2 = 0.05 GeV^2; finer bins there.
+// (Without the Pauli test chi^2 is about 950.)
 TEST(QeBoundDistribution, Q2FollowsTheTableIntegrandAt100GeV) {
   const qetab::Column col = qetab::column(2);
   const Edges edges = {0.0, 0.02, 0.05, 0.1, 0.15, 0.2, 0.3, 0.4, 0.5, 0.65,
@@ -166,6 +193,56 @@ TEST(QeBoundDistribution, Q2FollowsTheTableIntegrandAt100GeV) {
   std::printf("Q2 chi2 at 100 GeV = %.1f for %d degrees of freedom\n", chi2, ndf);
   ASSERT_GE(ndf, 12);
   EXPECT_LT(chi2, ndf + 5.0 * std::sqrt(2.0 * ndf));
+}
+
+// At 200 GeV the antineutrino's envelope scan misses the peak of
+// dsigma/dQ^2 at small Q^2 for many rest-frame energies (whether its first
+// Q^2 points count as physical turns on rounding).  The acceptance's
+// envelope cancels against the momentum weight, but the weight's bound W
+// taken from the scan at the map's corners lies below what the weight
+// needs where the top corner's scan misses: on a sphere of 0.231 GeV/c, 26
+// % below it, so that the acceptance exceeded 1 (and the weight was
+// capped) over much of the sphere's side against the neutrino.  The events
+// whose nucleon moved against the neutrino (Fermi momentum above 0.6
+// pfmax, cosine below -0.4: a quarter of them) came out 4 % short of the
+// integrand (5 standard deviations with 60 000 events); the bound is
+// raised for this build now.  The Q^2 spectrum inside and outside that
+// part of the sphere, and its share.
+TEST(QeBoundDistribution, Q2AgainstTheNeutrinoAt200GeV) {
+  constexpr int ipar = -14;
+  constexpr float e = 200.0f, pf = 0.231f;
+  qetab::Column col;
+  col.pfsurf = col.pfmax = pf;
+  float mn;
+  mcmassgv(2212, mn);
+  col.vini = -(static_cast<float>(std::sqrt(static_cast<double>(mn * mn + pf * pf))) - mn);
+  col.vfin = -0.0f;
+  const Edges q2e = {0.0, 0.05, 0.1, 0.2, 0.35, 0.5, 0.75, 1.0, 1.5, 2.5, 1e9};
+  const int nq = static_cast<int>(q2e.size()) - 1;
+  const auto top = [&](float p, float c) { return p > 0.6f * pf && c < -0.4f; };
+  const Binning bin = [&](float p, float c, double q2) {
+    return (top(p, c) ? nq : 0) + bin_of(q2e, q2);
+  };
+  const std::vector<double> nobs = generated(ipar, e, col, 2 * nq, bin, kEvents200);
+  EXPECT_TRUE(qe_detail::momentum_bound_raised());
+  std::vector<double> h, v;
+  integrand_histogram(ipar, e, col, 2 * nq, bin, h, v);
+  int ndf;
+  const double chi2 = chi2_counts_vs_shape(nobs, h, v, ndf);
+  double n = 0.0, nt = 0.0, ht = 0.0, htop = 0.0, vt = 0.0, vtop = 0.0;
+  for (int b = 0; b < 2 * nq; ++b) {
+    n += nobs[b], ht += h[b], vt += v[b];
+    if (b >= nq) nt += nobs[b], htop += h[b], vtop += v[b];
+  }
+  const double fobs = nt / n, fexp = htop / ht;
+  const double var = fexp * (1.0 - fexp) / n +
+                     (vtop * (1.0 - fexp) * (1.0 - fexp) + (vt - vtop) * fexp * fexp) / (ht * ht);
+  std::printf("Q2 chi2 at 200 GeV = %.1f for %d degrees of freedom; %.4f of the events against "
+              "the neutrino, integrand %.4f +- %.4f\n",
+              chi2, ndf, fobs, fexp, std::sqrt(var));
+  ASSERT_GE(ndf, 15);
+  EXPECT_LT(chi2, ndf + 5.0 * std::sqrt(2.0 * ndf));
+  EXPECT_LT(std::fabs(fobs - fexp), 4.0 * std::sqrt(var));
 }
 
 } // namespace

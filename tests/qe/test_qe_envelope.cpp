@@ -1,9 +1,9 @@
 // The dsigma/dQ^2 envelope of the quasi-elastic Q^2 acceptance: the scan
 // with the rest-frame lepton test near threshold, where only part of the
-// Q^2 grid has a physical lepton; and the bound-nucleon envelope against
-// the largest dsigma/dQ^2 over the Q^2 a try can draw, raised to 1.2 times
-// it where the scan lies below it and the scan's value bit for bit where
-// it does not.
+// Q^2 grid has a physical lepton; the largest dsigma/dQ^2 a try can draw;
+// and the bound of the bound-nucleon momentum weight, against which the
+// envelope cancels, raised where the acceptance reaches 1 and the scan's
+// bit for bit where it does not.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,10 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 
 #include "core/base/mass.h"
 #include "core/base/random.h"
+#include "core/base/records.h"
 #include "core/qe/qe.h"
+#include "tests/support/support.h"
 
 namespace {
 
@@ -36,13 +39,13 @@ Masses masses(int ipar) {
 
 // Largest dnelsq2 at E over Q^2 drawn as the acceptance draws it (uniform
 // on [0, Q2max], single precision) and log-uniform above the lower limit.
-double probe_max(float e, int ipar, float q2max) {
+double probe_max(float e, int ipar, float q2max, int n = kProbe) {
   float lo, hi;
   qe_detail::q2_limits(e, qe_detail::lepton_mass(ipar, 0.0f), lo, hi);
   std::mt19937_64 gen(99);
   std::uniform_real_distribution<double> u(0.0, 1.0);
   double big = 0.0;
-  for (int i = 0; i < kProbe; ++i) {
+  for (int i = 0; i < n; ++i) {
     const float q2 = i % 2 ? static_cast<float>(q2max * u(gen))
                            : static_cast<float>(lo + (hi - lo) * std::pow(1e-10, u(gen)));
     big = std::max(big, qe_detail::dsigma_quiet(e, ipar, q2));
@@ -88,25 +91,24 @@ TEST(QeEnvelope, ScanTakesEveryPhysicalGridPointNearThreshold) {
   }
 }
 
-struct EnvCase {
-  int ipar;
-  float e;       // rest-frame energy
-  bool raised;   // the scan lies below the peak
-  double excess; // smallest peak/scan where raised
-};
-
-// Where the scan's Q^2 grid misses the peak (above a few GeV its first
-// points have no physical muon, or the antineutrino peak at the lower
-// limit lies between grid points) the envelope is 1.2 times the largest
-// dsigma/dQ^2; elsewhere it is the scan's, bit for bit.  No draws.
-TEST(QeEnvelope, BoundEnvelopeAboveEveryValue) {
-  const EnvCase cases[] = {
-      {14, 200.0f, true, 1.3}, {14, 30.0f, true, 1.03},    {14, 1.5f, true, 1.0001},
-      {-14, 1.0f, true, 1.002}, {16, 10.0f, true, 1.0},     {14, 1.0f, true, 1.0},
-      {14, 10.0f, false, 0.0}, {14, 100.0f, false, 0.0},   {14, 1000.0f, false, 0.0},
-      {-12, 1.0f, false, 0.0}, {14, 0.15f, false, 0.0},
+// The largest dsigma/dQ^2 over the Q^2 a try can draw (what the bound of
+// the momentum weight is checked against) against a dense probe, where the
+// scan's grid misses it (above a few GeV its first points have no physical
+// muon, and the antineutrino peak at the lower limit lies between grid
+// points) and where it does not; the acceptance's envelope is the scan's,
+// bit for bit.  No draws.
+TEST(QeEnvelope, PeakAboveEveryValueAndEnvelopeTheScan) {
+  struct Case {
+    int ipar;
+    float e;       // rest-frame energy
+    double excess; // smallest peak/scan
   };
-  for (const EnvCase& c : cases) {
+  const Case cases[] = {
+      {14, 200.0f, 1.3}, {14, 30.0f, 1.03}, {14, 1.5f, 1.0001}, {-14, 1.0f, 1.002},
+      {16, 10.0f, 1.0},  {14, 1.0f, 1.0},   {14, 10.0f, 1.0},   {14, 100.0f, 1.0},
+      {14, 1000.0f, 1.0}, {-12, 1.0f, 1.0},  {14, 0.15f, 1.0},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "ipar " << c.ipar << " E* " << c.e);
     const Masses m = masses(c.ipar);
     float lo, hi;
@@ -115,22 +117,131 @@ TEST(QeEnvelope, BoundEnvelopeAboveEveryValue) {
     const double env = neelsenv(c.e, c.ipar);
     EXPECT_EQ(rlu_count(), n0) << "the envelope draws random numbers";
     const double scan = qe_detail::envelope_scan(c.e, c.ipar, hi, false, m.mlep, m.min);
+    EXPECT_EQ(std::memcmp(&env, &scan, sizeof env), 0) << env << " " << scan;
     const double peak = qe_detail::dsigma_peak(c.e, c.ipar, hi);
     const double probe = probe_max(c.e, c.ipar, hi);
     EXPECT_LE(probe, peak * (1.0 + 1e-12)) << "the peak search misses " << probe;
-    EXPECT_GE(env, probe);
-    if (c.raised) {
-      EXPECT_LT(scan, probe) << "the scan reaches the peak here";
-      EXPECT_GE(peak / scan, c.excess);
-      EXPECT_EQ(env, 1.2 * peak);
-    } else {
-      EXPECT_EQ(std::memcmp(&env, &scan, sizeof env), 0) << env << " " << scan;
-    }
+    EXPECT_GE(peak / scan, c.excess);
   }
   // Below the flavour's threshold, and for another code, there is none.
   EXPECT_EQ(neelsenv(0.1f, 14), 0.0);
   EXPECT_EQ(neelsenv(3.0f, 16), 0.0);
   EXPECT_EQ(neelsenv(1.0f, 13), 0.0);
+}
+
+// The map's momentum weight p^2 Q2max B / (D W) cancels the envelope B in
+// the Q^2 acceptance, which is dsigma/dQ^2 p^2 Q2max / (D W): its bound is
+// W.  The acceptance's largest value over the sphere with W from the
+// scan's envelope, against the value the build found at the map's corners
+// (momentum_acceptance_top): a dense probe of the sphere finds nothing
+// above it, and comes within 0.2 % of it near the top corner where the
+// build searched the peak there (above 10 GeV) or where the scan falls
+// short by nearly the 1.4 % the build allows for below 10 GeV (the
+// antineutrino at 7.88 GeV, top corner at 9.9993 GeV).  Where it reaches 1
+// (the top corner's scan misses the peak: here 20, 55, 160 and 200 GeV), W
+// is 1.2 times that value times the scan's W; elsewhere (1, 7.88, 10, 30,
+// 100 GeV) it is the scan's.
+struct Build {
+  int ipar;
+  float e, pf;
+  bool raised;
+  bool tight = true; // the probe comes within 0.2 % of the build's value
+};
+void PrintTo(const Build& b, std::ostream* os) {
+  *os << "ipar " << b.ipar << " E " << b.e << " pfmax " << b.pf;
+}
+class MomentumBound : public ::testing::TestWithParam<Build> {};
+
+TEST_P(MomentumBound, RaisedWhereTheAcceptanceReachesOne) {
+  const Build b = GetParam();
+  nenupr.pfmax = nenupr.pfsurf = b.pf;
+  float pf[3];
+  int ierr = 0;
+  capture_stdout([&] { neelsspff(b.e, b.ipar, pf, 0, ierr); });
+  ASSERT_EQ(ierr, 0);
+  const double top = qe_detail::momentum_acceptance_top();
+  const bool raised = qe_detail::momentum_bound_raised();
+  EXPECT_EQ(raised, b.raised) << "top " << top;
+  EXPECT_EQ(raised, top > 1.0 - 1e-4);
+  const double w = qe_detail::momentum_weight_bound();
+  const double wscan = raised ? w / (1.2 * top) : w;
+  const Masses m = masses(b.ipar);
+  std::mt19937_64 gen(7);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  double best = 0.0;
+  for (int i = 0; i < kProbe / 10 + 2000; ++i) {
+    // Half the points near the top corner (p to pfmax, cosine to -1).
+    const double x = u(gen), y = u(gen);
+    const float p = (i % 2 ? 1.0f - static_cast<float>(std::pow(1e-7, x)) : static_cast<float>(x)) * b.pf;
+    const float c = i % 2 ? -1.0f + 2.0f * static_cast<float>(std::pow(1e-7, y)) : 2.0f * static_cast<float>(y) - 1.0f;
+    const float v[3] = {p * c, std::fabs(c) == 1.0f ? 0.0f : p * std::sqrt(1.0f - c * c), 0.0f};
+    const float es = qe_detail::restframe_energy(b.e, v, m.min);
+    float lo, hi;
+    if (!(p < b.pf) || !qe_detail::q2_limits(es, qe_detail::lepton_mass(b.ipar, 0.0f), lo, hi))
+      continue;
+    const double d = qe_detail::momentum_map_density(p, c);
+    if (!(d > 0.0)) continue;
+    const float pa = std::sqrt(v[0] * v[0] + v[1] * v[1]);
+    best = std::max(best, probe_max(es, b.ipar, hi, 40) * pa * pa * hi / (d * wscan));
+  }
+  EXPECT_LE(best, top * (1.0 + 1e-5));
+  if (b.tight) {
+    EXPECT_GE(best, top * 0.998);
+  }
+  // Up to 10 GeV the build takes 1.014 times the scan's value for the peak
+  // at a corner (1.0134 at most there, just below 10 GeV for the muon
+  // antineutrino): never 1 with the margin of 1.02.
+  const float corner[3] = {-b.pf, 0.0f, 0.0f};
+  if (qe_detail::restframe_energy(b.e, corner, m.min) <= 10.0f) {
+    EXPECT_LE(top, 1.014 / 1.02 + 1e-9);
+  }
+  if (raised) {
+    EXPECT_NEAR(best * wscan / w, 1.0 / 1.2, 0.002);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, MomentumBound,
+                         ::testing::Values(Build{14, 1.0f, 0.225f, false, false},
+                                           Build{-14, 7.8845f, 0.225f, false},
+                                           Build{14, 10.0f, 0.225f, false},
+                                           Build{14, 30.0f, 0.225f, false},
+                                           Build{-14, 100.0f, 0.225f, false},
+                                           Build{14, 20.0f, 0.225f, true},
+                                           Build{14, 55.0f, 0.225f, true},
+                                           Build{14, 160.0f, 0.225f, true},
+                                           Build{-14, 200.0f, 0.225f, true},
+                                           Build{-14, 200.0f, 0.231f, true}),
+                         [](const auto& i) {
+                           const Build& b = i.param;
+                           return std::string(b.ipar > 0 ? "Nu" : "Nubar") +
+                                  std::to_string(static_cast<int>(b.e)) + "GeV" +
+                                  std::to_string(static_cast<int>(b.pf * 1000.0f + 0.5f));
+                         });
+
+// The map's top row stands for pfmax, also where 5 pfmax / 5 rounds above
+// it in single precision (0.213, 0.219, 0.236, 0.242, 0.247 GeV/c among
+// the values a card gives), where the row's Fermi-gas weight came out 0:
+// the map's density then fell to 0 at the top of the sphere and the
+// momentum weight, capped at 1, lost up to a quarter of the events.
+TEST(QeEnvelope, MapTopRowAtPfmax) {
+  for (float pf : {0.213f, 0.219f, 0.236f, 0.242f, 0.247f, 0.225f, 0.25f}) {
+    SCOPED_TRACE(testing::Message() << "pfmax " << pf);
+    nenupr.pfmax = nenupr.pfsurf = pf;
+    float v[3];
+    int ierr = 0;
+    capture_stdout([&] { neelsspff(10.0f, 14, v, 0, ierr); });
+    ASSERT_EQ(ierr, 0);
+    const Masses m = masses(14);
+    for (float c : {-1.0f, -0.6f, 0.2f, 1.0f}) {
+      const float p = pf * (1.0f - 1e-6f);
+      const float s = std::fabs(c) == 1.0f ? 0.0f : std::sqrt(1.0f - c * c);
+      const float pn[3] = {pf * c, pf * s, 0.0f};
+      const float es = qe_detail::restframe_energy(10.0f, pn, m.min);
+      float sigma = 0.0f;
+      capture_stdout([&] { sigma = fnelscrs(es, 14); });
+      EXPECT_NEAR(qe_detail::momentum_map_density(p, c) / (pf * pf * sigma), 1.0, 1e-4) << c;
+    }
+  }
 }
 
 } // namespace
