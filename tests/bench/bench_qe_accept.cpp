@@ -31,6 +31,7 @@
 #include "core/base/records.h"
 #include "core/qe/qe.h"
 #include "deps/cern/ranlux.h"
+#include "tests/support/qe_event.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -235,17 +236,8 @@ int mean(int ipar, float pfmax, float e, int n) {
     neelsvcp(ipar, e, dir, ierr);
     if (ierr != 0) continue;
     raised += qe_detail::momentum_bound_raised();
-    const float* k = nework.pne[0];
-    const float* t = nework.pne[1];
-    const float* l = nework.pne[2];
-    const double ek = std::sqrt(double(k[0]) * k[0] + double(k[1]) * k[1] + double(k[2]) * k[2]);
-    const double l2 = double(l[0]) * l[0] + double(l[1]) * l[1] + double(l[2]) * l[2];
-    const double el = std::sqrt(l2 + double(mlep) * mlep);
-    const double kl = double(k[0]) * l[0] + double(k[1]) * l[1] + double(k[2]) * l[2];
-    const double pt = std::sqrt(double(t[0]) * t[0] + double(t[1]) * t[1] + double(t[2]) * t[2]);
-    const double kt = double(k[0]) * t[0] + double(k[1]) * t[1] + double(k[2]) * t[2];
-    const double c = pt > 0.0 ? kt / (ek * pt) : 1.0;
-    const double q2 = 2.0 * (ek * el - kl) - double(mlep) * mlep;
+    const QeEventObs o = qe_event_obs(mlep);
+    const double pt = o.p, c = o.c, q2 = o.q2;
     s1 += q2, s2 += q2 * q2, ++ok;
     if (pt > 0.6 * pfmax && c < -0.4) ++top;
   }

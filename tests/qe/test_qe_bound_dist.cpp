@@ -21,6 +21,7 @@
 #include "core/qe/qe.h"
 #include "core/base/records.h"
 #include "deps/cern/ranlux.h"
+#include "tests/support/qe_event.h"
 #include "tests/support/support.h"
 #include "tools/qe_bound_integral.h"
 
@@ -134,17 +135,8 @@ std::vector<double> generated(int ipar, float e, const qetab::Column& col, int n
         ++failures;
         continue;
       }
-      const float* k = nework.pne[0];
-      const float* t = nework.pne[1];
-      const float* l = nework.pne[2];
-      const double ek = std::sqrt(double(k[0]) * k[0] + double(k[1]) * k[1] + double(k[2]) * k[2]);
-      const double l2 = double(l[0]) * l[0] + double(l[1]) * l[1] + double(l[2]) * l[2];
-      const double el = std::sqrt(l2 + double(mlep) * mlep);
-      const double kl = double(k[0]) * l[0] + double(k[1]) * l[1] + double(k[2]) * l[2];
-      const double pt = std::sqrt(double(t[0]) * t[0] + double(t[1]) * t[1] + double(t[2]) * t[2]);
-      const double kt = double(k[0]) * t[0] + double(k[1]) * t[1] + double(k[2]) * t[2];
-      const float c = pt > 0.0 ? static_cast<float>(kt / (ek * pt)) : 1.0f;
-      nobs[bin(static_cast<float>(pt), c, 2.0 * (ek * el - kl) - double(mlep) * mlep)] += 1.0;
+      const QeEventObs o = qe_event_obs(mlep);
+      nobs[bin(static_cast<float>(o.p), static_cast<float>(o.c), o.q2)] += 1.0;
     }
   });
   EXPECT_EQ(failures, 0);
