@@ -8,6 +8,8 @@
 #include <cstring>
 #include <utility>
 
+#include "deps/cern/fortran.h"
+
 namespace {
 
 // The result of a read that failed with FAULT.
@@ -56,18 +58,6 @@ InputText read_bounded(const std::string& name, std::size_t limit) {
 }
 
 std::string printable(std::string_view text, std::size_t max) {
-  std::string s;
-  const std::size_t n = text.size() < max ? text.size() : max;
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c < 0x7f) {
-      s.push_back(static_cast<char>(c));
-    } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      s += hex;
-    }
-  }
-  if (text.size() > max) s += "...";
-  return s;
+  if (text.size() <= max) return fort_printable(text);
+  return fort_printable(text.substr(0, max)) + "...";
 }

@@ -267,33 +267,15 @@ const char* kErrorText[] = {
 
 constexpr const char* kErrorHead = " -------------------- DATA CARD ERROR -----     ";
 
-// TEXT with every byte that does not print (control bytes, DEL, bytes
-// above 127) written as \xHH, for the lines that quote a card.
-std::string escaped(std::string_view text) {
-  static const char hex[] = "0123456789abcdef";
-  std::string s;
-  for (const char ch : text) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c >= 0x20 && c < 0x7f) {
-      s.push_back(ch);
-    } else {
-      s += "\\x";
-      s.push_back(hex[c >> 4]);
-      s.push_back(hex[c & 15]);
-    }
-  }
-  return s;
-}
-
 // Card name for the lines about one card: ORIGIN-CARD, blanks cut.
 std::string card_name(const std::string& card) {
-  std::string name = escaped(rtrim(card));
+  std::string name = fort_printable(rtrim(card));
   if (!g.origin.empty()) name = std::string(g.origin) + "-" + name;
   return name;
 }
 
 void echo(const std::string& card) {
-  if (g.listing) fort_line(" ***** DATA CARD CONTENT     " + escaped(card));
+  if (g.listing) fort_line(" ***** DATA CARD CONTENT     " + fort_printable(card));
 }
 
 // Reports error CODE of a card: FFREAD's error line while listing, else
@@ -491,7 +473,7 @@ int finish_text() {
   const bool number_key = k.type == kInteger || k.type == kReal;
   std::string note;
   if (number_key)
-    note = std::string("TEXT ") + g.delim + escaped(g.text) + g.delim + " READ AS CHARACTER CODES";
+    note = std::string("TEXT ") + g.delim + fort_printable(g.text) + g.delim + " READ AS CHARACTER CODES";
   g.text.resize(nw * 4, ' ');
   for (long long i = 0; i < nw; ++i) {
     uint32_t w;
@@ -874,7 +856,7 @@ void ffgo(std::string_view text, std::string_view origin, std::string_view file)
       const std::string lost = rtrim(rec.substr(g.leng));
       if (!lost.empty())
         fort_line(" FFGO  --- ONLY COLUMNS 1-" + std::to_string(g.leng) + " ARE READ, \"" +
-                  escaped(lost) + "\" IGNORED: " + card_name(card));
+                  fort_printable(lost) + "\" IGNORED: " + card_name(card));
     }
   }
   if (g.in_text) {

@@ -513,6 +513,22 @@ void fort_print(std::initializer_list<FArg> args) {
   std::fwrite(b.data(), 1, b.size(), stdout);
 }
 
+std::string fort_printable(std::string_view text) {
+  static const char hex[] = "0123456789abcdef";
+  std::string s;
+  for (const char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c < 0x7f) {
+      s.push_back(ch);
+    } else {
+      s += "\\x";
+      s.push_back(hex[c >> 4]);
+      s.push_back(hex[c & 15]);
+    }
+  }
+  return s;
+}
+
 void fort_line(std::string_view text) {
   keep_last(text.data(), text.size());
   std::fwrite(text.data(), 1, text.size(), stdout);

@@ -48,6 +48,10 @@ void fort_print(std::initializer_list<FArg> args = {});
 // Writes TEXT unchanged as one line of standard output.
 void fort_line(std::string_view text);
 
+// TEXT with every byte that does not print (control bytes, DEL, bytes
+// above 127) written as \xHH, for lines that quote what was read.
+std::string fort_printable(std::string_view text);
+
 // Ends the program as Fortran's STOP does, after flushing standard output:
 // status 1 for a fatal stop, 0 for normal completion.  When standard output
 // could not be written, a line says so on standard error, followed by the
