@@ -60,10 +60,9 @@ struct MomentumMap {
   // acceptance.
   double weight_bound = 0.0;
   // Largest acceptance p^2 Q2max(E*) dsigma/dQ^2 / (D W) over the map's
-  // corners with the bound W of the scan's envelope, and whether W was
-  // raised because it exceeded 1.
+  // corners with the bound W of the scan's envelope; W was raised where it
+  // exceeds kAcceptanceLimit.
   double acceptance_top = 0.0;
-  bool raised = false;
   bool valid = false;
   std::uint32_t e = 0, pfmax = 0; // bit patterns
   int ipar = 0;
@@ -83,22 +82,20 @@ void energy_failure(int& ierr) {
   ierr = 1;
 }
 
-// Q2max(E*) (GeV^2) and the envelope scan B of dsigma/dQ^2 (1e-38
-// cm^2/GeV^2) the Q^2 acceptance uses at rest-frame energy E*; false (both
-// 0) below threshold.  Q2max B is the inverse density of one hit-or-miss
-// Q^2 try.  No messages.
-bool q2_box(float enstop, int ipar, float mlep, float min, float& q2max, double& scan) {
+// The envelope scan B of dsigma/dQ^2 (1e-38 cm^2/GeV^2) the Q^2
+// acceptance uses at rest-frame energy E*, and Q2max(E*) (GeV^2); both 0
+// below threshold.  Q2max B is the inverse density of one hit-or-miss Q^2
+// try.  No messages.
+double q2_box(float enstop, int ipar, float mlep, float min, float& q2max) {
   q2max = 0.0f;
-  scan = 0.0;
-  if (qe_detail::below_bound_threshold(enstop, ipar)) return false;
+  if (qe_detail::below_bound_threshold(enstop, ipar)) return 0.0;
   float q2min;
   if (!qe_detail::q2_limits(enstop, qe_detail::lepton_mass(ipar, 0.0f), q2min, q2max) ||
       !(q2max > 0.0f)) {
     q2max = 0.0f;
-    return false;
+    return 0.0;
   }
-  scan = qe_detail::envelope_scan(enstop, ipar, q2max, false, mlep, min);
-  return true;
+  return qe_detail::envelope_scan(enstop, ipar, q2max, false, mlep, min);
 }
 
 void momentum_bound(MomentumMap& m, float e, int ipar, float min, float mlep, float pfmax);
@@ -338,18 +335,14 @@ void momentum_bound(MomentumMap& m, float e, int ipar, float min, float mlep, fl
   double box[7][7] = {};
   double sig[7][7] = {};
   float estar[7][7] = {}, q2top[7][7] = {};
-  {
-    float q2max;
-    double scan;
-    q2_box(e, ipar, mlep, min, q2max, scan); // p = 0: E* = E
-    box[0][1] = q2max * scan;
-  }
+  float q2max0;
+  const double scan0 = q2_box(e, ipar, mlep, min, q2max0); // p = 0: E* = E
+  box[0][1] = q2max0 * scan0;
   for (int r = 1; r <= 5; ++r) {
     for (int k = 1; k <= 6; ++k) {
       float p;
       estar[r][k] = corner_energy(e, min, pfmax, r, k, p);
-      double scan;
-      q2_box(estar[r][k], ipar, mlep, min, q2top[r][k], scan);
+      const double scan = q2_box(estar[r][k], ipar, mlep, min, q2top[r][k]);
       box[r][k] = q2top[r][k] * scan;
       sig[r][k] = static_cast<double>(m.w[r][k]) / (static_cast<double>(p) * p);
     }
@@ -367,22 +360,21 @@ void momentum_bound(MomentumMap& m, float e, int ipar, float min, float mlep, fl
       if (sg > 0.0) bound = std::max(bound, bx / sg);
     }
   }
+  // Every corner with sig > 0 and box > 0 lies in a cell that made the
+  // bound positive: w > 0 wherever the loop divides by it.
   const double w = kWeightMargin * bound;
   double top = 0.0;
-  if (w > 0.0) {
-    for (int r = 1; r <= 5; ++r) {
-      for (int k = 1; k <= 6; ++k) {
-        if (!(sig[r][k] > 0.0) || !(box[r][k] > 0.0)) continue;
-        const double at = estar[r][k] > kPeakFrom
-                              ? q2top[r][k] * dsigma_peak(estar[r][k], ipar, q2top[r][k])
-                              : box[r][k] * kShortfallBelow;
-        top = std::max(top, at / (sig[r][k] * w));
-      }
+  for (int r = 1; r <= 5; ++r) {
+    for (int k = 1; k <= 6; ++k) {
+      if (!(sig[r][k] > 0.0) || !(box[r][k] > 0.0)) continue;
+      const double at = estar[r][k] > kPeakFrom
+                            ? q2top[r][k] * dsigma_peak(estar[r][k], ipar, q2top[r][k])
+                            : box[r][k] * kShortfallBelow;
+      top = std::max(top, at / (sig[r][k] * w));
     }
   }
   m.acceptance_top = top;
-  m.raised = top > kAcceptanceLimit;
-  m.weight_bound = m.raised ? kEnvelopeMargin * top * w : w;
+  m.weight_bound = top > kAcceptanceLimit ? kEnvelopeMargin * top * w : w;
 }
 
 // The map at momentum P (0 <= P < PFMAX) and cosine C: bilinear between
@@ -407,7 +399,7 @@ double qe_detail::momentum_weight_bound() { return g_cur->weight_bound; }
 
 double qe_detail::momentum_acceptance_top() { return g_cur->acceptance_top; }
 
-bool qe_detail::momentum_bound_raised() { return g_cur->raised; }
+bool qe_detail::momentum_bound_raised() { return g_cur->acceptance_top > kAcceptanceLimit; }
 
 float qe_detail::momentum_map_density(float p, float c) {
   return map_density(*g_cur, nenupr.pfmax, p, c);
@@ -416,11 +408,10 @@ float qe_detail::momentum_map_density(float p, float c) {
 float fvfrmgev(float p) { return p <= nenupr.pfmax ? p * p : 0.0f; }
 
 double neelsenv(float enstop, int ipar) {
-  if (qe_detail::flavour_index(ipar) < 0 || below_bound_threshold(enstop, ipar)) return 0.0;
-  float min, mout, mlep, q2lo, q2hi;
+  if (qe_detail::flavour_index(ipar) < 0) return 0.0;
+  float min, mout, mlep, q2max;
   nucleon_masses(ipar, min, mout, mlep);
-  if (!q2_limits(enstop, lepton_mass(ipar, 0.0f), q2lo, q2hi)) return 0.0;
-  return envelope_scan(enstop, ipar, q2hi, false, mlep, min);
+  return q2_box(enstop, ipar, mlep, min, q2max);
 }
 
 float fnnpot(int inout, float /*p*/) {

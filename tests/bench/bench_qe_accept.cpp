@@ -64,6 +64,14 @@ void at(float e, int ipar, float pfmax, float p, float c, double w, double wscan
   best.before = std::max(best.before, gb);
 }
 
+// W the last build would keep with the scan's envelope.
+double scan_bound() {
+  const double w = qe_detail::momentum_weight_bound();
+  return qe_detail::momentum_bound_raised()
+             ? w / (qe_detail::kEnvelopeMargin * qe_detail::momentum_acceptance_top())
+             : w;
+}
+
 void build(float e, int ipar, float pfmax) {
   nenupr.pfmax = nenupr.pfsurf = pfmax;
   float pf[3];
@@ -97,7 +105,7 @@ int scan(int ipar, float pfmax, double emin, double emax, int steps) {
     const bool raised = qe_detail::momentum_bound_raised();
     const double top = qe_detail::momentum_acceptance_top();
     const double w = qe_detail::momentum_weight_bound();
-    const double wscan = raised ? w / (qe_detail::kEnvelopeMargin * top) : w;
+    const double wscan = scan_bound();
     Acc best;
     for (double a : fp)
       for (double b : fc)
@@ -155,6 +163,17 @@ int scan(int ipar, float pfmax, double emin, double emax, int steps) {
   return 0;
 }
 
+// dsigma_peak / envelope_scan at rest-frame energy E; 0 where there is no
+// scan.
+double peak_over_scan(float e, int ipar) {
+  if (qe_detail::below_bound_threshold(e, ipar)) return 0.0;
+  const float q2max = fnq2max(e, ipar);
+  if (!(q2max > 0.0f)) return 0.0;
+  const double b = qe_detail::envelope_scan(e, ipar, q2max, false, g_mlep, g_min);
+  if (!(b > 0.0)) return 0.0;
+  return qe_detail::dsigma_peak(e, ipar, q2max) / b;
+}
+
 // Largest peak / scan at rest-frame energies from threshold to 10 GeV.
 int shortfall(int ipar, long n) {
   std::mt19937_64 gen(ipar + 77);
@@ -165,12 +184,7 @@ int shortfall(int ipar, long n) {
   for (long i = 0; i < n; ++i) {
     const float e = i % 2 ? static_cast<float>(lo + (10.0 - lo) * u(gen))
                           : static_cast<float>(lo * std::pow(10.0 / lo, u(gen)));
-    if (qe_detail::below_bound_threshold(e, ipar)) continue;
-    const float q2max = fnq2max(e, ipar);
-    if (!(q2max > 0.0f)) continue;
-    const double b = qe_detail::envelope_scan(e, ipar, q2max, false, g_mlep, g_min);
-    if (!(b > 0.0)) continue;
-    const double r = qe_detail::dsigma_peak(e, ipar, q2max) / b;
+    const double r = peak_over_scan(e, ipar);
     if (r > worst) worst = r, worst_e = e;
   }
   std::fprintf(g_out, "SHORTFALL ipar %d: largest peak/scan %.6f at E* %.6f GeV (%ld energies)\n", ipar, worst,
@@ -184,12 +198,7 @@ int shortfall_all(int ipar, float a, float b) {
   float worst_e = 0.0f;
   long n = 0;
   for (float e = a; e <= b; e = std::nextafter(e, 1e30f), ++n) {
-    if (qe_detail::below_bound_threshold(e, ipar)) continue;
-    const float q2max = fnq2max(e, ipar);
-    if (!(q2max > 0.0f)) continue;
-    const double s = qe_detail::envelope_scan(e, ipar, q2max, false, g_mlep, g_min);
-    if (!(s > 0.0)) continue;
-    const double r = qe_detail::dsigma_peak(e, ipar, q2max) / s;
+    const double r = peak_over_scan(e, ipar);
     if (r > worst) worst = r, worst_e = e;
   }
   std::fprintf(g_out, "SHORTFALL ipar %d: largest peak/scan %.6f at E* %.7f GeV (every energy from %g to %g, %ld)\n",
@@ -264,9 +273,8 @@ int shift(int ipar, float pfmax, float e, int np, int nq) {
   veskcard.nepauflg = 0;
   build(e, ipar, pfmax);
   const bool raised = qe_detail::momentum_bound_raised();
-  const double top = qe_detail::momentum_acceptance_top();
   const double w = qe_detail::momentum_weight_bound();
-  const double wscan = raised ? w / (qe_detail::kEnvelopeMargin * top) : w;
+  const double wscan = scan_bound();
   double n[2] = {0, 0}, q[2] = {0, 0}, against[2] = {0, 0};
   for (int i = 0; i < np; ++i) {
     const double ui = (i + 0.5) / np;

@@ -102,11 +102,6 @@ void integrand_histogram(int ipar, float e, const qetab::Column& col, int nb, co
   }
 }
 
-void integrand_histogram(int ipar, float e, const qetab::Column& col, const Edges& edges,
-                         std::vector<double>& h, std::vector<double>& v) {
-  integrand_histogram(ipar, e, col, static_cast<int>(edges.size()) - 1, q2_binning(edges), h, v);
-}
-
 // Histogram of EVENTS bound events on the column's nucleus in NB bins, Q^2
 // from the neutrino and lepton four-momenta, the Fermi momentum from the
 // target entry.
@@ -143,10 +138,28 @@ std::vector<double> generated(int ipar, float e, const qetab::Column& col, int n
   return nobs;
 }
 
-std::vector<double> generated_q2(int ipar, float e, const qetab::Column& col, const Edges& edges,
-                                 int events) {
-  return generated(ipar, e, col, static_cast<int>(edges.size()) - 1, q2_binning(edges), events);
+// EVENTS generated events against the integrand in NB bins, and chi^2.
+struct Spectrum {
+  std::vector<double> nobs, h, v; // events; integrand and its variance
+  double chi2 = 0.0;
+  int ndf = 0;
+};
+
+Spectrum spectrum(int ipar, float e, const qetab::Column& col, int nb, const Binning& bin,
+                  int events) {
+  Spectrum s;
+  s.nobs = generated(ipar, e, col, nb, bin, events);
+  integrand_histogram(ipar, e, col, nb, bin, s.h, s.v);
+  s.chi2 = chi2_counts_vs_shape(s.nobs, s.h, s.v, s.ndf);
+  return s;
 }
+
+Spectrum q2_spectrum(int ipar, float e, const qetab::Column& col, const Edges& edges, int events) {
+  return spectrum(ipar, e, col, static_cast<int>(edges.size()) - 1, q2_binning(edges), events);
+}
+
+// 5 standard deviations of the chi^2 distribution above its mean.
+double chi2_limit(int ndf) { return ndf + 5.0 * std::sqrt(2.0 * ndf); }
 
 constexpr int kIpar = 14;
 constexpr float kE = 1.0f;
@@ -154,19 +167,13 @@ constexpr float kE = 1.0f;
 TEST(QeBoundDistribution, Q2FollowsTheTableIntegrand) {
   const qetab::Column col = qetab::column(2); // 0.225 GeV/c, oxygen
   ASSERT_NEAR(col.pfsurf, 0.225f, 1e-6f);
-  const Edges edges = uniform_edges();
-  const std::vector<double> nobs = generated_q2(kIpar, kE, col, edges, kEvents);
-  std::vector<double> h, v;
-  integrand_histogram(kIpar, kE, col, edges, h, v);
-  int ndf;
-  const double chi2 = chi2_counts_vs_shape(nobs, h, v, ndf);
-  std::printf("Q2 chi2 = %.1f for %d degrees of freedom\n", chi2, ndf);
-  ASSERT_GE(ndf, 8);
-  // 5 standard deviations of the chi^2 distribution above its mean.  Q^2
-  // accepted at the laboratory energy instead of E* gives chi^2 of 270 with
-  // 2e4 events; the acceptance without the momentum weight gives about 80
-  // with 1.2e5 events.
-  EXPECT_LT(chi2, ndf + 5.0 * std::sqrt(2.0 * ndf));
+  const Spectrum s = q2_spectrum(kIpar, kE, col, uniform_edges(), kEvents);
+  std::printf("Q2 chi2 = %.1f for %d degrees of freedom\n", s.chi2, s.ndf);
+  ASSERT_GE(s.ndf, 8);
+  // Q^2 accepted at the laboratory energy instead of E* gives chi^2 of 270
+  // with 2e4 events; the acceptance without the momentum weight gives about
+  // 80 with 1.2e5 events.
+  EXPECT_LT(s.chi2, chi2_limit(s.ndf));
 }
 
 // At 100 GeV (rest-frame energies 75-127 GeV over the sphere) the Pauli
@@ -176,15 +183,10 @@ TEST(QeBoundDistribution, Q2FollowsTheTableIntegrandAt100GeV) {
   const qetab::Column col = qetab::column(2);
   const Edges edges = {0.0, 0.02, 0.05, 0.1, 0.15, 0.2, 0.3, 0.4, 0.5, 0.65,
                        0.8, 1.0,  1.25, 1.5, 2.0,  2.5, 3.5, 5.0, 1e9};
-  const float e = 100.0f;
-  const std::vector<double> nobs = generated_q2(kIpar, e, col, edges, kEvents100);
-  std::vector<double> h, v;
-  integrand_histogram(kIpar, e, col, edges, h, v);
-  int ndf;
-  const double chi2 = chi2_counts_vs_shape(nobs, h, v, ndf);
-  std::printf("Q2 chi2 at 100 GeV = %.1f for %d degrees of freedom\n", chi2, ndf);
-  ASSERT_GE(ndf, 12);
-  EXPECT_LT(chi2, ndf + 5.0 * std::sqrt(2.0 * ndf));
+  const Spectrum s = q2_spectrum(kIpar, 100.0f, col, edges, kEvents100);
+  std::printf("Q2 chi2 at 100 GeV = %.1f for %d degrees of freedom\n", s.chi2, s.ndf);
+  ASSERT_GE(s.ndf, 12);
+  EXPECT_LT(s.chi2, chi2_limit(s.ndf));
 }
 
 // At 200 GeV the antineutrino's envelope scan misses the peak of
@@ -215,25 +217,21 @@ TEST(QeBoundDistribution, Q2AgainstTheNeutrinoAt200GeV) {
   const Binning bin = [&](float p, float c, double q2) {
     return (top(p, c) ? nq : 0) + bin_of(q2e, q2);
   };
-  const std::vector<double> nobs = generated(ipar, e, col, 2 * nq, bin, kEvents200);
+  const Spectrum s = spectrum(ipar, e, col, 2 * nq, bin, kEvents200);
   EXPECT_TRUE(qe_detail::momentum_bound_raised());
-  std::vector<double> h, v;
-  integrand_histogram(ipar, e, col, 2 * nq, bin, h, v);
-  int ndf;
-  const double chi2 = chi2_counts_vs_shape(nobs, h, v, ndf);
   double n = 0.0, nt = 0.0, ht = 0.0, htop = 0.0, vt = 0.0, vtop = 0.0;
   for (int b = 0; b < 2 * nq; ++b) {
-    n += nobs[b], ht += h[b], vt += v[b];
-    if (b >= nq) nt += nobs[b], htop += h[b], vtop += v[b];
+    n += s.nobs[b], ht += s.h[b], vt += s.v[b];
+    if (b >= nq) nt += s.nobs[b], htop += s.h[b], vtop += s.v[b];
   }
   const double fobs = nt / n, fexp = htop / ht;
   const double var = fexp * (1.0 - fexp) / n +
                      (vtop * (1.0 - fexp) * (1.0 - fexp) + (vt - vtop) * fexp * fexp) / (ht * ht);
   std::printf("Q2 chi2 at 200 GeV = %.1f for %d degrees of freedom; %.4f of the events against "
               "the neutrino, integrand %.4f +- %.4f\n",
-              chi2, ndf, fobs, fexp, std::sqrt(var));
-  ASSERT_GE(ndf, 15);
-  EXPECT_LT(chi2, ndf + 5.0 * std::sqrt(2.0 * ndf));
+              s.chi2, s.ndf, fobs, fexp, std::sqrt(var));
+  ASSERT_GE(s.ndf, 15);
+  EXPECT_LT(s.chi2, chi2_limit(s.ndf));
   EXPECT_LT(std::fabs(fobs - fexp), 4.0 * std::sqrt(var));
 }
 
