@@ -799,31 +799,34 @@ bool sample_point(const Member& mb, int imode, int inlep, float e, Point& pt) {
   return false;
 }
 
+// Member and set-up of a call of the bound routines at (IMODE, INLEP, E):
+// null for an unknown family or where no W above the threshold is reached.
+const Member* open_call(int ifam, int imode, int inlep, float e, Setup& k) {
+  const Member* mb = member_of(ifam);
+  if (mb == nullptr) return nullptr;
+  k = make_setup(*mb, imode, inlep, e);
+  return closed_range(*mb, k) ? nullptr : mb;
+}
+
 } // namespace
 
 float rsdtbnd(const int& ifam, const int& imode, const int& inlep, const float& e) {
-  const Member* mb = member_of(ifam);
-  if (mb == nullptr) return 0.0f;
-  const Setup k = make_setup(*mb, imode, inlep, e);
-  if (closed_range(*mb, k)) return 0.0f;
-  return call_bound(*mb, k, length_ref(*mb, k));
+  Setup k;
+  const Member* mb = open_call(ifam, imode, inlep, e, k);
+  return mb == nullptr ? 0.0f : call_bound(*mb, k, length_ref(*mb, k));
 }
 
 float rsdtscn(const int& ifam, const int& imode, const int& inlep, const float& e) {
-  const Member* mb = member_of(ifam);
-  if (mb == nullptr) return 0.0f;
-  const Setup k = make_setup(*mb, imode, inlep, e);
-  if (closed_range(*mb, k)) return 0.0f;
-  return scan_bound(*mb, k);
+  Setup k;
+  const Member* mb = open_call(ifam, imode, inlep, e, k);
+  return mb == nullptr ? 0.0f : scan_bound(*mb, k);
 }
 
 float rsdtfun(const int& ifam, const int& imode, const int& inlep, const float& e, const float& q2,
               const float& w) {
-  const Member* mb = member_of(ifam);
-  if (mb == nullptr) return 0.0f;
-  const Setup k = make_setup(*mb, imode, inlep, e);
-  if (closed_range(*mb, k)) return 0.0f;
-  return trial_value(*mb, k, length_ref(*mb, k), q2, w);
+  Setup k;
+  const Member* mb = open_call(ifam, imode, inlep, e, k);
+  return mb == nullptr ? 0.0f : trial_value(*mb, k, length_ref(*mb, k), q2, w);
 }
 
 bool rsdtq2r(const int& ifam, const int& imode, const int& inlep, const float& e, const float& w,
@@ -840,20 +843,16 @@ float rsdtwmn(const int& ifam) {
 }
 
 float rsdtmax(const int& ifam, const int& imode, const int& inlep, const float& e) {
-  const Member* mb = member_of(ifam);
-  if (mb == nullptr) return 0.0f;
-  const Setup k = make_setup(*mb, imode, inlep, e);
-  if (closed_range(*mb, k)) return 0.0f;
-  return domain_max(*mb, k, length_ref(*mb, k), 0.0f);
+  Setup k;
+  const Member* mb = open_call(ifam, imode, inlep, e, k);
+  return mb == nullptr ? 0.0f : domain_max(*mb, k, length_ref(*mb, k), 0.0f);
 }
 
 float rsdtcel(const int& ifam, const int& imode, const int& inlep, const float& e) {
-  const Member* mb = member_of(ifam);
-  if (mb == nullptr) return 0.0f;
-  const Setup k = make_setup(*mb, imode, inlep, e);
-  if (closed_range(*mb, k)) return 0.0f;
+  Setup k;
+  const Member* mb = open_call(ifam, imode, inlep, e, k);
   Estimate est;
-  return cell_max(*mb, k, 0.0f, true, est) ? est.hi : 0.0f;
+  return mb != nullptr && cell_max(*mb, k, 0.0f, true, est) ? est.hi : 0.0f;
 }
 
 namespace {
