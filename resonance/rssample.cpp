@@ -399,10 +399,11 @@ float zone_top(float e) { return std::log(2e-6f * e * e); }
 
 // Largest trial value on the quasi-random points that domain_max adds in
 // the forward zone: the R2 sequence (generalised golden ratio) in W and
-// ln d, NZONE points over the whole W range and NZONE/4 within half a row
+// ln d, kNzone points over the whole W range and kNzone/4 within half a row
 // of each peak.
+constexpr int kNzone = 4096;
 float zone_max(const Member& mb, const Setup& k, float dref, const Span& sp,
-               const Best (&best)[kKeep], int nzone, bool whole, Best* at = nullptr) {
+               const Best (&best)[kKeep]) {
   const float lz0 = std::log(kDzone), lz1 = zone_top(k.e);
   float big = 0.0f;
   const auto zone = [&](float w0, float ws, int n) {
@@ -413,14 +414,12 @@ float zone_max(const Member& mb, const Setup& k, float dref, const Span& sp,
       x -= std::floor(x);
       y -= std::floor(y);
       const float w = w0 + ws * float(x), d = std::exp(lz0 + (lz1 - lz0) * float(y));
-      const float v = value_at(mb, k, dref, sp.wlast, w, d);
-      if (at != nullptr && v > big) *at = {v, w, d};
-      big = std::fmax(big, v);
+      big = std::fmax(big, value_at(mb, k, dref, sp.wlast, w, d));
     }
   };
-  if (whole) zone(mb.wmin, sp.wspan, nzone);
+  zone(mb.wmin, sp.wspan, kNzone);
   for (const Best& b : best)
-    if (b.v > 0.0f) zone(b.w - 0.5f * sp.dw, sp.dw, nzone / 4);
+    if (b.v > 0.0f) zone(b.w - 0.5f * sp.dw, sp.dw, kNzone / 4);
   return big;
 }
 
@@ -447,14 +446,13 @@ float zone_max(const Member& mb, const Setup& k, float dref, const Span& sp,
 // for muons, 14 % for taus.)  Values that are not numbers are skipped.  No
 // random numbers.
 constexpr float kSpikeRoom = 2.0f;
-constexpr int kNzone = 4096;
 float domain_max(const Member& mb, const Setup& k, float dref, float room) {
   Span sp;
   if (!search_span(mb, k, sp)) return 0.0f;
   Best best[kKeep];
   float big = rows_max(mb, k, dref, sp, best);
   if (massive_current(mb, k) && big > 0.0f && !(room >= kSpikeRoom * big))
-    big = std::fmax(big, zone_max(mb, k, dref, sp, best, kNzone, true));
+    big = std::fmax(big, zone_max(mb, k, dref, sp, best));
   return big;
 }
 
@@ -639,18 +637,30 @@ bool real_cross_section(const Member& mb) {
   return false;
 }
 
+// The search of domain_max at energy E of K's channel, with ZONE its
+// forward zone whatever the bound: ROWS the largest value on the rows and
+// local searches, ALL with the forward zone's points too.  False where no W
+// above the lowest can be reached.
+bool cell_search(const Member& mb, const Setup& k, float e, bool zone, float& rows, float& all) {
+  const Setup ke = make_setup(mb, k.imode, k.inlep, e);
+  Span sp;
+  if (!search_span(mb, ke, sp)) return false;
+  const float dref = length_ref(mb, ke);
+  Best best[kKeep];
+  rows = rows_max(mb, ke, dref, sp, best);
+  all = zone ? std::fmax(rows, zone_max(mb, ke, dref, sp, best)) : rows;
+  return true;
+}
+
 // Coarse cell G's estimates: the rows and local searches at its two ends.
 Estimate coarse_estimate(const Member& mb, const Setup& k, int g) {
   const CellEdges& ce = cell_edges();
   const float ehi = ce.edge[kGroup * (g + 1)];
   const float elo = std::nextafter(ce.edge[kGroup * g], ehi); // the cell's lowest energy
   float big = 0.0f, low = INFINITY;
-  Best best[kKeep] = {};
   for (const float e : {elo, ehi}) {
-    const Setup ke = make_setup(mb, k.imode, k.inlep, e);
-    Span sp;
-    const float v =
-        search_span(mb, ke, sp) ? rows_max(mb, ke, length_ref(mb, ke), sp, best) : 0.0f;
+    float v = 0.0f, all;
+    cell_search(mb, k, e, false, v, all);
     big = std::fmax(big, v);
     low = std::fmin(low, v);
   }
@@ -670,14 +680,9 @@ Estimate fine_estimate(const Member& mb, const Setup& k, int c, const Estimate& 
                     : i == kZoneSamples - 1
                         ? ehi
                         : float(lo + (double(ehi) - lo) * i / (kZoneSamples - 1));
-    const Setup ke = make_setup(mb, k.imode, k.inlep, e);
-    Span sp;
-    if (!search_span(mb, ke, sp)) continue;
-    const float dref = length_ref(mb, ke);
-    Best best[kKeep];
-    const float rows = rows_max(mb, ke, dref, sp, best);
-    const float zone = zone_max(mb, ke, dref, sp, best, kNzone, true);
-    big = std::fmax(big, std::fmax(rows, zone));
+    float rows, all;
+    if (!cell_search(mb, k, e, true, rows, all)) continue;
+    big = std::fmax(big, all);
     low = std::fmin(low, rows);
   }
   return {low / kCellSlack, kCellSlackZone * big};
@@ -794,31 +799,34 @@ bool sample_point(const Member& mb, int imode, int inlep, float e, Point& pt) {
   return false;
 }
 
+// Member and set-up of a call of the bound routines at (IMODE, INLEP, E):
+// null for an unknown family or where no W above the threshold is reached.
+const Member* open_call(int ifam, int imode, int inlep, float e, Setup& k) {
+  const Member* mb = member_of(ifam);
+  if (mb == nullptr) return nullptr;
+  k = make_setup(*mb, imode, inlep, e);
+  return closed_range(*mb, k) ? nullptr : mb;
+}
+
 } // namespace
 
 float rsdtbnd(const int& ifam, const int& imode, const int& inlep, const float& e) {
-  const Member* mb = member_of(ifam);
-  if (mb == nullptr) return 0.0f;
-  const Setup k = make_setup(*mb, imode, inlep, e);
-  if (closed_range(*mb, k)) return 0.0f;
-  return call_bound(*mb, k, length_ref(*mb, k));
+  Setup k;
+  const Member* mb = open_call(ifam, imode, inlep, e, k);
+  return mb == nullptr ? 0.0f : call_bound(*mb, k, length_ref(*mb, k));
 }
 
 float rsdtscn(const int& ifam, const int& imode, const int& inlep, const float& e) {
-  const Member* mb = member_of(ifam);
-  if (mb == nullptr) return 0.0f;
-  const Setup k = make_setup(*mb, imode, inlep, e);
-  if (closed_range(*mb, k)) return 0.0f;
-  return scan_bound(*mb, k);
+  Setup k;
+  const Member* mb = open_call(ifam, imode, inlep, e, k);
+  return mb == nullptr ? 0.0f : scan_bound(*mb, k);
 }
 
 float rsdtfun(const int& ifam, const int& imode, const int& inlep, const float& e, const float& q2,
               const float& w) {
-  const Member* mb = member_of(ifam);
-  if (mb == nullptr) return 0.0f;
-  const Setup k = make_setup(*mb, imode, inlep, e);
-  if (closed_range(*mb, k)) return 0.0f;
-  return trial_value(*mb, k, length_ref(*mb, k), q2, w);
+  Setup k;
+  const Member* mb = open_call(ifam, imode, inlep, e, k);
+  return mb == nullptr ? 0.0f : trial_value(*mb, k, length_ref(*mb, k), q2, w);
 }
 
 bool rsdtq2r(const int& ifam, const int& imode, const int& inlep, const float& e, const float& w,
@@ -835,20 +843,16 @@ float rsdtwmn(const int& ifam) {
 }
 
 float rsdtmax(const int& ifam, const int& imode, const int& inlep, const float& e) {
-  const Member* mb = member_of(ifam);
-  if (mb == nullptr) return 0.0f;
-  const Setup k = make_setup(*mb, imode, inlep, e);
-  if (closed_range(*mb, k)) return 0.0f;
-  return domain_max(*mb, k, length_ref(*mb, k), 0.0f);
+  Setup k;
+  const Member* mb = open_call(ifam, imode, inlep, e, k);
+  return mb == nullptr ? 0.0f : domain_max(*mb, k, length_ref(*mb, k), 0.0f);
 }
 
 float rsdtcel(const int& ifam, const int& imode, const int& inlep, const float& e) {
-  const Member* mb = member_of(ifam);
-  if (mb == nullptr) return 0.0f;
-  const Setup k = make_setup(*mb, imode, inlep, e);
-  if (closed_range(*mb, k)) return 0.0f;
+  Setup k;
+  const Member* mb = open_call(ifam, imode, inlep, e, k);
   Estimate est;
-  return cell_max(*mb, k, 0.0f, true, est) ? est.hi : 0.0f;
+  return mb != nullptr && cell_max(*mb, k, 0.0f, true, est) ? est.hi : 0.0f;
 }
 
 namespace {

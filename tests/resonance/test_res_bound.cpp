@@ -27,22 +27,8 @@ constexpr int kEvents = 2000;
 constexpr long kProbe = 400000;
 #endif
 
-struct FamilyInfo {
-  float wmin;
-  int nchan; // channels 1..nchan and 11..10+nchan
-};
-FamilyInfo family(int ifam) {
-  switch (ifam) {
-  case kRsFamPion:
-    return {1.08f, 7};
-  case kRsFamEta:
-    return {1.49f, 3};
-  case kRsFamKaon:
-    return {1.611f, 3};
-  default:
-    return {0.9401f, 3};
-  }
-}
+// Channels 1..n and 11..10+n of the family.
+int family_channels(int ifam) { return ifam == kRsFamPion ? 7 : 3; }
 
 float lepton_mass(int ifam, int imode, int inlep) {
   const int f = imode > 10 ? imode - 10 : imode;
@@ -54,13 +40,12 @@ float lepton_mass(int ifam, int imode, int inlep) {
 // distance from the forward end of the q^2 range log-uniform from 1e-8
 // GeV^2, where the peak lies at high energy.
 float probe_max(int ifam, int imode, int inlep, float e, long n) {
-  const FamilyInfo fi = family(ifam);
-  const double m = lepton_mass(ifam, imode, inlep);
+  const double wmin = rsdtwmn(ifam), m = lepton_mass(ifam, imode, inlep);
   std::mt19937_64 gen(12345);
   std::uniform_real_distribution<double> u(0.0, 1.0);
   float big = 0.0f;
   for (long i = 0; i < n; ++i) {
-    const double w = fi.wmin + (2.0 - fi.wmin) * u(gen);
+    const double w = wmin + (2.0 - wmin) * u(gen);
     double lo, hi;
     if (!res_q2_limits(e, m, w, lo, hi)) continue;
     const double len = hi - lo;
@@ -209,10 +194,10 @@ TEST(ResBound, CellsDecideAsTheSearchAtEachEnergy) {
 TEST(ResBound, ScanBoundKeptWhereItHolds) {
   const float energies[] = {0.6f, 1.0f, 3.0f, 10.0f, 20.0f};
   for (int ifam : {kRsFamPion, kRsFamEta, kRsFamKaon, kRsFamPhoton}) {
-    const FamilyInfo fi = family(ifam);
+    const int nchan = family_channels(ifam);
     for (int lep : {12, 14}) {
-      for (int c = 0; c < 2 * fi.nchan; ++c) {
-        const int imode = c < fi.nchan ? c + 1 : c - fi.nchan + 11;
+      for (int c = 0; c < 2 * nchan; ++c) {
+        const int imode = c < nchan ? c + 1 : c - nchan + 11;
         const int inlep = imode > 10 ? -lep : lep;
         // Past the searched window above the opening of the scan's range
         // (W 1.232, 1.535, 1.7; 10 MeV, 120 MeV for the kaon).

@@ -85,7 +85,6 @@ float pair_mass(const float (&a)[3], float ma, const float (&b)[3], float mb) {
   return float(std::sqrt(e * e - p2));
 }
 
-
 using TwoBodyFn = void (*)(const float&, const float&, const float&, const float&, const float&,
                            const float&, float (&)[3], float (&)[3], float (&)[3]);
 struct Family {
