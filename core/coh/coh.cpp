@@ -683,9 +683,7 @@ float rein_scan_max(float e, float pimass, const Val& val) {
   }
   return big;
 }
-} // namespace
 
-namespace {
 // Largest dcohnerein_point at E over the sampler's region (0 if none).
 float rein_max_point(float e, float pimass, float mlep, float atomn, bool cc) {
   float am;
@@ -694,9 +692,7 @@ float rein_max_point(float e, float pimass, float mlep, float atomn, bool cc) {
     return rein_best_direction(e, x, y, pimass, mlep, atomn, cc, am);
   });
 }
-} // namespace
 
-namespace {
 // A scanned bound kept for the last inputs, so a run at one energy scans once.
 struct LastScan {
   bool set = false;
