@@ -401,14 +401,14 @@ int main(int argc, char** argv) {
   write_vec(f, "float xspin", ends(117, {0, 0, 1, 8, 23, 42}, {2470, 2465}));
   write_vec(f, "float xspim", ends(117, {0, 5, 10, 20, 39, 68}, {2613, 2600}));
   // Resonance mass (MeV) of the pion step at cumulative probability 0 ... 100 %.
-  static const double kPnmi[101] = {1078.6, 1134, 1149, 1159, 1166, 1173, 1178, 1183, 1188, 1192, 1195, 1199, 1203,
-             1206,   1208, 1211, 1214, 1217, 1220, 1222, 1225, 1227, 1230, 1233, 1236, 1238,
-             1241,   1244, 1247, 1251, 1254, 1257, 1261, 1265, 1269, 1273, 1277, 1282, 1286,
-             1291,   1297, 1303, 1309, 1316, 1324, 1333, 1342, 1353, 1366, 1380, 1395, 1413,
-             1434,   1458, 1486, 1519, 1551, 1580, 1606, 1629, 1651, 1671, 1691, 1710, 1729,
-             1748,   1766, 1784, 1801, 1817, 1832, 1846, 1860, 1873, 1886, 1898, 1910, 1923,
-             1935,   1948, 1960, 1974, 1987, 2002, 2016, 2031, 2047, 2062, 2079, 2095, 2112,
-             2129,   2146, 2163, 2180, 2197, 2215, 2232, 2249, 2265, 2282};
+  static const double kPnmi[101] = {
+      1078.6, 1134, 1149, 1159, 1166, 1173, 1178, 1183, 1188, 1192, 1195, 1199, 1203, 1206, 1208,
+      1211,   1214, 1217, 1220, 1222, 1225, 1227, 1230, 1233, 1236, 1238, 1241, 1244, 1247, 1251,
+      1254,   1257, 1261, 1265, 1269, 1273, 1277, 1282, 1286, 1291, 1297, 1303, 1309, 1316, 1324,
+      1333,   1342, 1353, 1366, 1380, 1395, 1413, 1434, 1458, 1486, 1519, 1551, 1580, 1606, 1629,
+      1651,   1671, 1691, 1710, 1729, 1748, 1766, 1784, 1801, 1817, 1832, 1846, 1860, 1873, 1886,
+      1898,   1910, 1923, 1935, 1948, 1960, 1974, 1987, 2002, 2016, 2031, 2047, 2062, 2079, 2095,
+      2112,   2129, 2146, 2163, 2180, 2197, 2215, 2232, 2249, 2265, 2282};
   // Mass reach and phase-space maximum of the pion-production final state.
   std::vector<double> reach(117), phase(117);
   for (int i = 0; i < 117; ++i) {
@@ -420,21 +420,22 @@ int main(int argc, char** argv) {
   const std::vector<double> fmxsp = through_given(phase, {53, 106, 150, 192}, {5519, 5568, 5616});
   std::printf("pion-step production tables, given - ours at the given values:\n"
               "| table | T (MeV) | given | ours | given - ours |\n|---|---|---|---|---|\n");
-  for (int i : {0, 1, 2, 3, 114, 115, 116}) {
-    const double t = 180.0 + 20.0 * i;
-    std::printf("| `fripn` | %.0f | %.0f | %.1f | %+.1f |\n", t, fripn[i], reach[i], fripn[i] - reach[i]);
-  }
-  for (int i : {0, 1, 2, 3, 114, 115, 116}) {
-    const double t = 180.0 + 20.0 * i;
-    std::printf("| `fmxsp` | %.0f | %.0f | %.1f | %+.1f |\n", t, fmxsp[i], phase[i], fmxsp[i] - phase[i]);
-  }
+  const struct {
+    const char* name;
+    const std::vector<double>& given;
+    const std::vector<double>& ours;
+  } made[] = {{"fripn", fripn, reach}, {"fmxsp", fmxsp, phase}};
+  for (const auto& m : made)
+    for (int i : {0, 1, 2, 3, 114, 115, 116})
+      std::printf("| `%s` | %.0f | %.0f | %.1f | %+.1f |\n", m.name, 180.0 + 20.0 * i, m.given[i],
+                  m.ours[i], m.given[i] - m.ours[i]);
   write_vec(f, "const float fripn", fripn);
   write_vec(f, "const float fmxsp", fmxsp);
   write_vec(f, "const float pcfsl1", ends(117, {9000, 1800, 56, 1430}, {7665, 7687, 7759}));
   write_vec(f, "const float pcfsl2", ends(117, {11000, 6200, 4926, 5820}, {9225, 9234, 9276}));
   write_vec(f, "const float pnfsl1", ends(117, {7000, 0, 0, 0}, {6055, 6074, 6127}));
   write_vec(f, "const float pnfsl2", ends(117, {13000, 0, 0, 0}, {8767, 8785, 8855}));
-    write_vec(f, "const float pnmi", std::vector<double>(kPnmi, kPnmi + 101));
+  write_vec(f, "const float pnmi", std::vector<double>(kPnmi, kPnmi + 101));
   std::fclose(f);
 
   // Comparison for the provenance note.

@@ -683,9 +683,7 @@ float rein_scan_max(float e, float pimass, const Val& val) {
   }
   return big;
 }
-} // namespace
 
-namespace {
 // Largest dcohnerein_point at E over the sampler's region (0 if none).
 float rein_max_point(float e, float pimass, float mlep, float atomn, bool cc) {
   float am;
@@ -694,9 +692,7 @@ float rein_max_point(float e, float pimass, float mlep, float atomn, bool cc) {
     return rein_best_direction(e, x, y, pimass, mlep, atomn, cc, am);
   });
 }
-} // namespace
 
-namespace {
 // A scanned bound kept for the last inputs, so a run at one energy scans once.
 struct LastScan {
   bool set = false;
@@ -1132,7 +1128,8 @@ void necohvct(int ipar, float e, int mode, const float dir[3], int& ierr) {
     const float atomn = static_cast<float>(vesktarget.numatom);
     // Above kReinScanAbove the pion direction is drawn about q, following
     // the form factor, and the bound is on the weight (dcohnerein_weight).
-    const float fmax = dcohmxnerein_sampler(e, pimass, mumass, atomn, cc);
+    // Below the threshold no trial reads it: no cell is scanned.
+    const float fmax = possible ? dcohmxnerein_sampler(e, pimass, mumass, atomn, cc) : 0.0f;
     const bool about_q = e > kReinScanAbove;
     const long ntries = possible ? g_try_limit : 0;
     for (long itry = 0; itry < ntries; ++itry) {

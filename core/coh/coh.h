@@ -75,7 +75,8 @@ constexpr float kReinScanMargin = 1.2f;
 
 // Rein-Sehgal rejection bound at E from a scan of dcohnerein_point (inputs
 // as there) over the sampler's region, times kReinScanMargin; the result for
-// the last inputs is kept, so a run at one energy scans once.
+// the last inputs is kept.  The generator takes dcohmxnerein_sampler, whose
+// cells use the same scan.
 float dcohmxnerein_scan(float e, float pimass, float mlep, float atomn, bool cc);
 
 // The bound necohvct compares its Rein-Sehgal trials with at E (inputs as

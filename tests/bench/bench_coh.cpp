@@ -103,96 +103,96 @@ void bench_high(float e, double budget) {
                first);
 }
 
-// Table bound and sampler bound over the largest value (from the scan) at E.
-void bench_bounds(const std::vector<float>& es) {
+// FN(A, CC, pion mass, muon mass) on carbon, oxygen, argon and iron, each
+// for the charged then the neutral current, with the target and
+// nework.modene set.
+template <class Fn>
+void each_target(const Fn& fn) {
   float mpic, mpi0, mmu;
   mcmassgv(211, mpic);
   mcmassgv(111, mpi0);
   mcmassgv(13, mmu);
-  std::printf("bound / largest value of the differential: table, sampler\n");
   for (int a : {12, 16, 40, 56}) {
     set_target(a);
     for (bool cc : {true, false}) {
-      const float pim = cc ? mpic : mpi0;
-      std::fprintf(stderr, "A %2d %s", a, cc ? "CC" : "NC");
       nework.modene = cc ? 16 : 36;
-      for (float e : es) {
-        const float big = dcohmxnerein_scan(e, pim, mmu, static_cast<float>(a), cc) / 1.2f;
-        const float table = dcohmxnerein(e);
-        const float used = dcohmxnerein_sampler(e, pim, mmu, static_cast<float>(a), cc);
-        std::fprintf(stderr, "  %6.2f GeV %6.3f %6.3f", e, table / big,
-                     e > kReinScanAbove ? 0.0f : used / big);
-      }
-      std::fprintf(stderr, "\n");
+      fn(a, cc, cc ? mpic : mpi0, mmu);
     }
   }
+}
+
+// Table bound and sampler bound over the largest value (from the scan) at E.
+void bench_bounds(const std::vector<float>& es) {
+  std::printf("bound / largest value of the differential: table, sampler\n");
+  each_target([&](int a, bool cc, float pim, float mmu) {
+    std::fprintf(stderr, "A %2d %s", a, cc ? "CC" : "NC");
+    for (float e : es) {
+      const float big = dcohmxnerein_scan(e, pim, mmu, static_cast<float>(a), cc) / 1.2f;
+      const float table = dcohmxnerein(e);
+      const float used = dcohmxnerein_sampler(e, pim, mmu, static_cast<float>(a), cc);
+      std::fprintf(stderr, "  %6.2f GeV %6.3f %6.3f", e, table / big,
+                   e > kReinScanAbove ? 0.0f : used / big);
+    }
+    std::fprintf(stderr, "\n");
+  });
 }
 
 // The energy ranges up to 50 GeV where the sampler's bound is not the
 // table's (edges to a float by bisection), and the sampler's bound over the
 // largest value there (every 0.01 GeV, and at the ranges' ends).
 void bench_raised() {
-  float mpic, mpi0, mmu;
-  mcmassgv(211, mpic);
-  mcmassgv(111, mpi0);
-  mcmassgv(13, mmu);
-  for (int a : {12, 16, 40, 56}) {
-    set_target(a);
-    for (bool cc : {true, false}) {
-      const float pim = cc ? mpic : mpi0;
-      const float atomn = static_cast<float>(a);
-      nework.modene = cc ? 16 : 36;
-      const auto raised = [&](float e) {
-        return dcohmxnerein_sampler(e, pim, mmu, atomn, cc) != dcohmxnerein(e);
-      };
-      // The first float at which RAISED changes between LO and HI.
-      const auto edge = [&](float lo, float hi) {
-        const bool r0 = raised(lo);
-        for (;;) {
-          const float mid = static_cast<float>(0.5 * (static_cast<double>(lo) + hi));
-          if (mid <= lo || mid >= hi) return hi;
-          (raised(mid) == r0 ? lo : hi) = mid;
-        }
-      };
-      std::vector<std::pair<float, float>> ranges;
-      constexpr double kStep = 0.0005;
-      bool in = false;
-      float start = 0.0f, prev = 0.1f;
-      for (double ed = 0.1; ed <= 50.0; ed += kStep) {
-        const float e = static_cast<float>(ed);
-        const bool r = raised(e);
-        if (r != in) {
-          const float at = edge(prev, e);
-          if (r)
-            start = at;
-          else
-            ranges.emplace_back(start, at);
-          in = r;
-        }
-        prev = e;
+  each_target([](int a, bool cc, float pim, float mmu) {
+    const float atomn = static_cast<float>(a);
+    const auto raised = [&](float e) {
+      return dcohmxnerein_sampler(e, pim, mmu, atomn, cc) != dcohmxnerein(e);
+    };
+    // The first float at which RAISED changes between LO and HI.
+    const auto edge = [&](float lo, float hi) {
+      const bool r0 = raised(lo);
+      for (;;) {
+        const float mid = static_cast<float>(0.5 * (static_cast<double>(lo) + hi));
+        if (mid <= lo || mid >= hi) return hi;
+        (raised(mid) == r0 ? lo : hi) = mid;
       }
-      if (in) ranges.emplace_back(start, 50.0f);
-      double lo = 1e30, hi = 0.0, lo1 = 1e30, hi1 = 0.0;
-      for (const auto& rg : ranges) {
-        std::vector<float> es{rg.first, std::nextafter(rg.second, 0.0f)};
-        for (double ed = std::ceil(rg.first * 100.0) / 100.0; ed < rg.second; ed += 0.01)
-          es.push_back(static_cast<float>(ed));
-        for (float e : es) {
-          if (!raised(e)) continue;
-          const double r = dcohmxnerein_sampler(e, pim, mmu, atomn, cc) /
-                           (dcohmxnerein_scan(e, pim, mmu, atomn, cc) / 1.2);
-          lo = std::min(lo, r), hi = std::max(hi, r);
-          if (e >= 1.0f) lo1 = std::min(lo1, r), hi1 = std::max(hi1, r);
-        }
+    };
+    std::vector<std::pair<float, float>> ranges;
+    constexpr double kStep = 0.0005;
+    bool in = false;
+    float start = 0.0f, prev = 0.1f;
+    for (double ed = 0.1; ed <= 50.0; ed += kStep) {
+      const float e = static_cast<float>(ed);
+      const bool r = raised(e);
+      if (r != in) {
+        const float at = edge(prev, e);
+        if (r)
+          start = at;
+        else
+          ranges.emplace_back(start, at);
+        in = r;
       }
-      std::fprintf(stderr, "A %2d %s: %zu ranges", a, cc ? "CC" : "NC", ranges.size());
-      for (const auto& rg : ranges) std::fprintf(stderr, " [%.5g, %.5g)", rg.first, rg.second);
-      if (!ranges.empty())
-        std::fprintf(stderr, "\n      bound / largest value %.3f-%.3f (%.3f-%.3f from 1 GeV)", lo,
-                     hi, lo1, hi1);
-      std::fprintf(stderr, "\n");
+      prev = e;
     }
-  }
+    if (in) ranges.emplace_back(start, 50.0f);
+    double lo = 1e30, hi = 0.0, lo1 = 1e30, hi1 = 0.0;
+    for (const auto& rg : ranges) {
+      std::vector<float> es{rg.first, std::nextafter(rg.second, 0.0f)};
+      for (double ed = std::ceil(rg.first * 100.0) / 100.0; ed < rg.second; ed += 0.01)
+        es.push_back(static_cast<float>(ed));
+      for (float e : es) {
+        if (!raised(e)) continue;
+        const double r = dcohmxnerein_sampler(e, pim, mmu, atomn, cc) /
+                         (dcohmxnerein_scan(e, pim, mmu, atomn, cc) / 1.2);
+        lo = std::min(lo, r), hi = std::max(hi, r);
+        if (e >= 1.0f) lo1 = std::min(lo1, r), hi1 = std::max(hi1, r);
+      }
+    }
+    std::fprintf(stderr, "A %2d %s: %zu ranges", a, cc ? "CC" : "NC", ranges.size());
+    for (const auto& rg : ranges) std::fprintf(stderr, " [%.5g, %.5g)", rg.first, rg.second);
+    if (!ranges.empty())
+      std::fprintf(stderr, "\n      bound / largest value %.3f-%.3f (%.3f-%.3f from 1 GeV)", lo, hi,
+                   lo1, hi1);
+    std::fprintf(stderr, "\n");
+  });
 }
 
 } // namespace

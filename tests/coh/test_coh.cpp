@@ -428,6 +428,17 @@ double best_cosine(double e, double x, double y, double pimass) {
   return alpha / std::sqrt(alpha * alpha + d);
 }
 
+// The differential at (X, Y) at the best pion direction and the floats
+// about it.
+float at_best_direction(float e, float x, float y, float pimass, float mlep, float atomn, bool cc) {
+  const float z0 = static_cast<float>(best_cosine(e, x, y, pimass));
+  float v = 0.0f;
+  for (float z : {std::nextafter(z0, -2.0f), z0, std::nextafter(z0, 2.0f)})
+    if (z <= 1.0f)
+      v = std::max(v, dcohnerein_point(e, x, y, z, 3.1415927f, pimass, mlep, atomn, cc));
+  return v;
+}
+
 struct ScanCase {
   float e;
   int a;
@@ -474,6 +485,10 @@ TEST(CohBounds, ScannedBoundAboveEveryValueAndTight) {
     const auto f = [&](float x, float y, float z, float phi) {
       return dcohnerein_point(c.e, x, y, z, phi, pimass, mlep, atomn, c.cc);
     };
+    // At the best pion direction.
+    const auto at = [&](float x, float y) {
+      return at_best_direction(c.e, x, y, pimass, mlep, atomn, c.cc);
+    };
     const float bound = dcohmxnerein_scan(c.e, pimass, mlep, atomn, c.cc);
     float big = 0.0f, bx = 0.0f, by = 0.0f;
     const float ymin = pimass / c.e;
@@ -482,12 +497,8 @@ TEST(CohBounds, ScannedBoundAboveEveryValueAndTight) {
       const float y = ymin + (1.0f - ymin) * static_cast<float>(i) / kNy;
       for (int j = 0; j <= kNx; ++j) {
         const float x = j == 0 ? 0.0f : std::pow(10.0f, -10.0f + 10.0f * j / kNx);
-        const float z0 = static_cast<float>(best_cosine(c.e, x, y, pimass));
-        for (float z : {std::nextafter(z0, -2.0f), z0, std::nextafter(z0, 2.0f)}) {
-          if (z > 1.0f) continue;
-          const float v = f(x, y, z, 3.1415927f);
-          if (v > big) big = v, bx = x, by = y;
-        }
+        const float v = at(x, y);
+        if (v > big) big = v, bx = x, by = y;
       }
     }
     ASSERT_GT(big, 0.0f) << c.e;
@@ -500,15 +511,7 @@ TEST(CohBounds, ScannedBoundAboveEveryValueAndTight) {
       if (v > big) big = v, bx = x, by = y;
     }
     // Then a local search from the best point at the best direction.
-    big = std::max(big, climb(
-                            [&](float x, float y) {
-                              const float z0 = static_cast<float>(best_cosine(c.e, x, y, pimass));
-                              float v = 0.0f;
-                              for (float z : {std::nextafter(z0, -2.0f), z0, std::nextafter(z0, 2.0f)})
-                                if (z <= 1.0f) v = std::max(v, f(x, y, z, 3.1415927f));
-                              return v;
-                            },
-                            bx, by));
+    big = std::max(big, climb(at, bx, by));
     // The scan finds the largest value to 0.1 %, and the margin of 1.2 is
     // kept (written out: the header's constant could be wrong).
     EXPECT_GE(bound, 1.2f * big * 0.999f) << c.e << " GeV, A " << c.a;
@@ -562,17 +565,6 @@ float probe_max(const At& at, float e, float pimass, std::mt19937_64& gen) {
     if (v > big) big = v, bx = x, by = y;
   }
   return std::max(big, climb(at, bx, by));
-}
-
-// The differential at (X, Y) at the best pion direction and the floats
-// about it.
-float at_best_direction(float e, float x, float y, float pimass, float mlep, float atomn, bool cc) {
-  const float z0 = static_cast<float>(best_cosine(e, x, y, pimass));
-  float v = 0.0f;
-  for (float z : {std::nextafter(z0, -2.0f), z0, std::nextafter(z0, 2.0f)})
-    if (z <= 1.0f)
-      v = std::max(v, dcohnerein_point(e, x, y, z, 3.1415927f, pimass, mlep, atomn, cc));
-  return v;
 }
 
 TEST(CohBounds, SamplerBoundKeepsTheTableWhereItHoldsAndRaisesItWhereNot) {

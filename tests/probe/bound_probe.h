@@ -169,3 +169,11 @@ inline void check(const Case& c) {
 }
 
 } // namespace probe
+
+// The test FIXTURE.NeverBelowItsFunction, one instance (prefix Samplers,
+// named as its case) per case of the vector CASES.
+#define PROBE_BOUND_TESTS(FIXTURE, CASES)                                                          \
+  class FIXTURE : public ::testing::TestWithParam<probe::Case> {};                                 \
+  TEST_P(FIXTURE, NeverBelowItsFunction) { probe::check(GetParam()); }                             \
+  INSTANTIATE_TEST_SUITE_P(Samplers, FIXTURE, ::testing::ValuesIn(CASES),                          \
+                           [](const auto& info) { return info.param.name; })

@@ -6,12 +6,5 @@
 #include "tests/probe/bound_cases.h"
 
 namespace {
-
-class Bound : public ::testing::TestWithParam<probe::Case> {};
-
-TEST_P(Bound, NeverBelowItsFunction) { probe::check(GetParam()); }
-
-INSTANTIATE_TEST_SUITE_P(Samplers, Bound, ::testing::ValuesIn(probe::all_cases(1)),
-                         [](const auto& info) { return info.param.name; });
-
+PROBE_BOUND_TESTS(Bound, probe::all_cases(1));
 } // namespace

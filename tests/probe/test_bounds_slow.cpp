@@ -3,12 +3,5 @@
 #include "tests/probe/bound_cases.h"
 
 namespace {
-
-class DenseBound : public ::testing::TestWithParam<probe::Case> {};
-
-TEST_P(DenseBound, NeverBelowItsFunction) { probe::check(GetParam()); }
-
-INSTANTIATE_TEST_SUITE_P(Samplers, DenseBound, ::testing::ValuesIn(probe::all_cases(10)),
-                         [](const auto& info) { return info.param.name; });
-
+PROBE_BOUND_TESTS(DenseBound, probe::all_cases(10));
 } // namespace
