@@ -119,6 +119,8 @@ void runctl_catch_signals(bool finish) {
 
 int runctl_interrupted() { return g_signal; }
 
+bool runctl_stop_requested() { return g_signal != 0; }
+
 void runctl_stop_if_interrupted(const char* name, int events, bool put_in_place) {
   const int sig = g_signal;
   if (sig == 0) return;

@@ -24,6 +24,11 @@ void runctl_catch_signals(bool finish);
 // The signal recorded by runctl_catch_signals(true), 0 when none came.
 int runctl_interrupted();
 
+// True once a stop signal has been recorded: a long loop polls it and gives
+// up as at its try limit, so that the run ends soon even inside an event.
+// Draws no random number.
+bool runctl_stop_requested();
+
 // When a signal was recorded: the line saying what NAME holds (EVENTS, the
 // file put in place when PUT_IN_PLACE, else left as it was) and the stop
 // with 128 + the signal number.  Returns at once when no signal came.
