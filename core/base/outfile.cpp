@@ -59,7 +59,16 @@ bool copy(char* dst, const std::string& s) {
 }
 
 // Errors of a file system that has no locks.
-bool no_locks(int e) { return e == ENOLCK || e == ENOSYS || e == EOPNOTSUPP || e == ENOTSUP; }
+bool no_locks(int e) {
+  return e == ENOLCK || e == EINVAL || e == ENOSYS || e == EOPNOTSUPP || e == ENOTSUP;
+}
+
+// 0 when FD is on disk, else the error (EINVAL, EROFS: nothing to sync
+// there).
+int sync_error(int fd) {
+  if (fd < 0 || ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS) return 0;
+  return errno;
+}
 
 // The first bytes of the file open on FD: 1 empty or "root" (a ROOT file
 // or nothing to lose), 0 anything else, -1 unreadable.
@@ -127,13 +136,57 @@ Existing check_existing(const std::string& name, const char* target, OutfileRule
   return kFile;
 }
 
-// Renames FROM to TO where nothing stands at TO; -1 with errno otherwise.
+// Renames FROM over TO, an empty file this run has just made there (FD,
+// closed here): only when TO is still that file, so that nothing that
+// appeared meanwhile is replaced; on failure TO is removed again while it
+// is ours.  What is left open is the moment between the last look and the
+// rename: a file is lost only if another process removes or replaces ours
+// in those microseconds, which is to replace a name already taken, not
+// something an ordinary writer does.  -1 with errno (EEXIST: TO was taken).
+int rename_over_own(const char* from, const char* to, int fd) {
+  struct stat made, now;
+  const bool known = ::fstat(fd, &made) == 0;
+  ::close(fd);
+  const auto ours = [&] {
+    return known && ::lstat(to, &now) == 0 && now.st_dev == made.st_dev &&
+           now.st_ino == made.st_ino && now.st_size == 0;
+  };
+  if (!ours()) {
+    errno = EEXIST;
+    return -1;
+  }
+  if (::rename(from, to) == 0) return 0;
+  const int e = errno;
+  if (ours()) ::unlink(to);
+  errno = e;
+  return -1;
+}
+
+// Renames FROM to TO where nothing stands at TO; -1 with errno otherwise
+// (EEXIST: something stands there).  A file system without the no-replace
+// rename, or without hard links, or failing one of them otherwise, gets the
+// next way: renameat2, a new link, a rename over an empty file made anew.
 int rename_noreplace(const char* from, const char* to) {
   if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
-  // No such rename on this file system: a new link replaces nothing either.
-  if (::link(from, to) != 0) return -1;
-  ::unlink(from);
+  if (errno == EEXIST) return -1;
+  if (::link(from, to) == 0) {
+    ::unlink(from);
+    return 0;
+  }
+  if (errno == EEXIST) return -1;
+  const int fd = ::open(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  return rename_over_own(from, to, fd);
+}
+
+// Renames FROM to a name of its own beside TARGET, "TARGET.XXXXXX"; the
+// name in KEPT.  -1 with errno when it cannot be made.
+int rename_unique(const char* from, const std::string& target, std::string& kept) {
+  std::string name = target + ".XXXXXX";
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (rename_over_own(from, name.c_str(), fd) != 0) return -1;
+  kept = name;
   return 0;
 }
 
@@ -144,7 +197,8 @@ void forget(Claim& c) {
 }
 
 // Takes over a temporary left at C's name by a killed run: a regular file
-// of one link, unlocked, empty or a ROOT file, is removed.  Returns also
+// of one link, writable by someone, unlocked, empty or a ROOT file, is
+// removed (said in a line when it held something).  Returns also
 // when it vanished or changed meanwhile (the caller tries again); anything
 // else stops the run with a line naming it.
 void take_over(const Claim& c) {
@@ -163,6 +217,7 @@ void take_over(const Claim& c) {
   };
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) foreign("not a regular file");
   if (st.st_nlink != 1) foreign("another name of a file");
+  if ((st.st_mode & 0222) == 0) foreign("read-only: a complete file a run could not put in place");
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int e = errno;
     ::close(fd);
@@ -186,6 +241,9 @@ void take_over(const Claim& c) {
     refuse(head + " is left by a run and cannot be removed: " + std::strerror(e));
   }
   ::close(fd);
+  if (now.st_size > 0)
+    fort_line("Warning: removed " + t + " (" + std::to_string(now.st_size) +
+              " bytes), the temporary of a run that ended without putting it in place");
 }
 
 } // namespace
@@ -291,8 +349,8 @@ bool outfile_commit(const char* name) {
   const std::string n(c->name), t(c->tmp);
 
   // On disk before it replaces anything; a failure is a write error.
-  if (::fsync(c->fd) != 0 && errno != EINVAL && errno != EROFS) {
-    fort_line("Failed to write output file " + n + ": " + std::strerror(errno));
+  if (const int e = sync_error(c->fd)) {
+    fort_line("Failed to write output file " + n + ": " + std::strerror(e));
     outfile_discard();
     return false;
   }
@@ -326,25 +384,39 @@ bool outfile_commit(const char* name) {
     if (r != 0 && why.empty()) why = std::strerror(errno);
   }
   if (r == 0) {
-    if (c->dirfd >= 0) ::fsync(c->dirfd);
+    // The rename on disk too, or the new file may vanish in a crash.
+    const int e = sync_error(c->dirfd);
     forget(*c);
-    return true;
+    if (e == 0) return true;
+    fort_line("Failed to write output file " + n + ": " + std::strerror(e) +
+              " (syncing its directory: the new file is in place but may be lost in a crash)");
+    return false;
   }
 
-  // A finished run is never deleted: kept beside the target.
+  // A finished run is never deleted: kept beside the target under the first
+  // free NAME.k, else a name of its own.
   const std::string target(c->target);
-  for (int k = 1; k < kKeepNames; ++k) {
-    const std::string kept = target + "." + std::to_string(k);
-    if (rename_noreplace(c->tmp, kept.c_str()) == 0) {
-      if (c->dirfd >= 0) ::fsync(c->dirfd);
-      fort_line("Failed to put " + n + " in place (" + why + "): the complete file is kept as " +
-                kept);
-      forget(*c);
-      return false;
-    }
-    if (errno != EEXIST) break;
+  std::string kept;
+  int e = EEXIST;
+  for (int k = 1; k < kKeepNames && kept.empty() && e == EEXIST; ++k) {
+    const std::string next = target + "." + std::to_string(k);
+    if (rename_noreplace(c->tmp, next.c_str()) == 0) kept = next;
+    else e = errno;
   }
-  fort_line("Failed to put " + n + " in place (" + why + "): the complete file is left as " + t);
+  if (kept.empty() && e == EEXIST && rename_unique(c->tmp, target, kept) != 0) e = errno;
+  const std::string head = "Failed to put " + n + " in place (" + why + "): the complete file is ";
+  if (!kept.empty()) {
+    const int d = sync_error(c->dirfd);
+    fort_line(head + "kept as " + kept +
+              (d ? std::string(" (its directory not synced: ") + std::strerror(d) + ")" : ""));
+    forget(*c);
+    return false;
+  }
+  // Nowhere to go: read-only, so that no later run takes it over.
+  const bool marked = ::fstat(c->fd, &mine) == 0 && ::fchmod(c->fd, mine.st_mode & 07555) == 0;
+  const std::string err = std::strerror(e);
+  fort_line(head + "left as " + t + (err != why ? " (" + err + ")" : "") +
+            (marked ? ", read-only so that no later run removes it" : ""));
   forget(*c);
   return false;
 }

@@ -19,7 +19,9 @@ enum OutfileRule {
 // line and stop 1: NAME is being written by another run; it exists and is
 // not a ROOT file or may not be written (kOutfileReplaceRoot) or exists at
 // all (kOutfileNeverReplace); something other than a temporary left by a
-// killed run stands under the temporary's name.  Null, after a line saying
+// killed run stands under the temporary's name (a read-only one is a
+// complete file left by a run that could not move it).  A temporary taken
+// over that held something is named in a line.  Null, after a line saying
 // why, when NAME is a directory or the temporary cannot be created: the
 // caller adds its own line and stops.  A device or pipe under NAME (e.g.
 // /dev/null) is returned as it is, written directly.  Where the file system
@@ -27,9 +29,15 @@ enum OutfileRule {
 const char* outfile_claim(const char* name, OutfileRule rule);
 
 // Puts the temporary of NAME in place, on disk before and after the rename
-// (nothing to do for a name written directly).  False, with a line, when
-// it cannot be: the complete file is then kept under the first free name
-// NAME.1, NAME.2, ... beside the target, never replacing anything.
+// (nothing to do for a name written directly); where the file system has
+// no no-replace rename or no hard links, a new name is taken by a rename
+// over an empty file made anew there.  False, with a line: the file cannot
+// be synced (it is removed, a write error); its directory cannot be synced
+// after the rename (the file stays in place); or it cannot take its name,
+// and the complete file is kept under the first free name NAME.1 to
+// NAME.999 beside the target, else under a name of its own (NAME.XXXXXX),
+// never replacing anything; one that cannot be moved at all is left as the
+// temporary, made read-only so that no later run takes it over.
 bool outfile_commit(const char* name);
 
 // Removes every temporary not yet put in place; safe in a signal handler

@@ -1,7 +1,7 @@
 // The claim, commit and discard of an output name, in process, over a table
 // of what may stand under the name and its temporary, and of what other
-// runs and the file system do meanwhile.  flock, fsync, rename and
-// renameat2 are wrapped at link time (see tests/CMakeLists.txt): a wrap may
+// runs and the file system do meanwhile.  flock, fsync, rename, renameat2
+// and link are wrapped at link time (see tests/CMakeLists.txt): a wrap may
 // fail a call, or act for a concurrent run just before it, and records the
 // order of the calls.
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,9 +28,13 @@ namespace fs = std::filesystem;
 namespace wrap {
 int flock_errno = 0;              // flock fails with it (ENOLCK: no locks here)
 std::function<void()> before_flock; // run once, before the next flock
-std::string fail_rename_to;       // a rename onto this path fails ...
+std::string fail_rename_to;       // a rename onto this path ("*": any) fails ...
 int rename_errno = 0;             // ... with this
-std::vector<std::string> calls;   // "fsync file", "fsync dir", "rename"
+int renameat2_errno = 0;          // every renameat2 fails with it
+int link_errno = 0;               // every link fails with it
+std::function<void()> before_link; // run once, before the next link
+int fsync_dir_errno = 0;          // the fsync of a directory fails with it
+std::vector<std::string> calls;   // "fsync file", "fsync dir", "rename", "link"
 } // namespace wrap
 
 extern "C" {
@@ -37,6 +42,7 @@ int __real_flock(int fd, int op);
 int __real_fsync(int fd);
 int __real_rename(const char* from, const char* to);
 int __real_renameat2(int fd1, const char* from, int fd2, const char* to, unsigned flags);
+int __real_link(const char* from, const char* to);
 
 int __wrap_flock(int fd, int op) {
   if (wrap::before_flock) {
@@ -53,13 +59,22 @@ int __wrap_flock(int fd, int op) {
 
 int __wrap_fsync(int fd) {
   struct stat st;
-  wrap::calls.push_back(::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? "fsync dir" : "fsync file");
+  const bool dir = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  wrap::calls.push_back(dir ? "fsync dir" : "fsync file");
+  if (dir && wrap::fsync_dir_errno != 0) {
+    errno = wrap::fsync_dir_errno;
+    return -1;
+  }
   return __real_fsync(fd);
+}
+
+bool rename_fails(const char* to) {
+  return !wrap::fail_rename_to.empty() && (wrap::fail_rename_to == "*" || wrap::fail_rename_to == to);
 }
 
 int __wrap_rename(const char* from, const char* to) {
   wrap::calls.push_back("rename");
-  if (!wrap::fail_rename_to.empty() && wrap::fail_rename_to == to) {
+  if (rename_fails(to)) {
     errno = wrap::rename_errno;
     return -1;
   }
@@ -68,11 +83,25 @@ int __wrap_rename(const char* from, const char* to) {
 
 int __wrap_renameat2(int fd1, const char* from, int fd2, const char* to, unsigned flags) {
   wrap::calls.push_back("rename");
-  if (!wrap::fail_rename_to.empty() && wrap::fail_rename_to == to) {
-    errno = wrap::rename_errno;
+  if (wrap::renameat2_errno != 0 || rename_fails(to)) {
+    errno = wrap::renameat2_errno != 0 ? wrap::renameat2_errno : wrap::rename_errno;
     return -1;
   }
   return __real_renameat2(fd1, from, fd2, to, flags);
+}
+
+int __wrap_link(const char* from, const char* to) {
+  wrap::calls.push_back("link");
+  if (wrap::before_link) {
+    auto f = std::move(wrap::before_link);
+    wrap::before_link = nullptr;
+    f();
+  }
+  if (wrap::link_errno != 0) {
+    errno = wrap::link_errno;
+    return -1;
+  }
+  return __real_link(from, to);
 }
 }
 
@@ -95,10 +124,14 @@ struct Case {
   OutfileRule rule;
   std::function<void(const std::string& dir)> before;
   const char* refusal; // a claim refused with a line holding this; "" claimed
+  const char* said;    // a line of a claim that went on holding this ("" none
+                       // but the no-lock warning)
   std::function<void(const std::string& dir)> meanwhile;
   bool committed; // outfile_commit's result
   const char* line; // a line of the commit holding this ("" none)
   std::function<void(const std::string& dir)> check;
+  bool foreign; // a temporary stands at the end, and must (another's, or a
+                // complete file that could go nowhere): else none is left
 };
 
 const std::string kNew = "root: the new file";
@@ -106,62 +139,88 @@ const std::string kNew = "root: the new file";
 class Outfile : public ::testing::Test {
 protected:
   void TearDown() override {
+    reset_wraps();
+    outfile_discard();
+  }
+
+public:
+  static void reset_wraps() {
     wrap::flock_errno = 0;
     wrap::before_flock = nullptr;
     wrap::fail_rename_to.clear();
     wrap::rename_errno = 0;
-    outfile_discard();
+    wrap::renameat2_errno = 0;
+    wrap::link_errno = 0;
+    wrap::before_link = nullptr;
+    wrap::fsync_dir_errno = 0;
   }
 };
+
+// Files of D named NAME.XXXXXX (six characters of mkstemp).
+std::vector<std::string> own_names(const std::string& d, const std::string& name) {
+  std::vector<std::string> v;
+  for (const auto& e : fs::directory_iterator(d)) {
+    const std::string f = e.path().filename().string();
+    if (f.size() == name.size() + 7 && f.rfind(name + ".", 0) == 0 &&
+        f.find_first_not_of("0123456789", name.size() + 1) != std::string::npos)
+      v.push_back(f);
+  }
+  return v;
+}
 
 TEST_F(Outfile, ClaimAndCommitOverEveryCase) {
   std::vector<int> held; // descriptors of the concurrent runs simulated
   const std::vector<Case> cases = {
-      {"nothing under the name", "veskvect.root", kOutfileReplaceRoot, nullptr, "", nullptr, true,
-       "", nullptr},
+      {"nothing under the name", "veskvect.root", kOutfileReplaceRoot, nullptr, "", "", nullptr,
+       true, "", nullptr, false},
       {"a ROOT file replaced", "veskvect.root", kOutfileReplaceRoot,
-       [](const std::string& d) { write_file(d + "/veskvect.root", "rootold"); }, "", nullptr,
-       true, "", nullptr},
+       [](const std::string& d) { write_file(d + "/veskvect.root", "rootold"); }, "", "", nullptr,
+       true, "", nullptr, false},
       {"an empty file replaced", "veskvect.root", kOutfileReplaceRoot,
-       [](const std::string& d) { write_file(d + "/veskvect.root", ""); }, "", nullptr, true, "",
-       nullptr},
+       [](const std::string& d) { write_file(d + "/veskvect.root", ""); }, "", "", nullptr, true,
+       "", nullptr, false},
       {"a file of four bytes root", "veskvect.root", kOutfileReplaceRoot,
-       [](const std::string& d) { write_file(d + "/veskvect.root", "root"); }, "", nullptr, true,
-       "", nullptr},
+       [](const std::string& d) { write_file(d + "/veskvect.root", "root"); }, "", "", nullptr,
+       true, "", nullptr, false},
       {"rooT is not root", "veskvect.root", kOutfileReplaceRoot,
        [](const std::string& d) { write_file(d + "/veskvect.root", "rooT notes"); },
-       "exists and is not a ROOT file: it is not replaced", nullptr, false, "", nullptr},
+       "exists and is not a ROOT file: it is not replaced", "", nullptr, false, "", nullptr, false},
       {"ROOT is not root", "veskvect.root", kOutfileReplaceRoot,
        [](const std::string& d) { write_file(d + "/veskvect.root", "ROOT notes"); },
-       "exists and is not a ROOT file: it is not replaced", nullptr, false, "", nullptr},
+       "exists and is not a ROOT file: it is not replaced", "", nullptr, false, "", nullptr, false},
       {"three bytes roo", "veskvect.root", kOutfileReplaceRoot,
        [](const std::string& d) { write_file(d + "/veskvect.root", "roo"); },
-       "exists and is not a ROOT file: it is not replaced", nullptr, false, "", nullptr},
-      {"stale temporary of a ROOT file taken over", "veskvect.root", kOutfileReplaceRoot,
+       "exists and is not a ROOT file: it is not replaced", "", nullptr, false, "", nullptr, false},
+      {"stale temporary of a ROOT file taken over, said", "veskvect.root", kOutfileReplaceRoot,
        [](const std::string& d) { write_file(d + "/.veskvect.root.part", "root, half written"); },
-       "", nullptr, true, "", nullptr},
+       "",
+       "/.veskvect.root.part (18 bytes), the temporary of a run that ended without putting it in "
+       "place",
+       nullptr, true, "", nullptr, false},
       {"stale empty temporary taken over", "veskvect.root", kOutfileReplaceRoot,
-       [](const std::string& d) { write_file(d + "/.veskvect.root.part", ""); }, "", nullptr, true,
-       "", nullptr},
+       [](const std::string& d) { write_file(d + "/.veskvect.root.part", ""); }, "", "", nullptr,
+       true, "", nullptr, false},
       {"hard link under the temporary's name refused", "veskvect.root", kOutfileReplaceRoot,
        [](const std::string& d) {
          write_file(d + "/keep.txt", "root of my notes");
          ASSERT_EQ(::link((d + "/keep.txt").c_str(), (d + "/.veskvect.root.part").c_str()), 0);
        },
-       ".veskvect.root.part exists and is not a temporary left by a run", nullptr, false, "",
-       [](const std::string& d) { EXPECT_EQ(file_text(d + "/keep.txt"), "root of my notes"); }},
+       ".veskvect.root.part exists and is not a temporary left by a run", "", nullptr, false, "",
+       [](const std::string& d) { EXPECT_EQ(file_text(d + "/keep.txt"), "root of my notes"); },
+       true},
       {"a file of the user's under the temporary's name refused", "veskvect.root",
        kOutfileReplaceRoot,
        [](const std::string& d) { write_file(d + "/.veskvect.root.part", "my notes"); },
-       ".veskvect.root.part exists and is not a temporary left by a run", nullptr, false, "",
-       [](const std::string& d) { EXPECT_EQ(file_text(d + "/.veskvect.root.part"), "my notes"); }},
+       ".veskvect.root.part exists and is not a temporary left by a run", "", nullptr, false, "",
+       [](const std::string& d) { EXPECT_EQ(file_text(d + "/.veskvect.root.part"), "my notes"); },
+       true},
       {"a symbolic link under the temporary's name refused", "veskvect.root", kOutfileReplaceRoot,
        [](const std::string& d) {
          write_file(d + "/keep.txt", "");
          ASSERT_EQ(::symlink("keep.txt", (d + "/.veskvect.root.part").c_str()), 0);
        },
-       ".veskvect.root.part exists and is not a temporary left by a run", nullptr, false, "",
-       [](const std::string& d) { EXPECT_EQ(file_text(d + "/keep.txt"), ""); }},
+       ".veskvect.root.part exists and is not a temporary left by a run", "", nullptr, false, "",
+       [](const std::string& d) { EXPECT_EQ(file_text(d + "/keep.txt"), ""); }, true},
       {"lock held by another process", "veskvect.root", kOutfileReplaceRoot,
        [&held](const std::string& d) {
          // A run that holds the temporary's lock, in a process of its own.
@@ -187,8 +246,7 @@ TEST_F(Outfile, ClaimAndCommitOverEveryCase) {
          held.push_back(done[1]);
          held.push_back(-pid);
        },
-       "Output file " /* dir */, nullptr, false, "",
-       [](const std::string& d) { EXPECT_TRUE(exists(d + "/.veskvect.root.part")); }},
+       " is being written by another run", "", nullptr, false, "", nullptr, true},
       {"taken over before it was locked: the claim sees it and is refused", "veskvect.root",
        kOutfileReplaceRoot,
        [&held](const std::string& d) {
@@ -203,35 +261,42 @@ TEST_F(Outfile, ClaimAndCommitOverEveryCase) {
            held.push_back(fd);
          };
        },
-       "is being written by another run", nullptr, false, "", nullptr},
+       "is being written by another run", "", nullptr, false, "", nullptr, true},
       {"lock unsupported: the run goes on", "veskvect.root", kOutfileReplaceRoot,
-       [](const std::string&) { wrap::flock_errno = ENOLCK; }, "", nullptr, true, "", nullptr},
+       [](const std::string&) { wrap::flock_errno = ENOLCK; }, "", "", nullptr, true, "", nullptr,
+       false},
+      {"lock giving EINVAL is no locks: the run goes on", "veskvect.root", kOutfileReplaceRoot,
+       [](const std::string&) { wrap::flock_errno = EINVAL; }, "", "(Invalid argument)", nullptr,
+       true, "", nullptr, false},
       {"lock unsupported with a temporary present: refused", "veskvect.root", kOutfileReplaceRoot,
        [](const std::string& d) {
          wrap::flock_errno = ENOLCK;
          write_file(d + "/.veskvect.root.part", "root");
        },
-       "without file locks here", nullptr, false, "",
-       [](const std::string& d) { EXPECT_EQ(file_text(d + "/.veskvect.root.part"), "root"); }},
+       "without file locks here", "", nullptr, false, "",
+       [](const std::string& d) { EXPECT_EQ(file_text(d + "/.veskvect.root.part"), "root"); },
+       true},
       {"lock failing otherwise: no temporary left", "veskvect.root", kOutfileReplaceRoot,
-       [](const std::string&) { wrap::flock_errno = EIO; }, "Cannot create", nullptr, false, "",
-       nullptr},
+       [](const std::string&) { wrap::flock_errno = EIO; }, "Cannot create", "", nullptr, false,
+       "", nullptr, false},
       {"a directory put under the name: kept as NAME.1", "sample.nt", kOutfileReplaceRoot, nullptr,
-       "", [](const std::string& d) { fs::create_directory(d + "/sample.nt"); }, false,
+       "", "", [](const std::string& d) { fs::create_directory(d + "/sample.nt"); }, false,
        "the complete file is kept as ",
        [](const std::string& d) {
          EXPECT_TRUE(fs::is_directory(d + "/sample.nt"));
          EXPECT_EQ(file_text(d + "/sample.nt.1"), kNew);
-       }},
+       },
+       false},
       {"a text file put under the name, NAME.1 taken: kept as NAME.2", "sample.nt",
        kOutfileReplaceRoot, [](const std::string& d) { write_file(d + "/sample.nt.1", "one"); },
-       "", [](const std::string& d) { write_file(d + "/sample.nt", "my notes"); }, false,
+       "", "", [](const std::string& d) { write_file(d + "/sample.nt", "my notes"); }, false,
        "(it is now a file that is not a ROOT file): the complete file is kept as ",
        [](const std::string& d) {
          EXPECT_EQ(file_text(d + "/sample.nt"), "my notes");
          EXPECT_EQ(file_text(d + "/sample.nt.1"), "one");
          EXPECT_EQ(file_text(d + "/sample.nt.2"), kNew);
-       }},
+       },
+       false},
       {"rename refused (another user's file in a sticky directory): kept as NAME.1",
        "veskvect.root", kOutfileReplaceRoot,
        [](const std::string& d) {
@@ -239,35 +304,118 @@ TEST_F(Outfile, ClaimAndCommitOverEveryCase) {
          wrap::fail_rename_to = d + "/veskvect.root";
          wrap::rename_errno = EPERM;
        },
-       "", nullptr, false, "(Operation not permitted): the complete file is kept as ",
+       "", "", nullptr, false, "(Operation not permitted): the complete file is kept as ",
        [](const std::string& d) {
          EXPECT_EQ(file_text(d + "/veskvect.root"), "rootold");
          EXPECT_EQ(file_text(d + "/veskvect.root.1"), kNew);
-       }},
+       },
+       false},
+      {"rename refused, NAME.1 to NAME.999 taken: kept under a name of its own", "sample.nt",
+       kOutfileReplaceRoot,
+       [](const std::string& d) {
+         write_file(d + "/sample.nt", "rootold");
+         for (int k = 1; k < 1000; ++k) write_file(d + "/sample.nt." + std::to_string(k), "");
+         wrap::fail_rename_to = d + "/sample.nt";
+         wrap::rename_errno = EIO;
+       },
+       "", "", nullptr, false, "(Input/output error): the complete file is kept as ",
+       [](const std::string& d) {
+         EXPECT_EQ(file_text(d + "/sample.nt"), "rootold");
+         EXPECT_EQ(file_text(d + "/sample.nt.999"), "");
+         const std::vector<std::string> own = own_names(d, "sample.nt");
+         ASSERT_EQ(own.size(), 1u);
+         EXPECT_EQ(file_text(d + "/" + own[0]), kNew);
+       },
+       false},
       {"never replaced: a file made meanwhile stays", "totpau.tbl", kOutfileNeverReplace, nullptr,
-       "", [](const std::string& d) { write_file(d + "/totpau.tbl", "theirs"); }, false,
+       "", "", [](const std::string& d) { write_file(d + "/totpau.tbl", "theirs"); }, false,
        "the complete file is kept as ",
        [](const std::string& d) {
          EXPECT_EQ(file_text(d + "/totpau.tbl"), "theirs");
          EXPECT_EQ(file_text(d + "/totpau.tbl.1"), kNew);
-       }},
+       },
+       false},
       {"never replaced: an existing file refused", "totpau.tbl", kOutfileNeverReplace,
        [](const std::string& d) { write_file(d + "/totpau.tbl", ""); },
-       "the file exists and is never overwritten", nullptr, false, "", nullptr},
+       "the file exists and is never overwritten", "", nullptr, false, "", nullptr, false},
+      {"no no-replace rename (EINVAL): committed through a link", "veskvect.root",
+       kOutfileReplaceRoot, [](const std::string&) { wrap::renameat2_errno = EINVAL; }, "", "",
+       nullptr, true, "", nullptr, false},
+      {"no no-replace rename (EOPNOTSUPP) nor links (EPERM): a new table committed by the checked "
+       "rename",
+       "totpau.tbl", kOutfileNeverReplace,
+       [](const std::string&) {
+         wrap::renameat2_errno = EOPNOTSUPP;
+         wrap::link_errno = EPERM;
+       },
+       "", "", nullptr, true, "", nullptr, false},
+      {"no links: a file that appears before the name is taken stays, the new one kept as NAME.1",
+       "totpau.tbl", kOutfileNeverReplace,
+       [](const std::string& d) {
+         wrap::renameat2_errno = EINVAL;
+         wrap::link_errno = EPERM;
+         wrap::before_link = [d] { write_file(d + "/totpau.tbl", "theirs"); };
+       },
+       "", "", nullptr, false, "(File exists): the complete file is kept as ",
+       [](const std::string& d) {
+         EXPECT_EQ(file_text(d + "/totpau.tbl"), "theirs");
+         EXPECT_EQ(file_text(d + "/totpau.tbl.1"), kNew);
+       },
+       false},
+      {"nothing can move it: left read-only, and the next claim is refused, not taking it over",
+       "veskvect.root", kOutfileReplaceRoot,
+       [](const std::string&) {
+         wrap::renameat2_errno = EIO;
+         wrap::fail_rename_to = "*";
+         wrap::rename_errno = EIO;
+         wrap::link_errno = EPERM;
+       },
+       "", "", nullptr, false,
+       "(Input/output error): the complete file is left as ",
+       [](const std::string& d) {
+         const std::string t = d + "/.veskvect.root.part";
+         EXPECT_EQ(file_text(t), kNew);
+         struct stat st;
+         ASSERT_EQ(::stat(t.c_str(), &st), 0);
+         EXPECT_EQ(st.st_mode & 0222, 0u);
+         EXPECT_FALSE(exists(d + "/veskvect.root"));
+         int stop = -1;
+         const std::string name = d + "/veskvect.root";
+         const std::string out = capture_stdout(
+             [&] { EXPECT_EQ(outfile_claim(name.c_str(), kOutfileReplaceRoot), nullptr); }, &stop);
+         EXPECT_EQ(stop, 1);
+         EXPECT_NE(out.find("exists and is not a temporary left by a run (read-only"),
+                   std::string::npos)
+             << out;
+         EXPECT_EQ(file_text(t), kNew);
+       },
+       true},
+      {"directory sync failing: a write failure, the new file in place", "veskvect.root",
+       kOutfileReplaceRoot,
+       [](const std::string& d) {
+         write_file(d + "/veskvect.root", "rootold");
+         wrap::fsync_dir_errno = EIO;
+       },
+       "", "", nullptr, false,
+       "Failed to write output file ", [](const std::string& d) {
+         EXPECT_EQ(file_text(d + "/veskvect.root"), kNew);
+       },
+       false},
       {"dangling link followed", "veskvect.root", kOutfileReplaceRoot,
        [](const std::string& d) {
          fs::create_directory(d + "/sub");
          ASSERT_EQ(::symlink("sub/real.root", (d + "/veskvect.root").c_str()), 0);
        },
-       "", nullptr, true, "",
+       "", "", nullptr, true, "",
        [](const std::string& d) {
          EXPECT_TRUE(fs::is_symlink(d + "/veskvect.root"));
          EXPECT_EQ(file_text(d + "/sub/real.root"), kNew);
          EXPECT_FALSE(exists(d + "/sub/.real.root.part"));
-       }},
+       },
+       false},
       {"a directory under the name", "veskvect.root", kOutfileReplaceRoot,
        [](const std::string& d) { fs::create_directory(d + "/veskvect.root"); },
-       "" /* null, below */, nullptr, false, "", nullptr},
+       "" /* null, below */, "", nullptr, false, "", nullptr, false},
   };
   const std::string top = scratch_dir("outfile");
   int k = 0;
@@ -288,9 +436,6 @@ TEST_F(Outfile, ClaimAndCommitOverEveryCase) {
       const bool null_only = std::string(c.refusal).rfind("Cannot create", 0) == 0;
       EXPECT_EQ(stop, null_only ? -1 : 1) << out;
       EXPECT_NE(out.find(c.refusal), std::string::npos) << out;
-      if (std::string(c.what) == "lock held by another process") {
-        EXPECT_NE(out.find(" is being written by another run"), std::string::npos) << out;
-      }
       EXPECT_EQ(tmp, nullptr);
     } else if (is_dir) {
       EXPECT_EQ(stop, -1);
@@ -299,10 +444,15 @@ TEST_F(Outfile, ClaimAndCommitOverEveryCase) {
     } else {
       EXPECT_EQ(stop, -1) << out;
       ASSERT_NE(tmp, nullptr) << out;
-      const bool nolock = wrap::flock_errno == ENOLCK;
+      const bool nolock = wrap::flock_errno != 0;
       EXPECT_EQ(out.find("Warning: no file locks") != std::string::npos, nolock) << out;
       if (nolock) {
         EXPECT_NE(out.find(" at the same time is not detected"), std::string::npos);
+      }
+      if (*c.said) {
+        EXPECT_NE(out.find(c.said), std::string::npos) << out;
+      } else if (!nolock) {
+        EXPECT_EQ(out, "");
       }
       write_file(tmp, kNew);
       if (c.meanwhile) c.meanwhile(d);
@@ -312,35 +462,37 @@ TEST_F(Outfile, ClaimAndCommitOverEveryCase) {
       EXPECT_EQ(ok, c.committed) << said;
       if (*c.line) {
         EXPECT_NE(said.find(c.line), std::string::npos) << said;
-        EXPECT_EQ(said.rfind("Failed to put " + name + " in place (", 0), 0u) << said;
+        EXPECT_EQ(said.rfind("Failed to ", 0), 0u) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
       } else {
         EXPECT_EQ(said, "");
+      }
+      // The moves of one rename (renameat2, a link, a plain rename) as one.
+      std::vector<std::string> order;
+      for (const std::string& call : wrap::calls) {
+        const bool move = call == "rename" || call == "link";
+        if (!move || order.empty() || order.back() != "move") order.push_back(move ? "move" : call);
       }
       if (ok) {
         EXPECT_EQ(file_text(name), kNew);
         // On disk before it replaces anything, and the directory after.
-        const std::vector<std::string> order = {"fsync file", "rename", "fsync dir"};
-        EXPECT_EQ(wrap::calls, order);
-      } else if (*c.line) {
+        const std::vector<std::string> expected = {"fsync file", "move", "fsync dir"};
+        EXPECT_EQ(order, expected);
+      } else if (said.find("kept as ") != std::string::npos) {
         // The file kept is on disk too, and its directory.
-        ASSERT_FALSE(wrap::calls.empty());
-        EXPECT_EQ(wrap::calls.front(), "fsync file");
-        EXPECT_EQ(wrap::calls.back(), "fsync dir");
+        ASSERT_FALSE(order.empty());
+        EXPECT_EQ(order.front(), "fsync file");
+        EXPECT_EQ(order.back(), "fsync dir");
       }
     }
     if (c.check) c.check(d);
-    // Whatever came of it, no temporary of this run is left.
+    // Whatever came of it, no temporary of this run is left; one that is
+    // not its own stays.
     outfile_discard();
-    const bool foreign = std::string(c.what).find("refused") != std::string::npos ||
-                         std::string(c.what).find("another process") != std::string::npos ||
-                         std::string(c.what).find("with a temporary present") != std::string::npos ||
-                         std::string(c.what).find("before it was locked") != std::string::npos;
-    if (!foreign) {
-      EXPECT_FALSE(exists(d + "/.veskvect.root.part") || exists(d + "/.sample.nt.part") ||
-                   exists(d + "/.totpau.tbl.part"));
-    }
-    wrap::flock_errno = 0;
-    wrap::fail_rename_to.clear();
+    const bool left = exists(d + "/.veskvect.root.part") || exists(d + "/.sample.nt.part") ||
+                      exists(d + "/.totpau.tbl.part");
+    EXPECT_EQ(left, c.foreign);
+    Outfile::reset_wraps();
     for (int h : held) {
       if (h >= 0) ::close(h);
       else ::waitpid(-h, nullptr, 0);
