@@ -28,7 +28,8 @@ const char* const kVecinfoForm =
 namespace {
 
 constexpr int kNtupleId = 10;
-std::string g_fname; // the file open for the ntuple
+std::string g_fname;   // the file open for the ntuple
+std::string g_argname; // the name of the command line, as HROPEN opens it
 
 float length(const float p[3]) { return std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]); }
 
@@ -42,7 +43,9 @@ const char* vcntname(int argc, char** argv, int argn) {
     fort_line(std::string("HROPEN:FILE NAME LONGER THAN 127 CHARACTERS: ") + name);
     fort_stop(1);
   }
-  return name;
+  // The name the file is written under, so that the run claims that file.
+  g_argname = hropen_file_name(name);
+  return g_argname.c_str();
 }
 
 void vcntopen(const char* fname, const char* path) {

@@ -40,8 +40,9 @@ extern const char* const kVecinfoForm;
 // Longest ntuple file name the programs take.
 constexpr int kNtupleNameLen = 127;
 
-// Ntuple file name of the command line: argument ARGN, else "sample.nt".  A
-// name longer than kNtupleNameLen stops the run with a line naming it.
+// Ntuple file name of the command line: argument ARGN, else "sample.nt",
+// as HROPEN opens it (leading and trailing blanks dropped).  A name longer
+// than kNtupleNameLen stops the run with a line naming it.
 const char* vcntname(int argc, char** argv, int argn);
 
 // Opens FNAME (HROPEN, unit 85, option "N", record length 1024), written at

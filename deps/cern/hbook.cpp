@@ -229,7 +229,7 @@ void hropen(int /*lun*/, const char* top, const char* file, const char* chopt, i
             int& istat) {
   istat = 1;
   std::string t = upper(trimmed(top));
-  std::string name = trimmed(file);
+  std::string name = hropen_file_name(file);
   std::string opt = upper(trimmed(chopt));
   if (t.empty() || name.empty()) {
     fort_line(" HROPEN: no directory or file name given");
@@ -251,6 +251,8 @@ void hropen(int /*lun*/, const char* top, const char* file, const char* chopt, i
   hbook_last_write_failed = false;
   istat = 0;
 }
+
+std::string hropen_file_name(const char* file) { return trimmed(file); }
 
 void hbnt(int id, const char* title, const char* /*chopt*/) {
   auto it = files().find(gCurrentTop);

@@ -43,7 +43,12 @@ void hlimit(int nwords);
 
 // Opens FILE for the top directory TOP (option "N": a new file, replacing
 // one of that name).  ISTAT 0 on success, else non-zero with a message.
+// The file opened is hropen_file_name(FILE).
 void hropen(int lun, const char* top, const char* file, const char* chopt, int& lrec, int& istat);
+
+// The name of the file HROPEN opens for the text FILE: FILE without its
+// leading and trailing blanks.
+std::string hropen_file_name(const char* file);
 
 // Books the column-wise ntuple ID with TITLE in the last directory opened.
 void hbnt(int id, const char* title, const char* chopt);

@@ -59,11 +59,20 @@ std::vector<std::pair<std::string, std::string>>& writePaths() {
   return p;
 }
 
-// The path a new file of name FNAME is written to.
+// The path a new file of name FNAME is written to: its own; FNAME itself
+// while no file has one; null when only other names have one (their
+// writer puts its files in place, and no other file is made).
 const char* writePath(const char* fname) {
   for (const auto& [name, path] : writePaths())
     if (name == fname) return path.c_str();
-  return fname;
+  return writePaths().empty() ? fname : nullptr;
+}
+
+// The names given a write path, for a message.
+std::string writtenNames() {
+  std::string s;
+  for (const auto& p : writePaths()) s += (s.empty() ? "" : ", ") + p.first;
+  return s;
 }
 
 } // namespace
@@ -265,6 +274,12 @@ TFile::TFile(const char* fname, Option_t* option, const char* ftitle, Int_t comp
   struct stat st;
   bool exists = ::stat(fname, &st) == 0;
   const char* path = create || recreate ? writePath(fname) : fname;
+  if (!path) {
+    Error("TFile::TFile", "file %s is not created: the files this run writes are %s", fname,
+          writtenNames().c_str());
+    MakeZombie();
+    return;
+  }
   if (create && exists) {
     Error("TFile::TFile", "file %s already exists", fname);
     MakeZombie();

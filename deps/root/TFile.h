@@ -27,7 +27,8 @@ Long64_t vroot_big_file_threshold();
 
 // Where a file created under NAME is written on disk until its writer puts
 // it in place (a temporary in the same directory); the file keeps NAME as its
-// own name.  A null or empty PATH forgets NAME.
+// own name.  A null or empty PATH forgets NAME.  While any name has a path,
+// a file of a name without one is not created (an error, a zombie file).
 void vroot_set_write_path(const char* name, const char* path);
 
 // The header in front of every record of a file.

@@ -486,6 +486,32 @@ TEST(RootFiles, OpeningFailuresMakeZombies) {
   EXPECT_NE(err.find("not a ROOT file"), std::string::npos);
 }
 
+// While a writer has given the files it writes their paths, a file of any
+// other name is not created, and what stands under that name stays.
+TEST(RootFiles, NoFileCreatedOutsideTheWritePaths) {
+  const std::string dir = scratch_dir("rootpaths");
+  const std::string claimed = dir + "/out.root", other = dir + "/notes.txt";
+  std::ofstream(other) << "my notes";
+  vroot_set_write_path(claimed.c_str(), (dir + "/.out.root.part").c_str());
+  std::string err = captureErr([&] {
+    TFile f(other.c_str(), "RECREATE");
+    EXPECT_FALSE(f.IsOpen());
+  });
+  EXPECT_EQ(err, "Error in <TFile::TFile>: file " + other +
+                     " is not created: the files this run writes are " + claimed + "\n");
+  EXPECT_EQ(file_text(other), "my notes");
+  {
+    TFile f(claimed.c_str(), "RECREATE");
+    EXPECT_TRUE(f.IsOpen());
+  }
+  EXPECT_EQ(file_text(dir + "/.out.root.part").substr(0, 4), "root");
+  EXPECT_FALSE(std::ifstream(claimed).good());
+  // With no path given, files are created where they are named.
+  vroot_set_write_path(claimed.c_str(), nullptr);
+  { TFile f(other.c_str(), "RECREATE"); }
+  EXPECT_EQ(file_text(other).substr(0, 4), "root");
+}
+
 TEST(RootFiles, CompressionLevelZeroStoresRaw) {
   std::string path = scratch_dir("rootraw") + "/raw.root";
   {

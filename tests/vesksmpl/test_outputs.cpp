@@ -276,20 +276,36 @@ TEST_F(Outputs, OnlyARootFileIsReplaced) {
       {{bin("genntuple"), "run.card", "ccqe_xsec_ma1.2.dat"}, "ccqe_xsec_ma1.2.dat"},
       {{bin("hadtrack"), "run.card", "seed.dat", "211"}, "seed.dat"},
       {{bin("genntuple"), "run.card", "run.card"}, "run.card"},
+      // Names with blanks around them: the file HROPEN would write.
+      {{bin("genntuple"), "run.card", "ccqe_xsec_ma1.2.dat "}, "ccqe_xsec_ma1.2.dat"},
+      {{bin("genntuple"), "run.card", " run.card"}, "run.card"},
+      {{bin("hadtrack"), "run.card", "seed.dat ", "211"}, "seed.dat"},
   };
   for (const Case& c : cases) {
     const ChildResult r = run_child(d, c.argv, 0, {"RANFILE=seed.dat"});
-    EXPECT_EQ(r.status, 1) << c.argv[1] << " " << c.argv[2];
-    EXPECT_EQ(file_text(d + "/run.card"), card);
-    EXPECT_EQ(file_text(d + "/seed.dat"), seed);
-    EXPECT_EQ(file_text(d + "/ccqe_xsec_ma1.2.dat"), table);
-    EXPECT_EQ(file_text(d + "/sample.nt"), nt);
+    const std::string what = "\"" + c.argv[1] + "\" \"" + c.argv[2] + "\"";
+    EXPECT_EQ(r.status, 1) << what;
+    // (compared whole, not printed: a table overwritten is a ROOT file)
+    EXPECT_TRUE(file_text(d + "/run.card") == card) << what << ": the card file changed";
+    EXPECT_TRUE(file_text(d + "/seed.dat") == seed) << what << ": the seed file changed";
+    EXPECT_TRUE(file_text(d + "/ccqe_xsec_ma1.2.dat") == table) << what << ": the table changed";
+    EXPECT_TRUE(file_text(d + "/sample.nt") == nt) << what << ": sample.nt changed";
+    EXPECT_TRUE(temporaries(d).empty());
+    for (const auto& e : fs::directory_iterator(d))
+      EXPECT_EQ(e.path().filename().string().find(' '), std::string::npos) << e.path();
     // The swapped pair is refused by the card reader, the others by name.
     if (c.argv[1] == "run.card") {
       EXPECT_EQ(last_line(r.out), std::string("Output file ") + c.file +
                                       " exists and is not a ROOT file: it is not replaced");
     }
   }
+  // A new file named with blanks around it is written under the name
+  // without them.
+  const ChildResult blank =
+      run_child(d, {bin("genntuple"), "run.card", " blank.nt "}, 0, {"RANFILE=seed.dat"});
+  EXPECT_EQ(blank.status, 0) << last_line(blank.out);
+  EXPECT_EQ(file_text(d + "/blank.nt").substr(0, 4), "root");
+  EXPECT_FALSE(fs::exists(d + "/ blank.nt "));
   // eventgen with a text file under its output name.
   std::ofstream(d + "/veskvect.root") << "my notes\n";
   const ChildResult r = run_child(d, {bin("eventgen"), "run.card"}, 0, {"RANFILE=seed.dat"});
@@ -374,8 +390,13 @@ TEST_F(Outputs, SecondSignalAndKilledRun) {
   EXPECT_TRUE(WIFSIGNALED(st));
   EXPECT_EQ(file_text(d + "/veskvect.root"), earlier);
   EXPECT_EQ(temporaries(d).size(), 1u);
+  const long left = file_size(d + "/.veskvect.root.part");
   const ChildResult r = run_child(d, kEventgen.args("small.card"), 0, {"RANFILE=seed.dat"});
   EXPECT_EQ(r.status, 0) << last_line(r.out);
+  EXPECT_EQ(count(r.out, "Warning: removed .veskvect.root.part (" + std::to_string(left) +
+                             " bytes), the temporary of a run that ended without putting it in "
+                             "place\n"),
+            1u);
   EXPECT_TRUE(temporaries(d).empty());
   EXPECT_NE(file_text(d + "/veskvect.root"), earlier); // a new file
 }
@@ -540,6 +561,47 @@ TEST_F(Outputs, FileSystemWithoutLocks) {
       << last_line(r.out);
   EXPECT_EQ(file_text(d + "/.veskvect.root.part"), "root");
   EXPECT_EQ(file_text(d + "/veskvect.root"), earlier);
+}
+
+// On a file system without hard links or the no-replace rename
+// (eventgen_nolink: renameat2 fails with EINVAL, link with EPERM) a new
+// file and a replaced one are both put in place, no temporary left.
+TEST_F(Outputs, FileSystemWithoutLinks) {
+  const std::string nolink = std::string(VESK_BINARY_DIR) + "/testbin/eventgen_nolink";
+  if (!fs::exists(nolink)) GTEST_SKIP() << "no " << nolink;
+  const std::string d = rundir("nolink", {"EVCT-NEVT 5"});
+  std::string earlier;
+  for (const char* what : {"new", "replaced"}) {
+    const ChildResult r = run_child(d, {nolink, "run.card"}, 0, {"RANFILE=seed.dat"});
+    EXPECT_EQ(r.status, 0) << what << ": " << last_line(r.out);
+    const std::string f = file_text(d + "/veskvect.root");
+    EXPECT_EQ(f.substr(0, 4), "root") << what;
+    EXPECT_NE(f, earlier) << what;
+    EXPECT_TRUE(temporaries(d).empty()) << what;
+    EXPECT_FALSE(fs::exists(d + "/veskvect.root.1")) << what;
+    earlier = f;
+  }
+}
+
+// The tables are read before the output is claimed: a broken table is told
+// by its own line, and a file of the user's under the temporary's name is
+// left alone.
+TEST_F(Outputs, TablesAreReadBeforeTheClaim) {
+  const Prog kXsectable{"xsectable", "totpau.tbl", ""};
+  for (const Prog* p : {&kEventgen, &kGenntuple, &kXsectable}) {
+    const std::string d = rundir(std::string("table-") + p->name, {"EVCT-NEVT 5"});
+    const std::string t = file_text(d + "/ccqe_xsec_ma1.2.dat");
+    std::ofstream(d + "/ccqe_xsec_ma1.2.dat", std::ios::binary) << t.substr(0, t.size() / 2);
+    const std::string tmp = d + "/." + p->output + ".part";
+    std::ofstream(tmp) << "my notes\n";
+    std::vector<std::string> argv = {bin(p->name), "run.card"};
+    if (p == &kGenntuple) argv.push_back(p->output);
+    const ChildResult r = run_child(d, argv, 0, {"RANFILE=seed.dat"});
+    EXPECT_EQ(r.status, 1) << p->name;
+    EXPECT_EQ(last_line(r.out).rfind("ccqe_xsec_ma1.2.dat: ", 0), 0u) << p->name << ": " << last_line(r.out);
+    EXPECT_EQ(file_text(tmp), "my notes\n") << p->name;
+    EXPECT_FALSE(fs::exists(d + "/" + p->output)) << p->name;
+  }
 }
 
 // The ntuple programs stop at the first entry that cannot be written, as
