@@ -142,7 +142,8 @@ Existing check_existing(const std::string& name, const char* target, OutfileRule
 // is ours.  What is left open is the moment between the last look and the
 // rename: a file is lost only if another process removes or replaces ours
 // in those microseconds, which is to replace a name already taken, not
-// something an ordinary writer does.  -1 with errno (EEXIST: TO was taken).
+// something an ordinary writer does (a run killed there leaves the empty
+// file).  -1 with errno (EEXIST: TO was taken).
 int rename_over_own(const char* from, const char* to, int fd) {
   struct stat made, now;
   const bool known = ::fstat(fd, &made) == 0;
