@@ -35,6 +35,14 @@ float length(const float p[3]) { return std::sqrt(p[0] * p[0] + p[1] * p[1] + p[
 
 int clampCount(int n) { return n < 0 ? 0 : n > kMaxEntries ? kMaxEntries : n; }
 
+// The stop of a file that cannot be opened, its name in 127 columns.
+[[noreturn]] void open_failed(const std::string& fname) {
+  std::string padded = fname;
+  padded.resize(kNtupleNameLen, ' ');
+  fort_line("HROPEN:FAILED TO OPEN FILE " + padded);
+  fort_stop(1);
+}
+
 } // namespace
 
 const char* vcntname(int argc, char** argv, int argn) {
@@ -45,18 +53,14 @@ const char* vcntname(int argc, char** argv, int argn) {
   }
   // The name the file is written under, so that the run claims that file.
   g_argname = hropen_file_name(name);
+  if (g_argname.empty()) open_failed(name);
   return g_argname.c_str();
 }
 
 void vcntopen(const char* fname, const char* path) {
   int lrec = 1024, istat = 1;
   if (path) hropen(85, "CWNT", fname, "N", lrec, istat);
-  if (istat != 0) {
-    std::string padded = fname;
-    padded.resize(kNtupleNameLen, ' ');
-    fort_line("HROPEN:FAILED TO OPEN FILE " + padded);
-    fort_stop(1);
-  }
+  if (istat != 0) open_failed(fname);
   g_fname = fname;
   hbnt(kNtupleId, "VESKVEC", " ");
   hbname(kNtupleId, "VESKINFO", &com1.nev, kVeskinfoForm);

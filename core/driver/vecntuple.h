@@ -42,7 +42,8 @@ constexpr int kNtupleNameLen = 127;
 
 // Ntuple file name of the command line: argument ARGN, else "sample.nt",
 // as HROPEN opens it (leading and trailing blanks dropped).  A name longer
-// than kNtupleNameLen stops the run with a line naming it.
+// than kNtupleNameLen stops the run with a line naming it, an empty one
+// (or all blanks) with "HROPEN:FAILED TO OPEN FILE ".
 const char* vcntname(int argc, char** argv, int argn);
 
 // Opens FNAME (HROPEN, unit 85, option "N", record length 1024), written at

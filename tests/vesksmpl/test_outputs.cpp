@@ -306,6 +306,12 @@ TEST_F(Outputs, OnlyARootFileIsReplaced) {
   EXPECT_EQ(blank.status, 0) << last_line(blank.out);
   EXPECT_EQ(file_text(d + "/blank.nt").substr(0, 4), "root");
   EXPECT_FALSE(fs::exists(d + "/ blank.nt "));
+  // A name of blanks only names no file: refused before the cards.
+  const ChildResult none =
+      run_child(d, {bin("hadtrack"), "run.card", "   ", "211"}, 0, {"RANFILE=seed.dat"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(last_line(none.out), "HROPEN:FAILED TO OPEN FILE " + std::string(127, ' '));
+  EXPECT_EQ(none.out.find("NECARD"), std::string::npos);
   // eventgen with a text file under its output name.
   std::ofstream(d + "/veskvect.root") << "my notes\n";
   const ChildResult r = run_child(d, {bin("eventgen"), "run.card"}, 0, {"RANFILE=seed.dat"});
