@@ -198,6 +198,20 @@ TEST_F(Inputs, CardValuesReadOtherwiseThanTheyLookAreNamed) {
        " NECARDEV : NEV  =            1\n", 0},
       // -2^31 written as a real is the integer -2^31: refused by the event
       // count's own check, not as a number beyond 32 bits.
+      // Reals single precision rounds to an integer in an integer key, and
+      // fraction digits past the ninth that FFREAD drops.
+      {{"VESK-MODE 0.99999999"}, " FFGO  --- \"0.99999999\" READ AS 1: VESK-MODE 0.99999999\n",
+       " NECARD : MODE   =            1\n", 0},
+      {{"EVCT-NEVT 2.9999999999"},
+       " FFGO  --- \"2.9999999999\" READ AS 3: EVCT-NEVT 2.9999999999\n",
+       " NECARDEV : NEV  =            3\n", 0},
+      {{"VESK-FEFQE 0.00000000123"},
+       " FFGO  --- \"0.00000000123\" READ AS 1e-09, FRACTION DIGITS PAST THE NINTH DROPPED: "
+       "VESK-FEFQE 0.00000000123\n",
+       " NECARD : FEFQE   =    9.99999972E-10\n", 0},
+      // Text past column 132 of a card-file line.
+      {{"VESK-PDF 12" + std::string(130, ' ') + "7"}, "",
+       " EXCARD --- ONLY COLUMNS 1-132 ARE READ, \"         7\" IGNORED: VESK-PDF 12\n", 0},
       {{"EVCT-NEVT -2147483648."}, "",
        " NECARDEV : card file \"run.card\" gives NEVT = -2147483648, but this should be a number "
        "of events >= 0.\n",
