@@ -47,6 +47,10 @@ float fnelspan(float e, int ipar, int itarg);
 // announces the table on its first call.
 float fnelspau_select(float e, int ipar);
 
+// True when the table holds the Fermi-surface momentum PF (GeV/c): above
+// its first column and at most its last.
+bool fnelspau_covers(float pf);
+
 // The table value interpolated in energy (GeV) and pfsurf; 0 outside the
 // table.  The first call prints the table's "Loading ..." lines, and reads
 // and checks the file unless fnelspau_load has.

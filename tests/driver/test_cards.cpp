@@ -639,7 +639,7 @@ TEST(Cards, DefaultsWithoutVeskLines) {
 
 TEST(Cards, FactorRuleAndVnuiniDefault) {
   // MODE -1 echoes both factor lists; factors the cards do not give stay 0.
-  CardDir d("cards-mode", "VESK-MODE -1\nVESK-CRS 2*0.5 4=2.\nVESK-PFSURF 0.2\n");
+  CardDir d("cards-mode", "VESK-MODE -1\nVESK-CRS 2*0.5 4=2.\nVESK-PFSURF 0.21\n");
   const std::string out = capture_stdout([] { necard(); });
   EXPECT_EQ(veskcard.crsvesk[0], 0.5f);
   EXPECT_EQ(veskcard.crsvesk[1], 0.5f);
@@ -654,9 +654,9 @@ TEST(Cards, FactorRuleAndVnuiniDefault) {
   EXPECT_NE(out.find(" NECARD : BODEK  =            1\n" + crs + "\n" + crsb + "\n NECARD :Read"),
             std::string::npos);
   // PFSURF does not move the VNUINI default.
-  EXPECT_EQ(nenupr.pfsurf, 0.2f);
+  EXPECT_EQ(nenupr.pfsurf, 0.21f);
   EXPECT_NE(out.find(" NECARD : VNUINI =   -2.65650749E-02\n"), std::string::npos);
-  EXPECT_EQ(nrtaerget.pfermi, 0.2f);
+  EXPECT_EQ(nrtaerget.pfermi, 0.21f);
 }
 
 TEST(Cards, RandomSeedFromProcessAndTime) {
@@ -1028,8 +1028,17 @@ TEST(Cards, ValuesOutsideWhatTheGeneratorTakes) {
     bool event_cards; // read by necardev, else necard
     const char* line; // the refusal after the card file name, "" when accepted
   } cases[] = {
-      {"VESK-PFSURF -1", false, "gives PFSURF = -1, but this should be a Fermi momentum > 0 and <= 0.5 (GeV/c)."},
-      {"VESK-PFSURF 0.3", false, ""},
+      // PFSURF inside the Fermi-surface momenta of the bound quasi-elastic
+      // table, as the table takes it: "0.205" reads 0.205000013, inside;
+      // "0.285" reads 0.285000026, beyond the last column.
+      {"VESK-PFSURF -1", false, "gives PFSURF = -1, but this should be a Fermi momentum above 0.205 and below 0.285 (GeV/c), the range of the quasi-elastic table ccqe_xsec_ma1.2.dat."},
+      {"VESK-PFSURF 0.3", false, "gives PFSURF = 0.3, but this should be a Fermi momentum above 0.205 and below 0.285 (GeV/c), the range of the quasi-elastic table ccqe_xsec_ma1.2.dat."},
+      {"VESK-PFSURF 0.2", false, "gives PFSURF = 0.2, but this should be a Fermi momentum above 0.205 and below 0.285 (GeV/c), the range of the quasi-elastic table ccqe_xsec_ma1.2.dat."},
+      {"VESK-PFSURF 0.285", false, "gives PFSURF = 0.285, but this should be a Fermi momentum above 0.205 and below 0.285 (GeV/c), the range of the quasi-elastic table ccqe_xsec_ma1.2.dat."},
+      {"VESK-PFSURF nan", false, "gives PFSURF = \"nan\" (a word, not a number; FFREAD takes 1), but this should be a Fermi momentum above 0.205 and below 0.285 (GeV/c), the range of the quasi-elastic table ccqe_xsec_ma1.2.dat."},
+      {"VESK-PFSURF 0.205", false, ""},
+      {"VESK-PFSURF 0.2849999", false, ""},
+      {"VESK-PFSURF 0.225\nVESK-PFMAX 0.3", false, ""},
       {"VESK-PFMAX 0", false, "gives PFMAX = 0, but this should be a Fermi momentum > 0 and <= 0.5 (GeV/c)."},
       {"VESK-PFMAX 0.5", false, ""},
       {"VESK-VNUINI 1e30", false, "gives VNUINI = 1e+30, but this should be a potential between -0.5 and 0.5 (GeV)."},

@@ -232,6 +232,47 @@ TEST_F(Inputs, CardValuesReadOtherwiseThanTheyLookAreNamed) {
   }
 }
 
+// PFSURF is taken where the bound quasi-elastic table has it, as the table
+// compares the card's value: at both edges forced quasi-elastic events are
+// made.  Beyond them, where the table's cross section is 0, the cards are
+// refused before the first event whatever the mode (forced, every attempt
+// would fail until the stop after 10000; by cross section, no bound
+// quasi-elastic or neutral-current elastic event would be chosen).
+TEST_F(Inputs, PfsurfOnlyWhereTheQuasiElasticTableHasIt) {
+  const std::string refusal =
+      "but this should be a Fermi momentum above 0.205 and below 0.285 (GeV/c), the range of "
+      "the quasi-elastic table ccqe_xsec_ma1.2.dat.";
+  const struct {
+    const char* pfsurf;
+    const char* mode;
+    bool runs;
+  } cases[] = {
+      {"0.205", "1", true}, {"0.2849999", "1", true}, {"0.225", "1", true},
+      {"0.3", "1", false},  {"0.2", "1", false},      {"0.285", "1", false},
+      {"0.3", "0", false},
+  };
+  int k = 0;
+  for (const auto& c : cases) {
+    const std::string what = std::string("PFSURF ") + c.pfsurf + ", MODE " + c.mode;
+    const std::string d = rundir("pfsurf" + std::to_string(k++));
+    std::ofstream(d + "/run.card") << example_card_with({std::string("VESK-PFSURF ") + c.pfsurf,
+                                                         std::string("VESK-MODE ") + c.mode,
+                                                         "EVCT-NEVT 3"});
+    const ChildResult r = run(d, args("eventgen", "run.card"));
+    if (c.runs) {
+      EXPECT_EQ(r.status, 0) << what << "\n" << tail(r.out);
+      EXPECT_EQ(count(r.out, " Mode:            1\n"), 3u) << what;
+      continue;
+    }
+    EXPECT_EQ(r.status, 1) << what << "\n" << tail(r.out);
+    const std::string line = last_line(r.out);
+    EXPECT_EQ(line.rfind(" NECARD : card file \"run.card\" gives PFSURF = ", 0), 0u) << line;
+    EXPECT_NE(line.find(refusal), std::string::npos) << line;
+    EXPECT_EQ(r.out.find(kSeparator), std::string::npos) << what << ": an attempt was made";
+    EXPECT_FALSE(fs::exists(d + "/veskvect.root")) << what;
+  }
+}
+
 // A missing or broken quasi-elastic table is found before the first event
 // by eventgen, genntuple and xsectable: one line naming the table, status
 // 1, no event made, the table's "Loading" line not reached, and the
