@@ -231,6 +231,10 @@ float momentum_map_density(float p, float c);
 double momentum_acceptance_top();
 bool momentum_bound_raised();
 
+// True when a largest corner acceptance TOP raises W: from 1 - 1e-4 on
+// (inside the cells the acceptance was found up to 2e-6 above its corners).
+bool acceptance_raises(double top);
+
 // Particle codes of entries 1-4 (neutrino, target, lepton, nucleon) of a
 // charged-current quasi-elastic event, by neutrino code.
 struct QeRow {
