@@ -36,11 +36,22 @@ const std::string& card_file_text(const char* reader) {
   return g_card_text;
 }
 
-// Last non-blank column (1-based) of LINE, at least 1.
-int last_nonblank(const std::string& line) {
-  int nch = kLineLen;
+// Column (1-based) of the hyphen of LINE (blank-padded to at least one
+// column) when it is a line of group PFX, else 0; NCH receives its last
+// non-blank column (at least 1).
+int group_hyphen(const std::string& line, const std::string& pfx, int& nch) {
+  nch = static_cast<int>(line.size());
   while (nch >= 2 && line[nch - 1] == ' ') --nch;
-  return nch;
+  int nct = 1;
+  while (nct != nch && line[nct - 1] != '-') ++nct;
+  if (nct == nch) return 0;
+  std::string head = line.substr(0, nct - 1);
+  ffupca(head, 1, nct - 1);
+  std::string want = pfx;
+  const std::size_t w = std::max(head.size(), want.size());
+  head.resize(w, ' ');
+  want.resize(w, ' ');
+  return head == want ? nct : 0;
 }
 
 } // namespace
@@ -115,20 +126,27 @@ void excard(const char* prefix, const std::string& text, std::string& extract, i
     if (len > 0 && text[b + len - 1] == '\r') --len; // a CR-LF line end
     std::string line = text.substr(b, std::min<std::size_t>(len, kLineLen));
     line.resize(kLineLen, ' ');
+    const std::size_t from = b;
     b = e + 1;
 
-    const int nch = last_nonblank(line);
-    int nct = 1;
-    while (nct != nch && line[nct - 1] != '-') ++nct;
-    if (nct == nch) continue;
+    int nch = 0;
+    if (len > kLineLen) {
+      // Text past column 132 of a line of this group (as the whole line
+      // reads) is lost: named in one line.
+      const std::string whole = text.substr(from, len);
+      const std::size_t last = whole.find_last_not_of(' ');
+      const std::size_t cut = kLineLen;
+      if (last != std::string::npos && last >= cut && group_hyphen(whole, pfx, nch) != 0) {
+        const std::string lost = whole.substr(cut, last + 1 - cut);
+        std::string shown = line.substr(0, line.find_last_not_of(' ') + 1);
+        fort_line(" EXCARD --- ONLY COLUMNS 1-" + std::to_string(kLineLen) + " ARE READ, \"" +
+                  fort_printable(lost) + "\" IGNORED: " + fort_printable(shown));
+      }
+    }
+    const int nct = group_hyphen(line, pfx, nch);
+    if (nct == 0) continue;
     std::string up = line;
     ffupca(up, 1, nch);
-    std::string head = up.substr(0, nct - 1);
-    std::string want = pfx;
-    const std::size_t w = std::max(head.size(), want.size());
-    head.resize(w, ' ');
-    want.resize(w, ' ');
-    if (head != want) continue;
     iret = 0;
     extract.append(line, nct, nch - nct);
     extract.push_back('\n');

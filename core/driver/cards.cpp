@@ -10,6 +10,7 @@
 #include "core/base/cardextract.h"
 #include "core/base/mass.h"
 #include "core/driver/modsel.h"
+#include "core/qe/qe.h"
 #include "core/base/random.h"
 #include "core/base/records.h"
 #include "core/base/target.h"
@@ -231,8 +232,19 @@ void necard() {
     bool lo_open;
     const char* need;
   };
+  // The bound quasi-elastic and neutral-current elastic cross sections are
+  // interpolated in the Fermi-surface momenta of their table and are 0
+  // outside it: no such event could be chosen (a forced one never ends).
+  if (!fnelspau_covers(nenupr.pfsurf)) {
+    char need[160];
+    std::snprintf(need, sizeof need,
+                  "a Fermi momentum above %g and below %g (GeV/c), the range of the "
+                  "quasi-elastic table ccqe_xsec_ma1.2.dat",
+                  static_cast<double>(qe_detail::table_pfsurf(0)),
+                  static_cast<double>(qe_detail::table_pfsurf(kQeColumns - 1)));
+    card_value_error("NECARD", "PFSURF", nenupr.pfsurf, need);
+  }
   const RealCard reals[] = {
-      {"PFSURF", nenupr.pfsurf, 0.0f, kMaxFermi, true, "a Fermi momentum > 0 and <= 0.5 (GeV/c)"},
       {"PFMAX", nenupr.pfmax, 0.0f, kMaxFermi, true, "a Fermi momentum > 0 and <= 0.5 (GeV/c)"},
       {"VNUINI", nenupr.vnuini, -kMaxPotential, kMaxPotential, false,
        "a potential between -0.5 and 0.5 (GeV)"},

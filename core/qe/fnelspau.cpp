@@ -217,6 +217,8 @@ int table_points(int s) { return s >= 4 ? kTauEnergies : kQeEnergies; }
 float table_energy(int s, int k) { return s >= 4 ? kGrids.tau[k] : kGrids.e[k]; }
 } // namespace qe_detail
 
+bool fnelspau_covers(float pf) { return pf > kFermisurf[0] && pf <= kFermisurf[kQeColumns - 1]; }
+
 float fnelspau_intpol(float e, int ipar) {
   if (!iloadqecrs) load_table(true);
   if (!iannqecrs) {
@@ -225,7 +227,7 @@ float fnelspau_intpol(float e, int ipar) {
   }
 
   const float pf = nenupr.pfsurf;
-  if (!(pf > kFermisurf[0] && pf <= kFermisurf[kQeColumns - 1])) return 0.0f;
+  if (!fnelspau_covers(pf)) return 0.0f;
   int j = 0;
   while (!(kFermisurf[j] < pf && pf <= kFermisurf[j + 1])) ++j;
   const float wpf = (pf - kFermisurf[j]) / (kFermisurf[j + 1] - kFermisurf[j]);

@@ -374,7 +374,7 @@ void momentum_bound(MomentumMap& m, float e, int ipar, float min, float mlep, fl
     }
   }
   m.acceptance_top = top;
-  m.weight_bound = top > kAcceptanceLimit ? kEnvelopeMargin * top * w : w;
+  m.weight_bound = acceptance_raises(top) ? kEnvelopeMargin * top * w : w;
 }
 
 // The map at momentum P (0 <= P < PFMAX) and cosine C: bilinear between
@@ -399,7 +399,9 @@ double qe_detail::momentum_weight_bound() { return g_cur->weight_bound; }
 
 double qe_detail::momentum_acceptance_top() { return g_cur->acceptance_top; }
 
-bool qe_detail::momentum_bound_raised() { return g_cur->acceptance_top > kAcceptanceLimit; }
+bool qe_detail::momentum_bound_raised() { return acceptance_raises(g_cur->acceptance_top); }
+
+bool qe_detail::acceptance_raises(double top) { return top > kAcceptanceLimit; }
 
 float qe_detail::momentum_map_density(float p, float c) {
   return map_density(*g_cur, nenupr.pfmax, p, c);

@@ -47,6 +47,10 @@ float fnelspan(float e, int ipar, int itarg);
 // announces the table on its first call.
 float fnelspau_select(float e, int ipar);
 
+// True when the table holds the Fermi-surface momentum PF (GeV/c): above
+// its first column and at most its last.
+bool fnelspau_covers(float pf);
+
 // The table value interpolated in energy (GeV) and pfsurf; 0 outside the
 // table.  The first call prints the table's "Loading ..." lines, and reads
 // and checks the file unless fnelspau_load has.
@@ -226,6 +230,10 @@ float momentum_map_density(float p, float c);
 // that value times the scan's W).
 double momentum_acceptance_top();
 bool momentum_bound_raised();
+
+// True when a largest corner acceptance TOP raises W: from 1 - 1e-4 on
+// (inside the cells the acceptance was found up to 2e-6 above its corners).
+bool acceptance_raises(double top);
 
 // Particle codes of entries 1-4 (neutrino, target, lepton, nucleon) of a
 // charged-current quasi-elastic event, by neutrino code.

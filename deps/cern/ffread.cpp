@@ -378,6 +378,72 @@ std::string value_text(const Token& v, int type) {
   }
 }
 
+// The number of token T of CARD exactly as written: its digits without
+// leading or trailing zeros (empty for zero) times 10^exp10.  Fraction
+// digits past the first MAXFRAC are left out.
+struct Decimal {
+  bool neg = false;
+  std::string digits;
+  long long exp10 = 0;
+};
+Decimal decimal_of(const std::string& card, const Token& t, int maxfrac) {
+  constexpr long long kExpCap = 1LL << 40; // far beyond any float
+  Decimal d;
+  int p = t.begin;
+  if (card[p] == '+' || card[p] == '-') d.neg = card[p++] == '-';
+  while (p < t.end && is_digit(card[p])) d.digits += card[p++];
+  if (p < t.end && card[p] == '.') {
+    ++p;
+    for (int k = 0; p < t.end && is_digit(card[p]); ++k, ++p)
+      if (k < maxfrac) d.digits += card[p], --d.exp10;
+  }
+  if (p < t.end && (card[p] == 'E' || card[p] == 'e')) {
+    ++p;
+    bool eneg = false;
+    if (p < t.end && (card[p] == '+' || card[p] == '-')) eneg = card[p++] == '-';
+    long long ev = 0;
+    while (p < t.end && is_digit(card[p])) ev = std::min(ev * 10 + (card[p++] - '0'), kExpCap);
+    d.exp10 += eneg ? -ev : ev;
+  }
+  const std::size_t lead = d.digits.find_first_not_of('0');
+  d.digits.erase(0, lead == std::string::npos ? d.digits.size() : lead);
+  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back(), ++d.exp10;
+  if (d.digits.empty()) d.exp10 = 0;
+  return d;
+}
+
+// True when decimal D is the integer N.
+bool decimal_is(const Decimal& d, int32_t n) {
+  if (d.digits.empty()) return n == 0;
+  if (d.exp10 < 0 || d.neg != (n < 0) || d.digits.size() + d.exp10 > 10) return false;
+  return d.digits + std::string(d.exp10, '0') == std::to_string(std::llabs(static_cast<long long>(n)));
+}
+
+// Decimal D correctly rounded to single precision.
+float decimal_float(const Decimal& d) {
+  const std::string s = std::string(d.neg ? "-" : "") + (d.digits.empty() ? "0" : d.digits) + "e" +
+                        std::to_string(d.exp10);
+  return std::strtof(s.c_str(), nullptr);
+}
+
+// True when the real token T of CARD, a finite R for a key of type TYPE,
+// holds a value other than it looks, where the rules of note_item do not
+// see it: an integer key takes a value other than the written number cut
+// toward zero (a real just below an integer is that integer in single
+// precision: "0.99999999" is 1), or the fraction digits past the ninth,
+// which FFREAD drops, would have given another single-precision value
+// ("0.00000000123" is 1e-09).  WHY receives the reason for the second.
+bool rounded_otherwise(const std::string& card, const Token& t, int type, float r,
+                       std::string& why) {
+  const Decimal full = decimal_of(card, t, 1 << 30);
+  if (type == kInteger) return fits_int32(r) && !decimal_is(full, static_cast<int32_t>(r));
+  const Decimal kept = decimal_of(card, t, 9);
+  if (full.digits == kept.digits && full.exp10 == kept.exp10) return false;
+  if (decimal_float(full) == decimal_float(kept)) return false;
+  why = ", FRACTION DIGITS PAST THE NINTH DROPPED";
+  return true;
+}
+
 // Characters of one item as the eye takes it: an item ends at a blank, a
 // separator or a special character.
 bool in_item(char c) { return is_letter(c) || is_digit(c) || c == '.' || c == '+' || c == '-'; }
@@ -386,8 +452,9 @@ bool in_item(char c) { return is_letter(c) || is_digit(c) || c == '.' || c == '+
 // current key, when that is not what the item looks like: numbers and words
 // run together ("1d3" is 1 and a skipped word, "0x1p3" is 0, "1-2" is 1 and
 // -2), a number without digits ("-" is 0), a real that an integer key cuts
-// to an integer, and a real beyond single precision (read as 0, inf or, for
-// "0e99", nan).
+// to an integer or that single precision makes one ("0.99999999" is 1), a
+// real beyond single precision (read as 0, inf or, for "0e99", nan), and
+// fraction digits past the ninth that would have changed the value.
 void note_item(const std::string& card, const Token& t) {
   if (t.begin < g.item_end) return; // a later token of an item already looked at
   const int n = static_cast<int>(card.size());
@@ -399,13 +466,15 @@ void note_item(const std::string& card, const Token& t) {
   if (t.end == e) { // the item is one token
     if (t.kind != kInt && t.kind != kRealNum) return;
     bool odd = !t.digits;
+    std::string why;
     if (t.kind == kRealNum && !odd) {
       const float r = t.rval;
       odd = (type == kInteger && fits_int32(r) && std::trunc(r) != r) ||
-            (r == 0.0f && t.nonzero) || (!std::isfinite(r) && type != kInteger);
+            (r == 0.0f && t.nonzero) || (!std::isfinite(r) && type != kInteger) ||
+            (std::isfinite(r) && rounded_otherwise(card, t, type, r, why));
     }
     if (!odd) return;
-    g.notes.push_back(item + value_text(t, type));
+    g.notes.push_back(item + value_text(t, type) + why);
     g.noted_end = e;
     return;
   }

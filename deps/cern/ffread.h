@@ -18,8 +18,10 @@
 // (inf, nan), a number run into a word or another number ("1d3" is 1,
 // "0x1p3" 0, "1-2" the two numbers 1 and -2), a number without digits ("-"
 // is 0, so "-inf" is 0 too), text in an integer or real key (its character
-// codes), a real an integer key cuts ("12.7" is 12) and a real beyond
-// single precision ("1e39" is inf, "1e-40" 0).  Bytes of a card that do
+// codes), a real an integer key cuts ("12.7" is 12, and "0.99999999",
+// which is 1 in single precision, 1), a real beyond single precision
+// ("1e39" is inf, "1e-40" 0) and fraction digits past the ninth, which are
+// dropped ("0.00000000123" is 1e-09).  Bytes of a card that do
 // not print are shown as \xHH in these lines and in the listing.
 #pragma once
 

@@ -134,8 +134,17 @@ TEST(Cards, ExtractionAndParserCases) {
       // END in the middle: later lines are copied but never parsed.
       {"VESK-PDF 7\nVESK-end\nVESK-BODEK 0", "PDF=7", "", "PDF 7\nend\nBODEK 0\n"},
       {"VESK-PDF 7\r\nVESK-END\r\n", "PDF=7", "", "PDF 7\nEND\n"},
-      // A card-file line is cut after column 132, an extract line after 80.
-      {"VESK-PDF 7" + std::string(122, ' ') + "8", "PDF=7", "", "PDF 7\nEND\n"},
+      // A card-file line is cut after column 132, an extract line after 80;
+      // the text lost is named, for the group's own lines only (as the whole
+      // line reads: its hyphen may stand beyond column 132).
+      {"VESK-PDF 7" + std::string(122, ' ') + "8", "PDF=7",
+       " EXCARD --- ONLY COLUMNS 1-132 ARE READ, \"8\" IGNORED: VESK-PDF 7\n", "PDF 7\nEND\n"},
+      {"VESK-PDF 7" + std::string(122, ' ') + "  \nEVCT-NEVT 7" + std::string(122, ' ') + "8\n" +
+           "VESK" + std::string(140, ' ') + "-BODEK 0\r\nvesk -" + std::string(126, ' ') + "-BODEK 1",
+       "PDF=7",
+       " EXCARD --- ONLY COLUMNS 1-132 ARE READ, \"            -BODEK 0\" IGNORED: VESK\n"
+       " EXCARD --- ONLY COLUMNS 1-132 ARE READ, \"-BODEK 1\" IGNORED: vesk -\n",
+       "PDF 7\nEND\n"},
       {"VESK-" + crs80, "CRS(1)=1 CRS(2)=7",
        " FFGO  --- ONLY COLUMNS 1-80 ARE READ, \"7\" IGNORED: VESK-" + crs80.substr(0, 80) + "\n"},
       // Too many values reject the card; a bare key sets 1.
@@ -241,14 +250,14 @@ TEST(Cards, ExtractionAndParserCases) {
     SCOPED_TRACE(c.cards);
     std::string extract;
     int iret = 99;
-    excard("VESK", c.cards, extract, iret);
+    const std::string lost = capture_stdout([&] { excard("VESK", c.cards, extract, iret); });
     if (c.extract) {
       EXPECT_EQ(extract, c.extract);
       EXPECT_EQ(iret, std::string(c.extract) == "END\n" ? -1 : 0);
     }
     const Parsed r = parse_extract(extract, true);
     EXPECT_EQ(r.values, c.values);
-    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(lost + r.out, c.out);
   }
 }
 
@@ -377,6 +386,34 @@ TEST(Cards, ValuesReadOtherwiseThanTheyLookAreNamed) {
        "PV(2)=-1 LOG=1",
        ""},
       {"VESK-NUMBNDP 1e3 (a note)", "NUMBNDP=1000", ""},
+      // A real that single precision rounds to an integer, in an integer
+      // key: that integer, not the written value cut.
+      {"VESK-PDF 0.99999999", "PDF=1", line("\"0.99999999\" READ AS 1", "PDF 0.99999999")},
+      {"VESK-NUMBNDP 2.9999999999", "NUMBNDP=3",
+       line("\"2.9999999999\" READ AS 3", "NUMBNDP 2.9999999999")},
+      {"VESK-BODEK -5.99999999e0", "BODEK=-6",
+       line("\"-5.99999999e0\" READ AS -6", "BODEK -5.99999999e0")},
+      {"VESK-PDF 16777217.", "PDF=16777216", line("\"16777217.\" READ AS 16777216", "PDF 16777217.")},
+      {"VESK-PDF 3.00000001", "PDF=3", line("\"3.00000001\" READ AS 3", "PDF 3.00000001")},
+      // Fraction digits past the ninth are dropped: named where they would
+      // have changed the single-precision value.
+      {"VESK-PFSURF 0.00000000123", "PFSURF=9.99999972e-10",
+       line("\"0.00000000123\" READ AS 1e-09, FRACTION DIGITS PAST THE NINTH DROPPED",
+            "PFSURF 0.00000000123")},
+      {"VESK-CRS 0.0000000019e3 2=.1234567891 3.1415926535897 -0.0000000012345",
+       "CRS(1)=9.99999997e-07 CRS(2)=0.123456791 CRS(3)=3.14159274 CRS(4)=-9.99999972e-10",
+       line("\"0.0000000019e3\" READ AS 1e-06, FRACTION DIGITS PAST THE NINTH DROPPED",
+            "CRS 0.0000000019e3 2=.1234567891 3.1415926535897 -0.0000000012345") +
+           line("\"-0.0000000012345\" READ AS -1e-09, FRACTION DIGITS PAST THE NINTH DROPPED",
+                "CRS 0.0000000019e3 2=.1234567891 3.1415926535897 -0.0000000012345")},
+      {"VESK-MIX 0.00000000123", "MIX(1)=0x3089705F",
+       line("\"0.00000000123\" READ AS 1e-09, FRACTION DIGITS PAST THE NINTH DROPPED",
+            "MIX 0.00000000123")},
+      // Reals an integer key takes as they look, and dropped digits that
+      // change nothing: no line.
+      {"VESK-PDF 7.000000000000\nVESK-NUMBNDP 120e-1\nVESK-BODEK 1.5e1\n"
+       "VESK-PFSURF 0.2250000000001",
+       "PDF=7 BODEK=15 PFSURF=0.224999994 NUMBNDP=12", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cards);
@@ -602,7 +639,7 @@ TEST(Cards, DefaultsWithoutVeskLines) {
 
 TEST(Cards, FactorRuleAndVnuiniDefault) {
   // MODE -1 echoes both factor lists; factors the cards do not give stay 0.
-  CardDir d("cards-mode", "VESK-MODE -1\nVESK-CRS 2*0.5 4=2.\nVESK-PFSURF 0.2\n");
+  CardDir d("cards-mode", "VESK-MODE -1\nVESK-CRS 2*0.5 4=2.\nVESK-PFSURF 0.21\n");
   const std::string out = capture_stdout([] { necard(); });
   EXPECT_EQ(veskcard.crsvesk[0], 0.5f);
   EXPECT_EQ(veskcard.crsvesk[1], 0.5f);
@@ -617,9 +654,9 @@ TEST(Cards, FactorRuleAndVnuiniDefault) {
   EXPECT_NE(out.find(" NECARD : BODEK  =            1\n" + crs + "\n" + crsb + "\n NECARD :Read"),
             std::string::npos);
   // PFSURF does not move the VNUINI default.
-  EXPECT_EQ(nenupr.pfsurf, 0.2f);
+  EXPECT_EQ(nenupr.pfsurf, 0.21f);
   EXPECT_NE(out.find(" NECARD : VNUINI =   -2.65650749E-02\n"), std::string::npos);
-  EXPECT_EQ(nrtaerget.pfermi, 0.2f);
+  EXPECT_EQ(nrtaerget.pfermi, 0.21f);
 }
 
 TEST(Cards, RandomSeedFromProcessAndTime) {
@@ -991,8 +1028,17 @@ TEST(Cards, ValuesOutsideWhatTheGeneratorTakes) {
     bool event_cards; // read by necardev, else necard
     const char* line; // the refusal after the card file name, "" when accepted
   } cases[] = {
-      {"VESK-PFSURF -1", false, "gives PFSURF = -1, but this should be a Fermi momentum > 0 and <= 0.5 (GeV/c)."},
-      {"VESK-PFSURF 0.3", false, ""},
+      // PFSURF inside the Fermi-surface momenta of the bound quasi-elastic
+      // table, as the table takes it: "0.205" reads 0.205000013, inside;
+      // "0.285" reads 0.285000026, beyond the last column.
+      {"VESK-PFSURF -1", false, "gives PFSURF = -1, but this should be a Fermi momentum above 0.205 and below 0.285 (GeV/c), the range of the quasi-elastic table ccqe_xsec_ma1.2.dat."},
+      {"VESK-PFSURF 0.3", false, "gives PFSURF = 0.3, but this should be a Fermi momentum above 0.205 and below 0.285 (GeV/c), the range of the quasi-elastic table ccqe_xsec_ma1.2.dat."},
+      {"VESK-PFSURF 0.2", false, "gives PFSURF = 0.2, but this should be a Fermi momentum above 0.205 and below 0.285 (GeV/c), the range of the quasi-elastic table ccqe_xsec_ma1.2.dat."},
+      {"VESK-PFSURF 0.285", false, "gives PFSURF = 0.285, but this should be a Fermi momentum above 0.205 and below 0.285 (GeV/c), the range of the quasi-elastic table ccqe_xsec_ma1.2.dat."},
+      {"VESK-PFSURF nan", false, "gives PFSURF = \"nan\" (a word, not a number; FFREAD takes 1), but this should be a Fermi momentum above 0.205 and below 0.285 (GeV/c), the range of the quasi-elastic table ccqe_xsec_ma1.2.dat."},
+      {"VESK-PFSURF 0.205", false, ""},
+      {"VESK-PFSURF 0.2849999", false, ""},
+      {"VESK-PFSURF 0.225\nVESK-PFMAX 0.3", false, ""},
       {"VESK-PFMAX 0", false, "gives PFMAX = 0, but this should be a Fermi momentum > 0 and <= 0.5 (GeV/c)."},
       {"VESK-PFMAX 0.5", false, ""},
       {"VESK-VNUINI 1e30", false, "gives VNUINI = 1e+30, but this should be a potential between -0.5 and 0.5 (GeV)."},

@@ -218,6 +218,44 @@ INSTANTIATE_TEST_SUITE_P(, MomentumBound,
                                   std::to_string(static_cast<int>(b.pf * 1000.0f + 0.5f));
                          });
 
+// The raise decision at the limit.  Inside the map's cells the acceptance
+// was found up to 2e-6 above its largest corner value, so a top from
+// 1 - 1e-4 on raises W as one above 1 does.  Muon-neutrino builds on
+// pfmax 0.225 near 14.3 GeV, where the top corner's scan misses the peak
+// and the top crosses 1: at 14.195 GeV (top 0.99978) W stays the scan's;
+// at 14.285 GeV (0.99992, between the limit and 1) and 14.365 GeV (1.00004)
+// it is 1.2 top times the scan's, which changes by under 2 % over these
+// energies.
+TEST(QeEnvelope, RaisedFromTheLimitBelowOne) {
+  EXPECT_FALSE(qe_detail::acceptance_raises(1.0 - 1e-4));
+  EXPECT_TRUE(qe_detail::acceptance_raises(std::nextafter(1.0 - 1e-4, 2.0)));
+  const struct {
+    float e;
+    double lo, hi; // where the build's top lies
+    bool raised;
+  } builds[] = {
+      {14.195f, 0.9997, 1.0 - 1e-4, false},
+      {14.285f, 1.0 - 1e-4, 1.0, true},
+      {14.365f, 1.0, 1.0001, true},
+  };
+  nenupr.pfmax = nenupr.pfsurf = 0.225f;
+  double w0 = 0.0;
+  for (const auto& b : builds) {
+    SCOPED_TRACE(testing::Message() << "E " << b.e);
+    float pf[3];
+    int ierr = 0;
+    capture_stdout([&] { neelsspff(b.e, 14, pf, 0, ierr); });
+    ASSERT_EQ(ierr, 0);
+    const double top = qe_detail::momentum_acceptance_top();
+    ASSERT_GE(top, b.lo);
+    ASSERT_LT(top, b.hi);
+    EXPECT_EQ(qe_detail::momentum_bound_raised(), b.raised) << "top " << top;
+    const double w = qe_detail::momentum_weight_bound();
+    if (w0 == 0.0) w0 = w;
+    EXPECT_NEAR(w / w0, b.raised ? 1.2 * top : 1.0, 0.03) << "top " << top;
+  }
+}
+
 // The map's top row stands for pfmax, also where 5 pfmax / 5 rounds above
 // it in single precision (0.213, 0.219, 0.236, 0.242, 0.247 GeV/c among
 // the values a card gives), where the row's Fermi-gas weight came out 0:

@@ -198,6 +198,20 @@ TEST_F(Inputs, CardValuesReadOtherwiseThanTheyLookAreNamed) {
        " NECARDEV : NEV  =            1\n", 0},
       // -2^31 written as a real is the integer -2^31: refused by the event
       // count's own check, not as a number beyond 32 bits.
+      // Reals single precision rounds to an integer in an integer key, and
+      // fraction digits past the ninth that FFREAD drops.
+      {{"VESK-MODE 0.99999999"}, " FFGO  --- \"0.99999999\" READ AS 1: VESK-MODE 0.99999999\n",
+       " NECARD : MODE   =            1\n", 0},
+      {{"EVCT-NEVT 2.9999999999"},
+       " FFGO  --- \"2.9999999999\" READ AS 3: EVCT-NEVT 2.9999999999\n",
+       " NECARDEV : NEV  =            3\n", 0},
+      {{"VESK-FEFQE 0.00000000123"},
+       " FFGO  --- \"0.00000000123\" READ AS 1e-09, FRACTION DIGITS PAST THE NINTH DROPPED: "
+       "VESK-FEFQE 0.00000000123\n",
+       " NECARD : FEFQE   =    9.99999972E-10\n", 0},
+      // Text past column 132 of a card-file line.
+      {{"VESK-PDF 12" + std::string(130, ' ') + "7"}, "",
+       " EXCARD --- ONLY COLUMNS 1-132 ARE READ, \"         7\" IGNORED: VESK-PDF 12\n", 0},
       {{"EVCT-NEVT -2147483648."}, "",
        " NECARDEV : card file \"run.card\" gives NEVT = -2147483648, but this should be a number "
        "of events >= 0.\n",
@@ -215,6 +229,47 @@ TEST_F(Inputs, CardValuesReadOtherwiseThanTheyLookAreNamed) {
     if (c.status == 0) {
       EXPECT_TRUE(fs::exists(d + "/veskvect.root")) << what;
     }
+  }
+}
+
+// PFSURF is taken where the bound quasi-elastic table has it, as the table
+// compares the card's value: at both edges forced quasi-elastic events are
+// made.  Beyond them, where the table's cross section is 0, the cards are
+// refused before the first event whatever the mode (forced, every attempt
+// would fail until the stop after 10000; by cross section, no bound
+// quasi-elastic or neutral-current elastic event would be chosen).
+TEST_F(Inputs, PfsurfOnlyWhereTheQuasiElasticTableHasIt) {
+  const std::string refusal =
+      "but this should be a Fermi momentum above 0.205 and below 0.285 (GeV/c), the range of "
+      "the quasi-elastic table ccqe_xsec_ma1.2.dat.";
+  const struct {
+    const char* pfsurf;
+    const char* mode;
+    bool runs;
+  } cases[] = {
+      {"0.205", "1", true}, {"0.2849999", "1", true}, {"0.225", "1", true},
+      {"0.3", "1", false},  {"0.2", "1", false},      {"0.285", "1", false},
+      {"0.3", "0", false},
+  };
+  int k = 0;
+  for (const auto& c : cases) {
+    const std::string what = std::string("PFSURF ") + c.pfsurf + ", MODE " + c.mode;
+    const std::string d = rundir("pfsurf" + std::to_string(k++));
+    std::ofstream(d + "/run.card") << example_card_with({std::string("VESK-PFSURF ") + c.pfsurf,
+                                                         std::string("VESK-MODE ") + c.mode,
+                                                         "EVCT-NEVT 3"});
+    const ChildResult r = run(d, args("eventgen", "run.card"));
+    if (c.runs) {
+      EXPECT_EQ(r.status, 0) << what << "\n" << tail(r.out);
+      EXPECT_EQ(count(r.out, " Mode:            1\n"), 3u) << what;
+      continue;
+    }
+    EXPECT_EQ(r.status, 1) << what << "\n" << tail(r.out);
+    const std::string line = last_line(r.out);
+    EXPECT_EQ(line.rfind(" NECARD : card file \"run.card\" gives PFSURF = ", 0), 0u) << line;
+    EXPECT_NE(line.find(refusal), std::string::npos) << line;
+    EXPECT_EQ(r.out.find(kSeparator), std::string::npos) << what << ": an attempt was made";
+    EXPECT_FALSE(fs::exists(d + "/veskvect.root")) << what;
   }
 }
 
