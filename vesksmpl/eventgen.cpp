@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
       fort_stop(1);
     }
     written = ievent;
-    fort_check_stdout();
+    nerun_check_stdout();
   }
   nerun_finish(written, close_file);
 }

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     nevecone(ievent, pos);
     vcntfill(ievent);
     written = ievent;
-    fort_check_stdout();
+    nerun_check_stdout();
   }
   nerun_finish(written, vcntclose);
 }

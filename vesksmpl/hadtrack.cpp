@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
 
     vcntfill(nev);
     ++nev;
-    fort_check_stdout();
+    nerun_check_stdout();
   }
   nerun_finish(nev - 1, vcntclose);
 }

@@ -174,6 +174,26 @@ Piped start_piped(const std::string& dir, const std::vector<std::string>& argv,
   return r;
 }
 
+// A reader of descriptor IN (tee, gzip: ARGV found on the path) in DIR and
+// process group GROUP, its standard output to OUT.
+pid_t start_reader(const std::string& dir, const std::vector<std::string>& argv, int in,
+                   const std::string& out, pid_t group) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setpgid(0, group);
+    ::dup2(in, 0);
+    ChildSetup s;
+    s.out = out;
+    std::vector<std::string> a = {"/usr/bin/env"};
+    a.insert(a.end(), argv.begin(), argv.end());
+    child_exec(dir, a, s);
+  }
+  ::setpgid(pid, group);
+  return pid;
+}
+
 // Waits (at most about a minute) until the run PID is held writing to the
 // full pipe OUT: the pipe holds its capacity and PID uses no processor time.
 bool wait_held(pid_t pid, int out) {
@@ -503,6 +523,63 @@ TEST_F(Outputs, ForwardedSignalIsNotASecondSignal) {
     EXPECT_EQ(entries_read(d + "/veskvect.root", "vesktree"), std::atol(last.c_str() + head.size()));
   }
   EXPECT_TRUE(temporaries(d).empty());
+}
+
+// A job whose log goes through a pipe (to tee or gzip), signalled as a
+// group: the log's reader dies with the signal and the log cannot be
+// written to the end, but the events so far are put in place, with 128 +
+// the signal number and a line on standard error.  Without a signal a
+// failed log still ends the run with status 1, the earlier file kept.
+TEST_F(Outputs, PipedLogSignalledAsAGroupKeepsTheEvents) {
+  const std::string why = jsroot_missing();
+  struct Case {
+    const Prog* p;
+    std::vector<std::string> reader;
+    bool signal; // else the reader dies alone
+  } cases[] = {{&kEventgen, {"tee", "log"}, true},
+               {&kGenntuple, {"gzip", "-c"}, true},
+               {&kHadtrack, {"tee", "log"}, true},
+               {&kEventgen, {"gzip", "-c"}, false}};
+  int k = 0;
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.p->name) + " | " + c.reader[0];
+    const std::string d = rundir("group" + std::to_string(k++), {"EVCT-NEVT 1000000"});
+    const std::string earlier = "root: the earlier file";
+    std::ofstream(d + "/" + c.p->output, std::ios::binary) << earlier;
+    const Piped r = start_piped(d, c.p->args("run.card"), d + "/err.log");
+    const pid_t reader = start_reader(d, c.reader, r.out, d + "/out.log", r.pid);
+    ::close(r.out);
+    const std::string tmp = d + "/." + c.p->output + ".part";
+    ASSERT_TRUE(wait_for([&] { return file_size(tmp) > 100000; })) << what;
+    // The group's signal, with the reader gone before the run goes on.
+    kill(r.pid, SIGSTOP);
+    kill(c.signal ? -r.pid : reader, SIGTERM);
+    ASSERT_NE(wait_ms(reader, 60000), -1) << what;
+    kill(r.pid, SIGCONT);
+    const int st = wait_ms(r.pid, 60000);
+    ASSERT_TRUE(WIFEXITED(st)) << what << ": status " << st;
+    const std::string err = file_text(d + "/err.log");
+    EXPECT_NE(err.find("Failed to write standard output: the log is incomplete\n"),
+              std::string::npos)
+        << what << ": " << err;
+    if (!c.signal) {
+      EXPECT_EQ(WEXITSTATUS(st), 1) << what;
+      EXPECT_TRUE(file_text(d + "/" + c.p->output) == earlier) << what << ": the earlier file changed";
+      EXPECT_TRUE(temporaries(d).empty()) << what;
+      continue;
+    }
+    EXPECT_EQ(WEXITSTATUS(st), 128 + SIGTERM) << what;
+    EXPECT_EQ(err.rfind("SIGTERM: the run ends after the event in progress\n", 0), 0u) << err;
+    const std::string last = last_line(err);
+    const std::string head = std::string("Interrupted by SIGTERM: ") + c.p->output + " holds ";
+    ASSERT_EQ(last.rfind(head, 0), 0u) << what << ": " << err;
+    const long n = std::atol(last.c_str() + head.size());
+    EXPECT_GE(n, 10) << what;
+    if (why.empty()) {
+      EXPECT_EQ(entries_read(d + "/" + c.p->output, c.p->tree), n) << what;
+    }
+    EXPECT_TRUE(temporaries(d).empty()) << what;
+  }
 }
 
 // Standard output closed: opened on /dev/null, the log stays out of the
