@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
     if (runctl_interrupted()) break;
     hadinject(g_code, r);
     neffect();
+    if (runctl_stop_requested()) break; // a stop signal: the event is dropped
 
     vcntfill(nev);
     ++nev;

@@ -492,6 +492,46 @@ TEST_F(Outputs, SecondSignalAndKilledRun) {
   EXPECT_NE(file_text(d + "/veskvect.root"), earlier); // a new file
 }
 
+// A signal inside a long event (eventgen_slow, genntuple_slow: from the
+// sixth event on the single-pion sampler accepts nothing and would run its
+// 10^8 trials, seconds) ends the run at once: the event is dropped, the
+// file holds the events before it, and the status is 128 + 15.
+TEST_F(Outputs, SignalInsideALongEventEndsTheRunSoon) {
+  const std::string why = jsroot_missing();
+  for (const Prog* p : {&kEventgen, &kGenntuple}) {
+    const std::string slow = std::string(VESK_BINARY_DIR) + "/testbin/" + p->name + "_slow";
+    if (!fs::exists(slow)) GTEST_SKIP() << "no " << slow;
+    const std::string d = rundir(std::string("long-") + p->name, {"VESK-MODE 11", "EVCT-NEVT 100"});
+    std::vector<std::string> argv = p->args("run.card");
+    argv[0] = slow;
+    Background b = start(d, argv, d + "/run.log");
+    ASSERT_TRUE(wait_for([&] {
+      return file_text(b.log + ".err").find("the sampler accepts nothing") != std::string::npos;
+    })) << p->name;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // well inside the trials
+    const auto t0 = std::chrono::steady_clock::now();
+    kill(b.pid, SIGTERM);
+    const int st = wait_ms(b.pid, 60000);
+    const double s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ASSERT_TRUE(st != -1 && WIFEXITED(st)) << p->name << ": status " << st;
+    EXPECT_EQ(WEXITSTATUS(st), 128 + SIGTERM) << p->name;
+    EXPECT_LT(s, 5.0) << p->name << ": seconds from the signal to the end";
+    // The events made before the long one, each with its mode line.
+    const std::string log = file_text(b.log);
+    const size_t made = count(log, " Mode: ");
+    EXPECT_GE(made, 3u) << p->name;
+    EXPECT_EQ(last_line(log), std::string("Interrupted by SIGTERM: ") + p->output + " holds " +
+                                  std::to_string(made) + " events")
+        << p->name;
+    EXPECT_EQ(log.find("TOO MANY TRY"), std::string::npos) << p->name;
+    if (why.empty()) {
+      EXPECT_EQ(entries_read(d + "/" + p->output, p->tree), static_cast<long>(made)) << p->name;
+    }
+    EXPECT_TRUE(temporaries(d).empty()) << p->name;
+  }
+}
+
 // A job wrapper (bash) that forwards the group's SIGTERM to the program (trap
 // 'kill -TERM $p' TERM; eventgen & p=$!; wait $p) makes it see the signal
 // twice within milliseconds: that is one request, and the run ends with
