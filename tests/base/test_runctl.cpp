@@ -159,9 +159,8 @@ TEST(Runctl, RepeatWithinASecondIsNotASecondSignal) {
     bool ends;    // the second ends the process
   };
   const Case cases[] = {
-      {SIGTERM, SIGTERM, 10, false},  {SIGINT, SIGTERM, 10, false},
-      {SIGHUP, SIGINT, 10, false},    {SIGXCPU, SIGHUP, 10, false},
-      {SIGTERM, SIGTERM, 1500, true}, {SIGINT, SIGHUP, 1500, true},
+      {SIGTERM, SIGTERM, 10, false},   {SIGINT, SIGTERM, 10, false},   {SIGHUP, SIGINT, 10, false},
+      {SIGXCPU, SIGHUP, 10, false},    {SIGTERM, SIGTERM, 1500, true}, {SIGINT, SIGHUP, 1500, true},
       {SIGTERM, SIGXCPU, 1500, false},
   };
   const std::string d = scratch_dir("runctl-repeat");
@@ -185,7 +184,8 @@ TEST(Runctl, RepeatWithinASecondIsNotASecondSignal) {
                              " " + std::to_string(c.after_ms) + " ms later";
     EXPECT_EQ(r.signal, c.ends ? c.second : 0) << what;
     EXPECT_EQ(r.status, c.ends ? -1 : 0) << what;
-    EXPECT_EQ(count(r.err, "the run ends after the event in progress"), 1u) << what << ": " << r.err;
+    EXPECT_EQ(count(r.err, "the run ends after the event in progress"), 1u)
+        << what << ": " << r.err;
     EXPECT_EQ(std::filesystem::exists(d + "/.out" + std::to_string(k) + ".root.part"), !c.ends)
         << what;
   }

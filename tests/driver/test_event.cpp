@@ -974,9 +974,9 @@ void g_until_signal(int ip, float e, const float dir[3], int& ierr) {
 
 TEST_F(EventSteps, StopSignalDropsTheEventInProgress) {
   const struct {
-    int fail_before; // failed attempts before the one of the signal
+    int fail_before; // failed attempts before the one of the signal (-1: none)
     int ierr;        // that attempt's answer: 1 gave up, 0 finished
-  } cases[] = {{2, 1}, {0, 0}, {3, 0}, {-1, 0}}; // the last: no signal
+  } cases[] = {{2, 1}, {0, 0}, {3, 0}, {-1, 0}}; // -1: no signal
   for (const auto& c : cases) {
     SetUp();
     only_slot(14, 1);

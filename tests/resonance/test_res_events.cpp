@@ -777,15 +777,17 @@ TEST_F(ResEvents, StopSignalEndsTrialsAndPassesAtOnce) {
   float l[3], me[3], b[3];
   int st = 0, ierr = 0;
   const std::uint64_t n0 = rlu_count();
-  const std::string out = capture_stdout([&] {
-    rsdt33(4, 14, 2.0f, l, me, b);
-    rsdt33g(2, 14, 2.0f, l, me, b);
-    rsdt33e(2, 14, 2.0f, l, me, b, ierr);
-    EXPECT_EQ(ierr, 1);
-    ierr = 0;
-    rsdt33k(2, 14, 2.0f, l, me, b, ierr);
-    EXPECT_EQ(ierr, 1);
-  }, &st);
+  const std::string out = capture_stdout(
+      [&] {
+        rsdt33(4, 14, 2.0f, l, me, b);
+        rsdt33g(2, 14, 2.0f, l, me, b);
+        rsdt33e(2, 14, 2.0f, l, me, b, ierr);
+        EXPECT_EQ(ierr, 1);
+        ierr = 0;
+        rsdt33k(2, 14, 2.0f, l, me, b, ierr);
+        EXPECT_EQ(ierr, 1);
+      },
+      &st);
   EXPECT_EQ(st, -1);
   EXPECT_EQ(rlu_count() - n0, 0u);
   EXPECT_EQ(out, "");

@@ -512,8 +512,7 @@ TEST_F(Outputs, SignalInsideALongEventEndsTheRunSoon) {
     const auto t0 = std::chrono::steady_clock::now();
     kill(b.pid, SIGTERM);
     const int st = wait_ms(b.pid, 60000);
-    const double s =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ASSERT_TRUE(st != -1 && WIFEXITED(st)) << p->name << ": status " << st;
     EXPECT_EQ(WEXITSTATUS(st), 128 + SIGTERM) << p->name;
     EXPECT_LT(s, 5.0) << p->name << ": seconds from the signal to the end";
@@ -560,7 +559,8 @@ TEST_F(Outputs, ForwardedSignalIsNotASecondSignal) {
   ASSERT_EQ(last.rfind(head, 0), 0u) << last;
   EXPECT_EQ(file_text(d + "/run.err"), "SIGTERM: the run ends after the event in progress\n");
   if (why.empty()) {
-    EXPECT_EQ(entries_read(d + "/veskvect.root", "vesktree"), std::atol(last.c_str() + head.size()));
+    EXPECT_EQ(entries_read(d + "/veskvect.root", "vesktree"),
+              std::atol(last.c_str() + head.size()));
   }
   EXPECT_TRUE(temporaries(d).empty());
 }
@@ -604,7 +604,8 @@ TEST_F(Outputs, PipedLogSignalledAsAGroupKeepsTheEvents) {
         << what << ": " << err;
     if (!c.signal) {
       EXPECT_EQ(WEXITSTATUS(st), 1) << what;
-      EXPECT_TRUE(file_text(d + "/" + c.p->output) == earlier) << what << ": the earlier file changed";
+      EXPECT_TRUE(file_text(d + "/" + c.p->output) == earlier)
+          << what << ": the earlier file changed";
       EXPECT_TRUE(temporaries(d).empty()) << what;
       continue;
     }
