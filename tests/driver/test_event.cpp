@@ -216,6 +216,16 @@ protected:
     rlu_script(nullptr, 0);
     runctl_set_interrupted(0);
   }
+  // Event cards of muon neutrinos of 1000 MeV/c along +z at a fixed vertex.
+  static void fixed_beam() {
+    nevccard = NevccardRecord{};
+    nevccard.idptevct = 14;
+    nevccard.mposevct = 1;
+    nevccard.mdirevct = 1;
+    nevccard.direvct[2] = 1.0f;
+    nevccard.mpvevct = 1;
+    nevccard.pvevct[0] = 1000.0f;
+  }
   // Only slot S (1-based) of the neutrino kind of IP weighs.
   static void only_slot(int ip, int s) {
     float* f = ip > 0 ? veskcard.crsvesk : veskcard.crsveskb;
@@ -934,13 +944,7 @@ TEST_F(EventSteps, NevecgenStepsInOrderWithTheRealSteps) {
 
 TEST_F(EventSteps, EventLoopGivesUpAfterTheAttemptBound) {
   for (int i = 0; i < kModeSlots; ++i) veskcard.crsvesk[i] = 0.0f; // nothing selectable
-  nevccard = NevccardRecord{};
-  nevccard.idptevct = 14;
-  nevccard.mposevct = 1;
-  nevccard.mdirevct = 1;
-  nevccard.direvct[2] = 1.0f;
-  nevccard.mpvevct = 1;
-  nevccard.pvevct[0] = 1000.0f;
+  fixed_beam();
   const float pos[3] = {0, 0, 0};
   int st = 0;
   std::string out = capture_stdout([&] { nevecone(7, pos); }, &st);
@@ -980,13 +984,7 @@ TEST_F(EventSteps, StopSignalDropsTheEventInProgress) {
   for (const auto& c : cases) {
     SetUp();
     only_slot(14, 1);
-    nevccard = NevccardRecord{};
-    nevccard.idptevct = 14;
-    nevccard.mposevct = 1;
-    nevccard.mdirevct = 1;
-    nevccard.direvct[2] = 1.0f;
-    nevccard.mpvevct = 1;
-    nevccard.pvevct[0] = 1000.0f;
+    fixed_beam();
     NeventGenerators gen = kFakeGen;
     gen.neelsvcp = g_until_signal;
     nevent_set_generators(&gen);

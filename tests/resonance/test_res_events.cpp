@@ -36,6 +36,7 @@ float g_p33 = 0.0f;  // fraction of it that is P33(1232)
 float g_wnan = 0.0f; // below this W the fake cross sections are NaN
 
 float g_wend = 100.0f; // above this W (out of reach) they are -0, as the real ones
+
 bool g_signal_in_xsec = false; // the first evaluation brings a stop signal
 
 float fake_value(float w) {
@@ -767,6 +768,13 @@ TEST_F(ResEvents, BoundedFermiLoopsReturnTheFlag) {
   }
 }
 
+// One charged-current channel of each front end.
+struct FrontMode {
+  FrontFn fn;
+  int jmod;
+};
+constexpr FrontMode kOneModeEach[] = {{rsspivct, 11}, {rssetvct, 22}, {rsskvct, 23}, {rssgvct, 17}};
+
 // On a stop signal the samplers' 10^8 trials and the front ends' 10^5
 // Fermi passes give up at once: no draw, no failure line, and for the pion
 // and photon samplers no end of the run; every front end returns IERR 1,
@@ -793,13 +801,9 @@ TEST_F(ResEvents, StopSignalEndsTrialsAndPassesAtOnce) {
   EXPECT_EQ(out, "");
 
   const float dir[3] = {0.0f, 0.0f, 1.0f};
-  const struct {
-    FrontFn fn;
-    int jmod;
-  } fes[] = {{rsspivct, 11}, {rssetvct, 22}, {rsskvct, 23}, {rssgvct, 17}};
   // No target momentum opens the channel: the passes end at once.
   rsseam.spicrs = rsseam.setcrs = rsseam.skcrs = rsseam.sgcrs = zero_crs;
-  for (const auto& f : fes) {
+  for (const FrontMode& f : kOneModeEach) {
     posinnuc.ibound = 1;
     ierr = 0;
     capture_stdout([&] { f.fn(14, f.jmod, 2.0f, dir, ierr); }, &st);
@@ -813,11 +817,7 @@ TEST_F(ResEvents, StopSignalEndsTrialsAndPassesAtOnce) {
 // bound scan): the sampler gives up, the front end returns IERR 1.
 TEST_F(ResEvents, StopSignalDuringTheSamplerFailsTheFrontEnd) {
   const float dir[3] = {0.0f, 0.0f, 1.0f};
-  const struct {
-    FrontFn fn;
-    int jmod;
-  } fes[] = {{rsspivct, 11}, {rssetvct, 22}, {rsskvct, 23}, {rssgvct, 17}};
-  for (const auto& f : fes) {
+  for (const FrontMode& f : kOneModeEach) {
     runctl_set_interrupted(0);
     g_signal_in_xsec = true;
     posinnuc.ibound = 1;
