@@ -224,7 +224,8 @@ void rsdecang(const int& res33, const float& rho33, const float& rho31, const fl
 // lepton, meson and baryon momenta (GeV/c).  IMODE the internal channel,
 // INLEP the neutrino code.  rsdt33 (pion) and rsdt33g (photon) end the run
 // when no point is found; rsdt33e (eta) and rsdt33k (kaon) return IERR 1
-// and leave the momenta as they were.
+// and leave the momenta as they were.  On a stop signal (runctl) each gives
+// up, all four leaving the momenta as they were.
 void rsdt33(const int& imode, const int& inlep, const float& e, float (&plep)[3], float (&ppi)[3],
             float (&pnuc)[3]);
 void rsdt33e(const int& imode, const int& inlep, const float& e, float (&plep)[3], float (&peta)[3],
@@ -288,7 +289,8 @@ void rsdistg(const int& imode, const int& inlep, const float& e, float (&pnuc)[3
 // (+-17, +-38, +-39) interaction of neutrino IPAR with energy E (GeV) along
 // the unit vector DIR, written into nework (5 entries).  Fermi motion and
 // Pauli blocking on a bound nucleon (posinnuc.ibound 1).  IERR 0, or 1 when
-// no target momentum gave a cross section or the sampler gave up.
+// no target momentum gave a cross section or the sampler gave up (also on
+// a stop signal).
 void rsspivct(const int& ipar, const int& jmod, const float& e, const float (&dir)[3], int& ierr);
 void rssetvct(const int& ipar, const int& jmod, const float& e, const float (&dir)[3], int& ierr);
 void rsskvct(const int& ipar, const int& jmod, const float& e, const float (&dir)[3], int& ierr);

@@ -7,6 +7,7 @@
 #include "core/base/nucpos.h"
 #include "core/base/random.h"
 #include "core/base/records.h"
+#include "core/base/runctl.h"
 #include "deps/cern/fortran.h"
 #include "resonance/resonance.h"
 
@@ -113,6 +114,7 @@ void boost_wrap(Fam fam, int imode, int inlep, float e, float (&pnuc)[3], float 
     rsdt33g(imode, inlep, es, l, me, b);
     break;
   }
+  if (runctl_stop_requested()) ierr = 1; // the sampler may have given up on it
   rs3drt(l, st, ct, sp, cp);
   rs3drt(me, st, ct, sp, cp);
   rs3drt(b, st, ct, sp, cp);
@@ -145,7 +147,7 @@ void front_end(Fam fam, const ModeRow& row, int ipar, float e, const float (&dir
 
   // Target momentum until the channel is open at the effective energy.
   bool found = false;
-  for (long pass = 0; pass < rsseam.passes && !found; ++pass) {
+  for (long pass = 0; pass < rsseam.passes && !found && !runctl_stop_requested(); ++pass) {
     float p = 0.0f;
     if (fermi) {
       float pm;

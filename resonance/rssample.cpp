@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/base/random.h"
+#include "core/base/runctl.h"
 #include "deps/cern/fortran.h"
 #include "resonance/resonance.h"
 
@@ -767,6 +768,7 @@ bool sample_point(const Member& mb, int imode, int inlep, float e, Point& pt) {
   const float sigmax = call_bound(mb, k, dref);
 
   for (long ntry = 1; ntry <= rsseam.trials; ++ntry) {
+    if (runctl_stop_requested()) return false; // a stop signal: give up
     const float y = rlu() * sigmax;
     const float w = mb.wmin + rlu() * (kWmax - mb.wmin);
     const float w2 = w * w;
@@ -872,6 +874,13 @@ void isotropic(float& th, float& ph) {
   ph = 2.0f * (3.14f * rlu());
 }
 
+// Returns FOUND; a sampler that found no point ends the run, unless it gave
+// up on a stop signal (the event is then dropped).
+bool found_or_stopped(bool found) {
+  if (!found && !runctl_stop_requested()) fort_stop(1);
+  return found;
+}
+
 float lepton_mass_cc(int imode, int inlep, bool pion) {
   const int f = imode > 10 ? imode - 10 : imode;
   return (pion ? f <= 3 : f == 1) ? rslepmass(inlep) : 0.0f;
@@ -882,7 +891,7 @@ float lepton_mass_cc(int imode, int inlep, bool pion) {
 void rsdt33(const int& imode, const int& inlep, const float& e, float (&plep)[3], float (&ppi)[3],
             float (&pnuc)[3]) {
   Point pt;
-  if (!sample_point(kPionM, imode, inlep, e, pt)) fort_stop(1);
+  if (!found_or_stopped(sample_point(kPionM, imode, inlep, e, pt))) return;
   float r33 = 0.5f, r31 = 0.0f, r3m1 = 0.0f;
   if (pt.res33 == 1) rsp33rho(imode, e, pt.q2, pt.w, r33, r31, r3m1);
   float th, ph;
@@ -923,7 +932,7 @@ void rsdt33k(const int& imode, const int& inlep, const float& e, float (&plep)[3
 void rsdt33g(const int& imode, const int& inlep, const float& e, float (&plep)[3], float (&pgam)[3],
              float (&pnuc)[3]) {
   Point pt;
-  if (!sample_point(kPhotonM, imode, inlep, e, pt)) fort_stop(1);
+  if (!found_or_stopped(sample_point(kPhotonM, imode, inlep, e, pt))) return;
   // Isotropic decay; the third number is drawn and discarded.
   float th, ph;
   isotropic(th, ph);

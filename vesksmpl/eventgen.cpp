@@ -48,13 +48,13 @@ int main(int argc, char** argv) {
     if (runctl_interrupted()) break;
     float pos[3];
     nevecvtx(pos);
-    nevecone(ievent, pos);
+    if (!nevecone(ievent, pos)) break; // a stop signal: the event is dropped
     if (veskfillpad(file, tree, vecbranch, vtxbranch) != 0) {
       fort_print({"Failed in filling vector."});
       fort_stop(1);
     }
     written = ievent;
-    fort_check_stdout();
+    nerun_check_stdout();
   }
   nerun_finish(written, close_file);
 }

@@ -31,10 +31,10 @@ int main(int argc, char** argv) {
     nevecvtx(pos);
     // New directions and momenta until the event is generated, within the
     // event loop's bound on failed attempts.
-    nevecone(ievent, pos);
+    if (!nevecone(ievent, pos)) break; // a stop signal: the event is dropped
     vcntfill(ievent);
     written = ievent;
-    fort_check_stdout();
+    nerun_check_stdout();
   }
   nerun_finish(written, vcntclose);
 }

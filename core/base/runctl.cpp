@@ -1,6 +1,7 @@
 #include "core/base/runctl.h"
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,10 +15,19 @@
 #include "core/base/outfile.h"
 #include "deps/cern/fortran.h"
 
+volatile sig_atomic_t runctl_detail::recorded = 0;
+
 namespace {
 
-volatile sig_atomic_t g_signal = 0;
+volatile sig_atomic_t& g_signal = runctl_detail::recorded;
 volatile sig_atomic_t g_finish = 1;
+// When the first signal came (monotonic clock), written by the handler
+// before g_signal; the handler runs with the four signals blocked.
+struct timespec g_first = {0, 0};
+
+// A stop signal within this time of the first is the same request again: a
+// job wrapper forwarding the group's signal, a process group signalled twice.
+constexpr long long kRepeatNs = 1000000000LL;
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXCPU};
 
@@ -47,17 +57,32 @@ void put(const char* s) {
   }
 }
 
+// True when NOW lies within kRepeatNs of the first signal.
+bool soon_after_first(const struct timespec& now) {
+  const long long ns = static_cast<long long>(now.tv_sec - g_first.tv_sec) * 1000000000LL +
+                       (now.tv_nsec - g_first.tv_nsec);
+  return ns >= 0 && ns < kRepeatNs;
+}
+
 void on_signal(int sig) {
   if (g_finish) {
+    const int saved = errno;
+    struct timespec now;
+    const bool timed = ::clock_gettime(CLOCK_MONOTONIC, &now) == 0;
     if (g_signal == 0) {
-      const int saved = errno;
+      if (timed) g_first = now;
       g_signal = sig;
       put(signal_name(sig));
       put(": the run ends after the event in progress\n");
       errno = saved;
       return;
     }
-    if (sig == SIGXCPU) return; // the limit's repeat, not a second request
+    // SIGXCPU is the limit's repeat, every CPU second past it; any stop
+    // signal soon after the first is the first one again.
+    if (sig == SIGXCPU || (timed && soon_after_first(now))) {
+      errno = saved;
+      return;
+    }
   }
   outfile_discard();
   ::signal(sig, SIG_DFL);
@@ -119,7 +144,7 @@ void runctl_catch_signals(bool finish) {
 
 int runctl_interrupted() { return g_signal; }
 
-bool runctl_stop_requested() { return g_signal != 0; }
+void runctl_set_interrupted(int sig) { g_signal = sig; }
 
 void runctl_stop_if_interrupted(const char* name, int events, bool put_in_place) {
   const int sig = g_signal;

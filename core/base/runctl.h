@@ -6,6 +6,8 @@
 // background job).
 #pragma once
 
+#include <csignal>
+
 // Start-up of a program, before any file is opened: descriptors 0, 1 and 2
 // that are closed are opened on /dev/null; SIGXFSZ and SIGPIPE are ignored,
 // so that a file-size limit or a closed pipe is a write error; a C++
@@ -17,17 +19,27 @@ void runctl_streams();
 // at start.  FINISH true: the first signal is recorded (see
 // runctl_interrupted) and acknowledged in one line on standard error; a
 // second one removes the temporaries and ends the process by that signal,
-// except SIGXCPU, which the kernel repeats every CPU second past the limit.
-// FINISH false: the first one removes the temporaries and ends the process.
+// except SIGXCPU, which the kernel repeats every CPU second past the limit,
+// and any of the four within a second of the first (its repeat: a job
+// wrapper forwarding the group's signal, a group signalled twice).  FINISH
+// false: the first one removes the temporaries and ends the process.
 void runctl_catch_signals(bool finish);
 
 // The signal recorded by runctl_catch_signals(true), 0 when none came.
 int runctl_interrupted();
 
+namespace runctl_detail {
+extern volatile sig_atomic_t recorded; // the signal recorded, 0 when none came
+} // namespace runctl_detail
+
 // True once a stop signal has been recorded: a long loop polls it and gives
 // up as at its try limit, so that the run ends soon even inside an event.
-// Draws no random number.
-bool runctl_stop_requested();
+// Draws no random number; one load, cheap enough for every trial.
+inline bool runctl_stop_requested() { return runctl_detail::recorded != 0; }
+
+// Test seam: records SIG as runctl_catch_signals(true) would on its first
+// signal, without a line (0 clears it).
+void runctl_set_interrupted(int sig);
 
 // When a signal was recorded: the line saying what NAME holds (EVENTS, the
 // file put in place when PUT_IN_PLACE, else left as it was) and the stop

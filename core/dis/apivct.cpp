@@ -16,6 +16,7 @@
 #include "core/base/phasespace.h"
 #include "core/base/random.h"
 #include "core/base/records.h"
+#include "core/base/runctl.h"
 #include "core/base/rnrot.h"
 #include "deps/cern/fortran.h"
 
@@ -77,6 +78,10 @@ void rnxy(int ipar, float e, float& x, float& y, int icc, int& ierr) {
     return;
   }
   for (long t = 0; t < 100L * kMaxTry; ++t) {
+    if (runctl_stop_requested()) { // a stop signal: give up
+      ierr = 1;
+      return;
+    }
     y = rlu();
     x = rlu();
     if (!in_region(x, y, e)) continue;
@@ -96,6 +101,10 @@ float rnxy_value(int ipar, float e, float x, float y, int icc) {
 void rnw1320(int ipar, float e, float& x, float& y, float& w, int icc, int& ierr) {
   ierr = 0;
   for (int t = 0; t < kMaxTry; ++t) {
+    if (runctl_stop_requested()) { // a stop signal: give up
+      ierr = 1;
+      return;
+    }
     int ie;
     rnxy(ipar, e, x, y, icc, ie);
     if (ie != 0) {
@@ -212,6 +221,10 @@ void neapivct(int ipar, int mode, float e, const float dirneu[3], int& ierr) {
   // Multi-pion modes.
   const int icc = amode == 41 ? 0 : 1;
   for (int pass = 0; pass < kMaxLoop; ++pass) {
+    if (runctl_stop_requested()) { // a stop signal: give up
+      ierr = 1;
+      return;
+    }
     float x, y, w;
     int ie;
     rnw1320(ipar, en, x, y, w, icc, ie);
@@ -278,7 +291,7 @@ void neapivct(int ipar, int mode, float e, const float dirneu[3], int& ierr) {
     // forward/backward test; a rejection draws these again.
     bool kinfail = false;
     for (int fb = 0;; ++fb) {
-      if (fb == kMaxLoop) {
+      if (fb == kMaxLoop || runctl_stop_requested()) {
         ierr = 1;
         return;
       }

@@ -3,7 +3,8 @@
 #pragma once
 
 // Fills nework (GeV) for neutrino code IPAR, mode MODE, energy E (GeV) and
-// unit direction DIRNEU; sets posinnuc.ibound.  IERR 0 success, 1 failure.
+// unit direction DIRNEU; sets posinnuc.ibound.  IERR 0 success, 1 failure
+// (also at once on a stop signal, as rnw1320 and rnxy).
 void neapivct(int ipar, int mode, float e, const float dirneu[3], int& ierr);
 
 // X, Y and hadronic mass W with 1.3 < W < 2.0 GeV at nucleon-frame energy

@@ -12,6 +12,7 @@
 #include "core/base/nucpos.h"
 #include "core/base/random.h"
 #include "core/base/records.h"
+#include "core/base/runctl.h"
 #include "deps/cern/fortran.h"
 #include "deps/lund/lund.h"
 
@@ -135,6 +136,10 @@ void nejet(float /*w*/, int mode, int& ierjet) {
   }
   const bool want_cc = std::abs(mode) == 26;
   for (;;) {
+    if (runctl_stop_requested()) { // a stop signal: give up
+      ierjet = 2;
+      return;
+    }
     if (pyevnt() != 0) {
       ierjet = 2;
       return;

@@ -6,7 +6,7 @@
 // Generates the hadronic final state of a deep-inelastic event of mode MODE
 // (+-26, +-46) from entries 1 and 2 of nework and copies the stable
 // particles into nework.  W is not used.  IERJET 1 stored, 2 no acceptable
-// event, 0 invalid neutrino or target code.
+// event (or a stop signal came), 0 invalid neutrino or target code.
 void nejet(float w, int mode, int& ierjet);
 
 // Test seam: largest number of record particles nejet copies into nework

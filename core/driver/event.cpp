@@ -8,6 +8,7 @@
 #include "core/base/kinematics.h"
 #include "core/base/random.h"
 #include "core/base/records.h"
+#include "core/base/runctl.h"
 #include "core/base/vector.h"
 #include "deps/cern/fortran.h"
 #include "nucleus/transport.h"
@@ -81,13 +82,16 @@ void nevecpnu(float pneu[3]) {
   for (int j = 0; j < 3; ++j) pneu[j] = dir[j] * eneu;
 }
 
-void nevecone(int ievent, const float pos[3]) {
+bool nevecone(int ievent, const float pos[3]) {
   float pneu[3] = {0.0f, 0.0f, 0.0f};
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
     nevecpnu(pneu);
     int ierr = 1;
     nevecgen(nevccard.idptevct, pos, pneu, ierr);
-    if (ierr == 0) return;
+    // A generator that gave up on a stop signal looks like any failure,
+    // and an event finished after one may hold what such a give-up left.
+    if (runctl_stop_requested()) return false;
+    if (ierr == 0) return true;
   }
   const float p = std::sqrt(pneu[0] * pneu[0] + pneu[1] * pneu[1] + pneu[2] * pneu[2]);
   fort_print(

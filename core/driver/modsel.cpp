@@ -8,6 +8,7 @@
 #include "core/coh/coh.h"
 #include "core/qe/qe.h"
 #include "core/base/random.h"
+#include "core/base/runctl.h"
 #include "resonance/resonance.h"
 
 namespace {
@@ -249,7 +250,10 @@ int nemodsel(int ip, float e) {
       }
     }
     if (pick < 0) continue;
-    if (force && std::abs(tab[pick].mode) != forced) continue;
+    if (force && std::abs(tab[pick].mode) != forced) {
+      if (runctl_stop_requested()) return 0; // a stop signal: give up
+      continue;
+    }
     slot = pick;
     break;
   }

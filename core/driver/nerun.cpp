@@ -32,6 +32,13 @@ const char* nerun_start(int argc, char** argv, const NerunProgram& prog) {
 
 const char* nerun_output() { return g_output; }
 
+void nerun_check_stdout(bool flush) {
+  if (!runctl_interrupted())
+    fort_check_stdout(flush);
+  else if (flush)
+    fort_stdout_ok();
+}
+
 void nerun_finish(int events, bool (*close)()) {
   if (events == 0 && runctl_interrupted()) {
     // Nothing to keep: the earlier file stays.
@@ -40,7 +47,7 @@ void nerun_finish(int events, bool (*close)()) {
   }
   if (!close()) fort_stop(1);
   if (g_root) vroot_set_write_path(g_output, nullptr);
-  fort_check_stdout(true);
+  nerun_check_stdout(true);
   if (!outfile_commit(g_output)) fort_stop(1);
   runctl_stop_if_interrupted(g_output, events, true);
   fort_stop(0);

@@ -29,10 +29,17 @@ const char* nerun_start(int argc, char** argv, const NerunProgram& prog);
 // The output name of the run started.
 const char* nerun_output();
 
+// After an event (flushed first when FLUSH): stops the run (status 1) when
+// a write to standard output has failed, unless a stop signal came, which
+// may have ended the log's reader too (a pipe to tee or gzip signalled with
+// the group): the run then ends with its events, and its stop says the log
+// is incomplete.
+void nerun_check_stdout(bool flush = false);
+
 // Ends the run whose output holds EVENTS entries.  CLOSE writes and closes
 // the output and returns false after its own line (stop 1).  Then the
-// output is put in place (after standard output is checked) and the run
-// ends with status 0, or 128 + the signal number for an interrupted run,
-// with its line.  An interrupted run that wrote no event leaves the earlier
-// file as it was and makes none.
+// output is put in place (after standard output is checked, as in
+// nerun_check_stdout) and the run ends with status 0, or 128 + the signal
+// number for an interrupted run, with its line.  An interrupted run that
+// wrote no event leaves the earlier file as it was and makes none.
 [[noreturn]] void nerun_finish(int events, bool (*close)());

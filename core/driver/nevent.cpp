@@ -10,6 +10,7 @@
 #include "core/base/nucpos.h"
 #include "core/qe/qe.h"
 #include "core/base/records.h"
+#include "core/base/runctl.h"
 #include "core/base/vector.h"
 #include "deps/cern/fortran.h"
 #include "resonance/resonance.h"
@@ -126,7 +127,11 @@ void nevent(int ip, const float pmom[3], int& ierr) {
   if (mode == 0) return;
 
   const char* fmt = nullptr;
-  if (!generate(ip, mode, e, dirneu, &fmt)) {
+  const bool made = generate(ip, mode, e, dirneu, &fmt);
+  // A stop signal: the generator may have given up on it; no warning, and
+  // the event is dropped.
+  if (runctl_stop_requested()) return;
+  if (!made) {
     if (!fmt) {
       fort_print({"nevent: no generator for mode=", mode});
       return;

@@ -13,6 +13,7 @@
 #include "core/base/mass.h"
 #include "core/base/random.h"
 #include "core/base/records.h"
+#include "core/base/runctl.h"
 #include "core/qe/qe.h"
 #include "deps/cern/fortran.h"
 
@@ -491,6 +492,10 @@ void neelslpv(float e, float pf[3], int ipar, float plep[3], float pnout[3], int
   const bool pauli = veskcard.nepauflg == 0;
 
   for (int loop = 0;;) {
+    if (runctl_stop_requested()) { // a stop signal: give up
+      ierr = 1;
+      return;
+    }
     int serr;
     neelsspff(e, ipar, pf, loop, serr);
     if (serr != 0) return energy_failure(ierr);

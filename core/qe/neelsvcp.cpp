@@ -8,6 +8,7 @@
 #include "core/qe/qe.h"
 #include "core/base/random.h"
 #include "core/base/records.h"
+#include "core/base/runctl.h"
 #include "deps/cern/fortran.h"
 
 namespace {
@@ -85,8 +86,12 @@ void neelsvcp(int ipar, float e, const float dir[3], int& ierr) {
 
   float pf[3], plep[3], pnout[3];
   int lerr = 1;
-  for (int icall = 0; icall < kMaxCalls && lerr != 0; ++icall)
+  for (int icall = 0; icall < kMaxCalls && lerr != 0 && !runctl_stop_requested(); ++icall)
     neelslpv(e, pf, ipar, plep, pnout, lerr);
+  if (lerr != 0 && runctl_stop_requested()) { // gave up on a stop signal
+    ierr = 1;
+    return;
+  }
   if (lerr != 0) {
     fort_line(" *** ERROR AT ELSVCP (TOO MANY ELSLVC CALL) ***");
     ierr = 1;

@@ -1,7 +1,8 @@
 // The start-up and the signal policy of a run, each case in a forked child
 // (handlers and descriptors are the process's own): closed standard
 // descriptors reopened, signals ignored at start left ignored, SIGXCPU's
-// repeats, the acknowledgement, and a C++ exception that ends the program.
+// repeats and a signal's repeat within a second, the acknowledgement, and a
+// C++ exception that ends the program.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,11 +12,13 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "core/base/outfile.h"
 #include "core/base/runctl.h"
@@ -29,12 +32,19 @@ struct Child {
   std::string err; // its standard error
 };
 
-// Runs F in a child whose standard error is read back; F's return is the
-// exit status.
-Child in_child(const std::function<int()>& f) {
+// A child started by start_child: its pid and the read end of its
+// standard error.
+struct Started {
+  pid_t pid = -1;
+  int err = -1;
+};
+
+// Starts F in a child whose standard error is read back by end_child; F's
+// return is the exit status.
+Started start_child(const std::function<int()>& f) {
   int pe[2];
-  Child c;
-  if (::pipe(pe) != 0) return c;
+  Started s;
+  if (::pipe(pe) != 0) return s;
   std::fflush(stdout);
   std::fflush(stderr);
   const pid_t pid = ::fork();
@@ -48,16 +58,27 @@ Child in_child(const std::function<int()>& f) {
     _exit(f());
   }
   ::close(pe[1]);
+  s.pid = pid;
+  s.err = pe[0];
+  return s;
+}
+
+// Waits for the child S and reads back what it wrote to standard error.
+Child end_child(const Started& s) {
+  Child c;
+  if (s.pid < 0) return c;
   char buf[4096];
   ssize_t n;
-  while ((n = ::read(pe[0], buf, sizeof buf)) > 0) c.err.append(buf, static_cast<size_t>(n));
-  ::close(pe[0]);
+  while ((n = ::read(s.err, buf, sizeof buf)) > 0) c.err.append(buf, static_cast<size_t>(n));
+  ::close(s.err);
   int st = 0;
-  ::waitpid(pid, &st, 0);
+  ::waitpid(s.pid, &st, 0);
   if (WIFEXITED(st)) c.status = WEXITSTATUS(st);
   if (WIFSIGNALED(st)) c.signal = WTERMSIG(st);
   return c;
 }
+
+Child in_child(const std::function<int()>& f) { return end_child(start_child(f)); }
 
 bool on_dev_null(int fd) {
   struct stat st;
@@ -95,16 +116,18 @@ TEST(Runctl, FirstSignalRecordedAndXcpuRepeatsIgnored) {
     ::raise(SIGXCPU);
     ::raise(SIGXCPU);
     ::raise(SIGXCPU);
-    return runctl_interrupted() == SIGXCPU ? 0 : 1;
+    return runctl_interrupted() == SIGXCPU && runctl_stop_requested() ? 0 : 1;
   });
   EXPECT_EQ(c.signal, 0);
   EXPECT_EQ(c.status, 0);
   EXPECT_EQ(c.err, "SIGXCPU: the run ends after the event in progress\n");
 
+  // SIGTERM 1.5 s after SIGXCPU: a second signal.
   c = in_child([&name] {
     runctl_catch_signals(true);
     if (!outfile_claim(name.c_str(), kOutfileReplaceRoot)) return 2;
     ::raise(SIGXCPU);
+    ::usleep(1500000);
     ::raise(SIGTERM);
     return 0;
   });
@@ -122,6 +145,50 @@ TEST(Runctl, FirstSignalRecordedAndXcpuRepeatsIgnored) {
   EXPECT_EQ(c.signal, SIGINT);
   EXPECT_EQ(c.err, "");
   EXPECT_FALSE(std::filesystem::exists(d + "/.veskvect.root.part"));
+}
+
+// A stop signal within a second of the first (a wrapper forwarding the
+// group's signal, a group signalled twice) is its repeat, whichever of the
+// four it is: no second line, the run goes on.  Later, a second signal ends
+// the process by it and removes the temporary; SIGXCPU never does.  The
+// cases run side by side.
+TEST(Runctl, RepeatWithinASecondIsNotASecondSignal) {
+  struct Case {
+    int first, second;
+    int after_ms; // between the two
+    bool ends;    // the second ends the process
+  };
+  const Case cases[] = {
+      {SIGTERM, SIGTERM, 10, false},   {SIGINT, SIGTERM, 10, false},   {SIGHUP, SIGINT, 10, false},
+      {SIGXCPU, SIGHUP, 10, false},    {SIGTERM, SIGTERM, 1500, true}, {SIGINT, SIGHUP, 1500, true},
+      {SIGTERM, SIGXCPU, 1500, false},
+  };
+  const std::string d = scratch_dir("runctl-repeat");
+  std::vector<Started> started;
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const Case c = cases[k];
+    const std::string name = d + "/out" + std::to_string(k) + ".root";
+    started.push_back(start_child([c, name] {
+      runctl_catch_signals(true);
+      if (!outfile_claim(name.c_str(), kOutfileReplaceRoot)) return 2;
+      ::raise(c.first);
+      ::usleep(static_cast<useconds_t>(c.after_ms) * 1000);
+      ::raise(c.second);
+      return runctl_interrupted() == c.first ? 0 : 1;
+    }));
+  }
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    const Child r = end_child(started[k]);
+    const std::string what = std::string(strsignal(c.first)) + ", then " + strsignal(c.second) +
+                             " " + std::to_string(c.after_ms) + " ms later";
+    EXPECT_EQ(r.signal, c.ends ? c.second : 0) << what;
+    EXPECT_EQ(r.status, c.ends ? -1 : 0) << what;
+    EXPECT_EQ(count(r.err, "the run ends after the event in progress"), 1u)
+        << what << ": " << r.err;
+    EXPECT_EQ(std::filesystem::exists(d + "/.out" + std::to_string(k) + ".root.part"), !c.ends)
+        << what;
+  }
 }
 
 // A signal ignored when the program starts (nohup, a shell's background

@@ -255,6 +255,32 @@ TEST_F(ApivctTest, DeepInelasticBelowThresholdFails) {
   EXPECT_NE(out.find("1.92"), std::string::npos) << out; // W = sqrt(3.70)
 }
 
+// On a stop signal the (x, y) sampler's 10^6 tries, the W window's 10^4
+// calls and the generator's passes give up at once with IERR 1.
+TEST_F(ApivctTest, StopSignalEndsTheTriesAtOnce) {
+  vesktarget = {0, 0, 1, 1};
+  const StopSignal stop;
+  const std::uint64_t n0 = rlu_count();
+  float x, y, w;
+  int ierr = 0;
+  rnxy(14, 3.0f, x, y, 1, ierr);
+  EXPECT_EQ(ierr, 1);
+  ierr = 0;
+  rnw1320(14, 3.0f, x, y, w, 1, ierr);
+  EXPECT_EQ(ierr, 1);
+  EXPECT_EQ(rlu_count() - n0, 0u);
+  const float dir[3] = {0, 0, 1};
+  for (int mode : {21, 41, 26}) {
+    ierr = 0;
+    const std::string out = capture_stdout([&] { neapivct(14, mode, 3.0f, dir, ierr); });
+    EXPECT_EQ(ierr, 1) << mode;
+    EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
+    EXPECT_EQ(out.find("retry"), std::string::npos) << out;
+  }
+  // The target nucleon and its Fermi motion only.
+  EXPECT_LT(rlu_count() - n0, 1000u);
+}
+
 TEST_F(ApivctTest, RnxyDrawOrder) {
   // A point outside the region costs two numbers, a try inside three.
   const float r[] = {0.01f, 0.9f, 0.5f, 0.2f, 0.0f};

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/dis/nejet.h"
+#include "core/base/random.h"
 #include "core/base/records.h"
 #include "core/base/vector.h"
 #include "deps/cern/ranlux.h"
@@ -213,6 +214,24 @@ TEST(Nejet, EventsBeyondTheCapacityAreRedrawn) {
     ASSERT_LE(nework.numne, 9);
   }
   nejet_set_capacity(98);
+}
+
+// On a stop signal nejet gives up before its first Lund event, even where
+// every event would be discarded (up to 10^6 of them): IERJET 2, no draw.
+TEST(Nejet, StopSignalEndsTheDiscardsAtOnce) {
+  configure();
+  rluxgo(3, 9, 0, 0);
+  const float pn[3] = {0, 0, 0};
+  nejet_set_capacity(1);
+  prepare(14, 26, 2212, 30.0, 0, pn);
+  const StopSignal stop;
+  const std::uint64_t n0 = rlu_count();
+  int ierjet = -1;
+  const std::string out = capture_stdout([&] { nejet(0.0f, 26, ierjet); });
+  nejet_set_capacity(98);
+  EXPECT_EQ(ierjet, 2);
+  EXPECT_EQ(rlu_count() - n0, 0u);
+  EXPECT_EQ(out.find("nejet: retry"), std::string::npos);
 }
 
 TEST(Nejet, InvalidCodes) {

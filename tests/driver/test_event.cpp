@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -14,6 +15,7 @@
 #include "core/driver/modsel.h"
 #include "core/base/random.h"
 #include "core/base/records.h"
+#include "core/base/runctl.h"
 #include "core/base/target.h"
 #include "core/base/vector.h"
 #include "nucleus/records.h"
@@ -104,13 +106,14 @@ const TransportEntries kFake = {f_eftrace, f_eftrceta, f_eftrcka, f_eftrcomega, 
 // ---- Scriptable generators -------------------------------------------------
 
 int g_gen_ierr = 0, g_gen_ibound = 99, g_gen_calls = 0;
+int g_gen_signal_at = 0; // the call of a generator during which a stop signal comes
 float g_gen_dir[3];
 std::string g_gen_name;
 int g_gen_numne = 5;
 float g_p5[3] = {0.3f, 0.0f, 0.4f};
 
 void fill_primary(int ip, int mode, float e, const float dir[3]) {
-  ++g_gen_calls;
+  if (++g_gen_calls == g_gen_signal_at) runctl_set_interrupted(SIGTERM);
   for (int c = 0; c < 3; ++c) g_gen_dir[c] = dir[c];
   nework.modene = mode;
   nework.numne = g_gen_numne;
@@ -196,7 +199,7 @@ protected:
     g_pion_calls.clear();
     g_omega_products.clear();
     g_eta_parent = g_omega_parent = -1;
-    g_nrintr = g_gen_calls = g_gen_ierr = 0;
+    g_nrintr = g_gen_calls = g_gen_ierr = g_gen_signal_at = 0;
     g_gen_ibound = 99;
     g_gen_numne = 5;
     g_omega_nflag = 1;
@@ -211,6 +214,17 @@ protected:
     nevent_set_generators(nullptr);
     nemodsel_set_xsec(nullptr);
     rlu_script(nullptr, 0);
+    runctl_set_interrupted(0);
+  }
+  // Event cards of muon neutrinos of 1000 MeV/c along +z at a fixed vertex.
+  static void fixed_beam() {
+    nevccard = NevccardRecord{};
+    nevccard.idptevct = 14;
+    nevccard.mposevct = 1;
+    nevccard.mdirevct = 1;
+    nevccard.direvct[2] = 1.0f;
+    nevccard.mpvevct = 1;
+    nevccard.pvevct[0] = 1000.0f;
   }
   // Only slot S (1-based) of the neutrino kind of IP weighs.
   static void only_slot(int ip, int s) {
@@ -930,13 +944,7 @@ TEST_F(EventSteps, NevecgenStepsInOrderWithTheRealSteps) {
 
 TEST_F(EventSteps, EventLoopGivesUpAfterTheAttemptBound) {
   for (int i = 0; i < kModeSlots; ++i) veskcard.crsvesk[i] = 0.0f; // nothing selectable
-  nevccard = NevccardRecord{};
-  nevccard.idptevct = 14;
-  nevccard.mposevct = 1;
-  nevccard.mdirevct = 1;
-  nevccard.direvct[2] = 1.0f;
-  nevccard.mpvevct = 1;
-  nevccard.pvevct[0] = 1000.0f;
+  fixed_beam();
   const float pos[3] = {0, 0, 0};
   int st = 0;
   std::string out = capture_stdout([&] { nevecone(7, pos); }, &st);
@@ -957,6 +965,49 @@ TEST_F(EventSteps, EventLoopGivesUpAfterTheAttemptBound) {
   nevecpnu(pneu);
   EXPECT_GE(rlu_count() - before, 4u);
   EXPECT_NEAR(std::sqrt(pneu[0] * pneu[0] + pneu[1] * pneu[1] + pneu[2] * pneu[2]), 500.0f, 1e-3f);
+}
+
+// A stop signal during an event ends it after that attempt: the event is
+// dropped (nevecone false) whether the generator gave up on it or finished,
+// without its warning lines, its transport or the attempt bound's stop.
+int g_ierr_at_signal = 1; // what the generator answers once the signal came
+void g_until_signal(int ip, float e, const float dir[3], int& ierr) {
+  fill_primary(ip, 1, e, dir);
+  ierr = runctl_stop_requested() ? g_ierr_at_signal : 1;
+}
+
+TEST_F(EventSteps, StopSignalDropsTheEventInProgress) {
+  const struct {
+    int fail_before; // failed attempts before the one of the signal (-1: none)
+    int ierr;        // that attempt's answer: 1 gave up, 0 finished
+  } cases[] = {{2, 1}, {0, 0}, {3, 0}, {-1, 0}}; // -1: no signal
+  for (const auto& c : cases) {
+    SetUp();
+    only_slot(14, 1);
+    fixed_beam();
+    NeventGenerators gen = kFakeGen;
+    gen.neelsvcp = g_until_signal;
+    nevent_set_generators(&gen);
+    g_gen_signal_at = c.fail_before + 1;
+    g_ierr_at_signal = c.ierr;
+    const bool signal = c.fail_before >= 0;
+    if (!signal) gen.neelsvcp = g_elsvcp; // succeeds at once
+    const float pos[3] = {0, 0, 0};
+    int st = 0;
+    bool made = !signal;
+    const std::string out = capture_stdout([&] { made = nevecone(3, pos); }, &st);
+    EXPECT_EQ(made, !signal) << c.fail_before;
+    EXPECT_EQ(st, -1);
+    EXPECT_EQ(g_gen_calls, signal ? c.fail_before + 1 : 1);
+    EXPECT_EQ(g_nrintr, signal ? 0 : 1);
+    EXPECT_EQ(out.find("Mode: ") == std::string::npos, signal) << out;
+    size_t warnings = 0;
+    for (size_t at = out.find("TOO MANY ERR AT NEVENT"); at != std::string::npos;
+         at = out.find("TOO MANY ERR AT NEVENT", at + 1))
+      ++warnings;
+    EXPECT_EQ(warnings, static_cast<size_t>(signal ? c.fail_before : 0)) << out;
+    runctl_set_interrupted(0);
+  }
 }
 
 } // namespace

@@ -261,6 +261,23 @@ TEST_F(ModeSelection, ForcedMode) {
   EXPECT_FALSE(nemodsel_valid_forced(5));
 }
 
+// On a stop signal the redraws of a forced mode that is almost never drawn
+// (up to 10^6) give up after the first miss; a hit still selects the mode.
+TEST_F(ModeSelection, StopSignalEndsTheForcedRedraws) {
+  veskcard.nemodflg = 11;
+  veskcard.crsvesk[1] = 1e-7f; // about 2e-9 of the total
+  const StopSignal stop;
+  const std::uint64_t before = rlu_count();
+  EXPECT_EQ(nemodsel(14, 1.0f), 0);
+  EXPECT_EQ(rlu_count() - before, 1u);
+  veskcard.crsvesk[1] = 1.0f;
+  float buf[kModeSlots];
+  nemodsel_weights(14, 1.0f, buf);
+  const float hit[2] = {(buf[0] + 0.5f * (buf[1] - buf[0])) / buf[26], 0.9f};
+  rlu_script(hit, 2);
+  EXPECT_EQ(nemodsel(14, 1.0f), 11);
+}
+
 TEST_F(ModeSelection, ZeroOrNanTotalSelectsNothing) {
   const float one[1] = {0.5f};
   // Every factor 0.

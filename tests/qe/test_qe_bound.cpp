@@ -149,6 +149,30 @@ TEST_F(QeBound, GeneratorGivesUpAfter101CallsAndLeavesTheRecord) {
   EXPECT_EQ(ierr2, 1);
 }
 
+// On a stop signal the bound generator gives up at once, silently, without
+// a draw: its 101 calls of up to 1001 tries each are not made.
+TEST_F(QeBound, StopSignalEndsTheGeneratorAtOnce) {
+  std::memset(&nework, 0, sizeof nework);
+  nework.modene = 99;
+  const NeworkRecord before = nework;
+  const float dir[3] = {0.0f, 0.0f, 1.0f};
+  const StopSignal stop;
+  for (float e : {1.0f, 0.05f}) { // an event, and the 101 failing calls above
+    int ierr = 0;
+    const std::uint64_t n0 = rlu_count();
+    const std::string out = capture_stdout([&] { neelsvcp(14, e, dir, ierr); });
+    EXPECT_EQ(ierr, 1) << e;
+    EXPECT_EQ(rlu_count() - n0, 0u) << e;
+    EXPECT_EQ(out, "") << e;
+    EXPECT_EQ(std::memcmp(&before, &nework, sizeof nework), 0);
+    float pf[3], pl[3], pn[3];
+    ierr = 0;
+    neelslpv(e, pf, 14, pl, pn, ierr);
+    EXPECT_EQ(ierr, 1) << e;
+    EXPECT_EQ(rlu_count() - n0, 0u) << e;
+  }
+}
+
 TEST_F(QeBound, DrawOrderRotationAndListing) {
   // The generation-frame kinematics from the first six draws ...
   float pf[3], pl[3], pn[3];

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <string>
 #include <vector>
 
 #include "core/base/random.h"
 #include "core/base/records.h"
+#include "core/base/runctl.h"
 #include "resonance/resonance.h"
 #include "tests/support/res_q2.h"
 #include "tests/support/support.h"
@@ -35,7 +37,10 @@ float g_wnan = 0.0f; // below this W the fake cross sections are NaN
 
 float g_wend = 100.0f; // above this W (out of reach) they are -0, as the real ones
 
+bool g_signal_in_xsec = false; // the first evaluation brings a stop signal
+
 float fake_value(float w) {
+  if (g_signal_in_xsec) runctl_set_interrupted(SIGTERM);
   if (w > g_wend) return -0.0f;
   return w < g_wnan ? std::nanf("") : g_sig;
 }
@@ -761,6 +766,71 @@ TEST_F(ResEvents, BoundedFermiLoopsReturnTheFlag) {
       }
     }
   }
+}
+
+// One charged-current channel of each front end.
+struct FrontMode {
+  FrontFn fn;
+  int jmod;
+};
+constexpr FrontMode kOneModeEach[] = {{rsspivct, 11}, {rssetvct, 22}, {rsskvct, 23}, {rssgvct, 17}};
+
+// On a stop signal the samplers' 10^8 trials and the front ends' 10^5
+// Fermi passes give up at once: no draw, no failure line, and for the pion
+// and photon samplers no end of the run; every front end returns IERR 1,
+// also where its sampler would have found a point.
+TEST_F(ResEvents, StopSignalEndsTrialsAndPassesAtOnce) {
+  g_wnan = 10.0f; // never a number: no trial is ever accepted
+  const StopSignal stop;
+  float l[3], me[3], b[3];
+  int st = 0, ierr = 0;
+  const std::uint64_t n0 = rlu_count();
+  const std::string out = capture_stdout(
+      [&] {
+        rsdt33(4, 14, 2.0f, l, me, b);
+        rsdt33g(2, 14, 2.0f, l, me, b);
+        rsdt33e(2, 14, 2.0f, l, me, b, ierr);
+        EXPECT_EQ(ierr, 1);
+        ierr = 0;
+        rsdt33k(2, 14, 2.0f, l, me, b, ierr);
+        EXPECT_EQ(ierr, 1);
+      },
+      &st);
+  EXPECT_EQ(st, -1);
+  EXPECT_EQ(rlu_count() - n0, 0u);
+  EXPECT_EQ(out, "");
+
+  const float dir[3] = {0.0f, 0.0f, 1.0f};
+  // No target momentum opens the channel: the passes end at once.
+  rsseam.spicrs = rsseam.setcrs = rsseam.skcrs = rsseam.sgcrs = zero_crs;
+  for (const FrontMode& f : kOneModeEach) {
+    posinnuc.ibound = 1;
+    ierr = 0;
+    capture_stdout([&] { f.fn(14, f.jmod, 2.0f, dir, ierr); }, &st);
+    EXPECT_EQ(st, -1) << f.jmod;
+    EXPECT_EQ(ierr, 1) << f.jmod;
+  }
+  EXPECT_EQ(rlu_count() - n0, 0u);
+}
+
+// A stop signal that comes while a front end's sampler runs (here with its
+// bound scan): the sampler gives up, the front end returns IERR 1.
+TEST_F(ResEvents, StopSignalDuringTheSamplerFailsTheFrontEnd) {
+  const float dir[3] = {0.0f, 0.0f, 1.0f};
+  for (const FrontMode& f : kOneModeEach) {
+    runctl_set_interrupted(0);
+    g_signal_in_xsec = true;
+    posinnuc.ibound = 1;
+    int ierr = 0, st = 0;
+    const std::uint64_t n0 = rlu_count();
+    capture_stdout([&] { f.fn(14, f.jmod, 2.0f, dir, ierr); }, &st);
+    g_signal_in_xsec = false;
+    EXPECT_TRUE(runctl_stop_requested());
+    EXPECT_EQ(st, -1) << f.jmod;
+    EXPECT_EQ(ierr, 1) << f.jmod;
+    EXPECT_LT(rlu_count() - n0, 10000u) << f.jmod; // the Fermi momentum, not 10^8 trials
+  }
+  runctl_set_interrupted(0);
 }
 
 TEST_F(ResEvents, InvalidModeEndsTheRun) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "core/base/random.h"
+#include "core/base/runctl.h"
 #include "deps/cern/ranlux.h"
 
 void vesk_test_stop_handler(int status) { throw FortStop(status); }
@@ -120,6 +122,10 @@ RluScript::RluScript(std::vector<float> values) : values_(std::move(values)) {
 }
 
 RluScript::~RluScript() { rlu_script(nullptr, 0); }
+
+StopSignal::StopSignal() { runctl_set_interrupted(SIGTERM); }
+
+StopSignal::~StopSignal() { runctl_set_interrupted(0); }
 
 void rlu_seed(int32_t s) {
   rlu_script(nullptr, 0);

@@ -62,6 +62,16 @@ private:
   std::vector<float> values_;
 };
 
+// While the guard lives the run is as after a stop signal (SIGTERM):
+// runctl_stop_requested holds, and long loops give up on it.
+class StopSignal {
+public:
+  StopSignal();
+  ~StopSignal();
+  StopSignal(const StopSignal&) = delete;
+  StopSignal& operator=(const StopSignal&) = delete;
+};
+
 // Ends any script and seeds RANLUX (luxury 3) with S and RM48 with S + 17;
 // the seeding's lines are not printed.
 void rlu_seed(int32_t s);

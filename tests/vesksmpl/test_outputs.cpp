@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -141,6 +142,98 @@ bool holds_lock(pid_t pid, const std::string& file) {
 long file_size(const std::string& f) {
   struct stat st;
   return ::stat(f.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
+}
+
+// A program started with its standard output into a pipe (OUT the read
+// end, for the caller to read, close or leave unread), its standard error
+// to ERR, in process group GROUP (0: a group of its own).
+struct Piped {
+  pid_t pid = -1;
+  int out = -1;
+};
+Piped start_piped(const std::string& dir, const std::vector<std::string>& argv,
+                  const std::string& err, pid_t group = 0) {
+  int p[2];
+  Piped r;
+  if (::pipe2(p, O_CLOEXEC) != 0) return r;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setpgid(0, group);
+    ::dup2(p[1], 1);
+    ChildSetup s;
+    s.err = err;
+    s.env = {"RANFILE=seed.dat"};
+    child_exec(dir, argv, s);
+  }
+  ::setpgid(pid, group ? group : pid);
+  ::close(p[1]);
+  r.pid = pid;
+  r.out = p[0];
+  return r;
+}
+
+// A reader of descriptor IN (tee, gzip: ARGV found on the path) in DIR and
+// process group GROUP, its standard output to OUT.
+pid_t start_reader(const std::string& dir, const std::vector<std::string>& argv, int in,
+                   const std::string& out, pid_t group) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setpgid(0, group);
+    ::dup2(in, 0);
+    ChildSetup s;
+    s.out = out;
+    std::vector<std::string> a = {"/usr/bin/env"};
+    a.insert(a.end(), argv.begin(), argv.end());
+    child_exec(dir, a, s);
+  }
+  ::setpgid(pid, group);
+  return pid;
+}
+
+// Waits (at most about a minute) until the run PID is held writing to the
+// full pipe OUT: the pipe holds its capacity and PID uses no processor time.
+bool wait_held(pid_t pid, int out) {
+  const int cap = ::fcntl(out, F_GETPIPE_SZ);
+  const auto cpu = [pid] {
+    std::istringstream in(file_text("/proc/" + std::to_string(pid) + "/stat"));
+    std::string f;
+    for (int i = 0; i < 14 && in >> f;) ++i; // field 14: utime
+    return f;
+  };
+  for (int i = 0; i < 600; ++i) {
+    int n = 0;
+    ::ioctl(out, FIONREAD, &n);
+    if (n >= cap) {
+      const std::string a = cpu();
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (cpu() == a) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+// Reads descriptor FD to its end and closes it.
+void drain(int fd) {
+  char buf[65536];
+  while (::read(fd, buf, sizeof buf) > 0) {
+  }
+  ::close(fd);
+}
+
+// Status of PID once it ends, waiting at most MS milliseconds (-1: still
+// running).
+int wait_ms(pid_t pid, int ms) {
+  for (int i = 0; i < ms; ++i) {
+    int st = 0;
+    if (::waitpid(pid, &st, WNOHANG) == pid) return st;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return -1;
 }
 
 class Outputs : public ::testing::Test {
@@ -368,31 +461,50 @@ TEST_F(Outputs, SecondRunRefusedAndInterruptedRunKeepsItsEvents) {
   }
 }
 
-// A second signal while the first is handled ends the run at once: the
-// earlier file stays and the temporary goes.  A run killed outright leaves
-// its temporary, which holds no lock: the next run takes it over.
+// A run held by its log (a pipe nobody reads) after a first signal: a
+// repeat 10 ms later is not a second signal, and once the log is read the
+// run ends with its events; a second signal 1.5 s after the first ends the
+// run at once: the earlier file stays and the temporary goes.  A run
+// killed outright leaves its temporary, which holds no lock: the next run
+// takes it over.
 TEST_F(Outputs, SecondSignalAndKilledRun) {
+  const std::string why = jsroot_missing();
   const std::string d = rundir("kill", {"EVCT-NEVT 1000000"});
   std::ofstream(d + "/small.card") << example_card_with({"EVCT-NEVT 3"});
   ASSERT_EQ(run_child(d, kEventgen.args("small.card"), 0, {"RANFILE=seed.dat"}).status, 0);
-  const std::string earlier = file_text(d + "/veskvect.root");
+  std::string earlier = file_text(d + "/veskvect.root");
 
-  Background b = start(d, kEventgen.args("run.card"), d + "/a.log");
-  ASSERT_TRUE(wait_for([&] { return count(file_text(b.log), " Mode: ") >= 3; }));
-  // Both signals pending at once.
-  kill(b.pid, SIGSTOP);
-  kill(b.pid, SIGTERM);
-  kill(b.pid, SIGINT);
-  kill(b.pid, SIGCONT);
-  int st = b.wait_status();
-  EXPECT_TRUE(WIFSIGNALED(st)) << "status " << st;
-  EXPECT_EQ(file_text(d + "/veskvect.root"), earlier);
-  EXPECT_TRUE(temporaries(d).empty());
+  for (const int after_ms : {10, 1500}) {
+    const Piped r = start_piped(d, kEventgen.args("run.card"), d + "/held.err");
+    ASSERT_TRUE(wait_held(r.pid, r.out)) << after_ms;
+    kill(r.pid, SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(after_ms));
+    kill(r.pid, after_ms < 1000 ? SIGTERM : SIGINT);
+    if (after_ms < 1000) {
+      EXPECT_EQ(wait_ms(r.pid, 200), -1) << "ended by the repeat";
+      drain(r.out);
+      const int st = wait_ms(r.pid, 60000);
+      ASSERT_TRUE(WIFEXITED(st)) << "status " << st;
+      EXPECT_EQ(WEXITSTATUS(st), 128 + SIGTERM);
+      EXPECT_EQ(file_text(d + "/held.err"), "SIGTERM: the run ends after the event in progress\n");
+      EXPECT_TRUE(file_text(d + "/veskvect.root") != earlier);
+      if (why.empty()) {
+        EXPECT_GE(entries_read(d + "/veskvect.root", "vesktree"), 1);
+      }
+      earlier = file_text(d + "/veskvect.root");
+    } else {
+      const int st = wait_ms(r.pid, 60000);
+      EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGINT) << "status " << st;
+      ::close(r.out);
+      EXPECT_TRUE(file_text(d + "/veskvect.root") == earlier) << "the earlier file changed";
+    }
+    EXPECT_TRUE(temporaries(d).empty()) << after_ms;
+  }
 
-  b = start(d, kEventgen.args("run.card"), d + "/b.log");
+  Background b = start(d, kEventgen.args("run.card"), d + "/b.log");
   ASSERT_TRUE(wait_for([&] { return count(file_text(b.log), " Mode: ") >= 3; }));
   kill(b.pid, SIGKILL);
-  st = b.wait_status();
+  const int st = b.wait_status();
   EXPECT_TRUE(WIFSIGNALED(st));
   EXPECT_EQ(file_text(d + "/veskvect.root"), earlier);
   EXPECT_EQ(temporaries(d).size(), 1u);
@@ -405,6 +517,137 @@ TEST_F(Outputs, SecondSignalAndKilledRun) {
             1u);
   EXPECT_TRUE(temporaries(d).empty());
   EXPECT_NE(file_text(d + "/veskvect.root"), earlier); // a new file
+}
+
+// A signal inside a long event (eventgen_slow, genntuple_slow: from the
+// sixth event on the single-pion sampler accepts nothing and would run its
+// 10^8 trials, seconds) ends the run at once: the event is dropped, the
+// file holds the events before it, and the status is 128 + 15.
+TEST_F(Outputs, SignalInsideALongEventEndsTheRunSoon) {
+  const std::string why = jsroot_missing();
+  for (const Prog* p : {&kEventgen, &kGenntuple}) {
+    const std::string slow = std::string(VESK_BINARY_DIR) + "/testbin/" + p->name + "_slow";
+    if (!fs::exists(slow)) GTEST_SKIP() << "no " << slow;
+    const std::string d = rundir(std::string("long-") + p->name, {"VESK-MODE 11", "EVCT-NEVT 100"});
+    std::vector<std::string> argv = p->args("run.card");
+    argv[0] = slow;
+    Background b = start(d, argv, d + "/run.log");
+    ASSERT_TRUE(wait_for([&] {
+      return file_text(b.log + ".err").find("the sampler accepts nothing") != std::string::npos;
+    })) << p->name;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // well inside the trials
+    const auto t0 = std::chrono::steady_clock::now();
+    kill(b.pid, SIGTERM);
+    const int st = wait_ms(b.pid, 60000);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ASSERT_TRUE(st != -1 && WIFEXITED(st)) << p->name << ": status " << st;
+    EXPECT_EQ(WEXITSTATUS(st), 128 + SIGTERM) << p->name;
+    EXPECT_LT(s, 5.0) << p->name << ": seconds from the signal to the end";
+    // The events made before the long one, each with its mode line.
+    const std::string log = file_text(b.log);
+    const size_t made = count(log, " Mode: ");
+    EXPECT_GE(made, 3u) << p->name;
+    EXPECT_EQ(last_line(log), std::string("Interrupted by SIGTERM: ") + p->output + " holds " +
+                                  std::to_string(made) + " events")
+        << p->name;
+    EXPECT_EQ(log.find("TOO MANY TRY"), std::string::npos) << p->name;
+    if (why.empty()) {
+      EXPECT_EQ(entries_read(d + "/" + p->output, p->tree), static_cast<long>(made)) << p->name;
+    }
+    EXPECT_TRUE(temporaries(d).empty()) << p->name;
+  }
+}
+
+// A job wrapper (bash) that forwards the group's SIGTERM to the program (trap
+// 'kill -TERM $p' TERM; eventgen & p=$!; wait $p) makes it see the signal
+// twice within milliseconds: that is one request, and the run ends with
+// its events.
+TEST_F(Outputs, ForwardedSignalIsNotASecondSignal) {
+  const std::string why = jsroot_missing();
+  const std::string d = rundir("forward", {"EVCT-NEVT 1000000"});
+  const std::string script = "trap 'kill -TERM $p' TERM; '" + bin("eventgen") +
+                             "' run.card > run.log 2> run.err & p=$!; wait $p; wait $p";
+  ChildSetup s;
+  s.env = {"RANFILE=seed.dat"};
+  std::fflush(stdout);
+  const pid_t sh = ::fork();
+  if (sh == 0) {
+    ::setpgid(0, 0);
+    child_exec(d, {"/bin/bash", "-c", script}, s);
+  }
+  ::setpgid(sh, sh);
+  const std::string tmp = d + "/.veskvect.root.part";
+  ASSERT_TRUE(wait_for([&] { return file_size(tmp) > 100000; }));
+  kill(-sh, SIGTERM);
+  const int st = wait_ms(sh, 60000);
+  ASSERT_NE(st, -1);
+  const std::string last = last_line(file_text(d + "/run.log"));
+  const std::string head = "Interrupted by SIGTERM: veskvect.root holds ";
+  ASSERT_EQ(last.rfind(head, 0), 0u) << last;
+  EXPECT_EQ(file_text(d + "/run.err"), "SIGTERM: the run ends after the event in progress\n");
+  if (why.empty()) {
+    EXPECT_EQ(entries_read(d + "/veskvect.root", "vesktree"),
+              std::atol(last.c_str() + head.size()));
+  }
+  EXPECT_TRUE(temporaries(d).empty());
+}
+
+// A job whose log goes through a pipe (to tee or gzip), signalled as a
+// group: the log's reader dies with the signal and the log cannot be
+// written to the end, but the events so far are put in place, with 128 +
+// the signal number and a line on standard error.  Without a signal a
+// failed log still ends the run with status 1, the earlier file kept.
+TEST_F(Outputs, PipedLogSignalledAsAGroupKeepsTheEvents) {
+  const std::string why = jsroot_missing();
+  struct Case {
+    const Prog* p;
+    std::vector<std::string> reader;
+    bool signal; // else the reader dies alone
+  } cases[] = {{&kEventgen, {"tee", "log"}, true},
+               {&kGenntuple, {"gzip", "-c"}, true},
+               {&kHadtrack, {"tee", "log"}, true},
+               {&kEventgen, {"gzip", "-c"}, false}};
+  int k = 0;
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.p->name) + " | " + c.reader[0];
+    const std::string d = rundir("group" + std::to_string(k++), {"EVCT-NEVT 1000000"});
+    const std::string earlier = "root: the earlier file";
+    std::ofstream(d + "/" + c.p->output, std::ios::binary) << earlier;
+    const Piped r = start_piped(d, c.p->args("run.card"), d + "/err.log");
+    const pid_t reader = start_reader(d, c.reader, r.out, d + "/out.log", r.pid);
+    ::close(r.out);
+    const std::string tmp = d + "/." + c.p->output + ".part";
+    ASSERT_TRUE(wait_for([&] { return file_size(tmp) > 100000; })) << what;
+    // The group's signal, with the reader gone before the run goes on.
+    kill(r.pid, SIGSTOP);
+    kill(c.signal ? -r.pid : reader, SIGTERM);
+    ASSERT_NE(wait_ms(reader, 60000), -1) << what;
+    kill(r.pid, SIGCONT);
+    const int st = wait_ms(r.pid, 60000);
+    ASSERT_TRUE(WIFEXITED(st)) << what << ": status " << st;
+    const std::string err = file_text(d + "/err.log");
+    EXPECT_NE(err.find("Failed to write standard output: the log is incomplete\n"),
+              std::string::npos)
+        << what << ": " << err;
+    if (!c.signal) {
+      EXPECT_EQ(WEXITSTATUS(st), 1) << what;
+      EXPECT_TRUE(file_text(d + "/" + c.p->output) == earlier)
+          << what << ": the earlier file changed";
+      EXPECT_TRUE(temporaries(d).empty()) << what;
+      continue;
+    }
+    EXPECT_EQ(WEXITSTATUS(st), 128 + SIGTERM) << what;
+    EXPECT_EQ(err.rfind("SIGTERM: the run ends after the event in progress\n", 0), 0u) << err;
+    const std::string last = last_line(err);
+    const std::string head = std::string("Interrupted by SIGTERM: ") + c.p->output + " holds ";
+    ASSERT_EQ(last.rfind(head, 0), 0u) << what << ": " << err;
+    const long n = std::atol(last.c_str() + head.size());
+    EXPECT_GE(n, 10) << what;
+    if (why.empty()) {
+      EXPECT_EQ(entries_read(d + "/" + c.p->output, c.p->tree), n) << what;
+    }
+    EXPECT_TRUE(temporaries(d).empty()) << what;
+  }
 }
 
 // Standard output closed: opened on /dev/null, the log stays out of the
