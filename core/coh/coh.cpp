@@ -83,6 +83,16 @@ constexpr float kSinY[11] = {0.0f,  3.52f, 8.0f, 2.35f, 1.12f, 3.58f,
 constexpr float kStoX[10] = {0.0f, 0.9f, 2.05f, 2.42f, 2.85f, 3.5f, 4.22f, 5.3f, 6.98f, 17.7f};
 constexpr float kStoY[10] = {0.0f, 7.72f, 1.85f, 2.1f, 1.95f, 2.7f, 2.2f, 2.55f, 2.15f, 1.85f};
 
+// Where the pion-nucleon inputs change their form, as decimals: the scales
+// of the x tables (x = scale T), the kinetic energies (GeV) from which the
+// high-energy forms hold, and the pieces of negetr's real part.  The inputs
+// compare in single precision (the nearest floats), the scan of the bound
+// cuts its y range at these values.
+constexpr double kSinScale = 3.56, kSinHigh = 4.99;
+constexpr double kStoScale = 3.5400002, kStoHigh = 4.9;
+constexpr double kReT[4] = {0.13, 0.28, 0.8, 2.4};
+constexpr double kReHigh = 5.0;
+
 // Piecewise-linear curve of N points at X (the segment is the first one whose
 // upper end lies above X; the last segment beyond the table).
 float curve(const float* xs, const float* ys, int n, float x) {
@@ -357,20 +367,20 @@ float cohcrsne(float e, int ipar, int icc) {
 // ---- Rein-Sehgal ----------------------------------------------------------------------
 
 void necrosin(float t, float& sig) {
-  if (t >= 4.99f) {
+  if (t >= static_cast<float>(kSinHigh)) {
     sig = 2.0f + 0.2f * std::sqrt(5.0f / t);
     return;
   }
-  const float y = curve(kSinX, kSinY, 11, 3.56f * t);
+  const float y = curve(kSinX, kSinY, 11, static_cast<float>(kSinScale) * t);
   sig = y * 7.1258907f * 0.001f * 100.0f;
 }
 
 void necrosto(float t, float& sig) {
-  if (t > 4.9f) {
+  if (t > static_cast<float>(kStoHigh)) {
     sig = 2.4f + 1.2f / std::sqrt(t);
     return;
   }
-  const float y = curve(kStoX, kStoY, 10, 3.5400002f * t);
+  const float y = curve(kStoX, kStoY, 10, static_cast<float>(kStoScale) * t);
   sig = y * 14.184397f * 0.001f * 100.0f;
 }
 
@@ -381,14 +391,14 @@ void negetr(float t, float epi, float sigtot, float& r) {
   float fre;
   if (t < 0.0f) {
     fre = 0.0f;
-  } else if (t < 0.13f) {
+  } else if (t < static_cast<float>(kReT[0])) {
     fre = 8.461539f * t + 0.0365f;
-  } else if (t < 0.28f) {
-    fre = -16.0f * (t - 0.13f) + 1.1f;
-  } else if (t < 0.8f) {
-    fre = 2.739726f * (t - 0.28f) - 1.3f;
-  } else if (t < 2.4f) {
-    fre = -0.9375f * (t - 0.8f);
+  } else if (t < static_cast<float>(kReT[1])) {
+    fre = -16.0f * (t - static_cast<float>(kReT[0])) + 1.1f;
+  } else if (t < static_cast<float>(kReT[2])) {
+    fre = 2.739726f * (t - static_cast<float>(kReT[1])) - 1.3f;
+  } else if (t < static_cast<float>(kReT[3])) {
+    fre = -0.9375f * (t - static_cast<float>(kReT[2]));
   } else {
     fre = -1.6f;
   }
@@ -397,7 +407,7 @@ void negetr(float t, float epi, float sigtot, float& r) {
   const float rfacto = std::sqrt(std::fabs(k2)) / 2.4796848f;
   const float fim = sigtot * rfacto + 0.0025f;
   r = fre / fim;
-  if (t > 5.0f) r = 0.1f;
+  if (t > static_cast<float>(kReHigh)) r = 0.1f;
 }
 
 namespace {
@@ -577,11 +587,12 @@ float rein_best_direction(float e, float x, float y, float pimass, float mlep, f
 // band of y narrower than any fixed grid.  Fills T, returns their number.
 int rein_t_breaks(double* t) {
   int n = 0;
-  for (int i = 1; i < 10; ++i) t[n++] = kSinX[i] / 3.56;
-  t[n++] = 4.99;
-  for (int i = 1; i < 9; ++i) t[n++] = kStoX[i] / 3.5400002;
-  t[n++] = 4.9;
-  for (double v : {0.13, 0.28, 0.8, 2.4, 5.0}) t[n++] = v;
+  for (int i = 1; i < 10; ++i) t[n++] = kSinX[i] / kSinScale;
+  t[n++] = kSinHigh;
+  for (int i = 1; i < 9; ++i) t[n++] = kStoX[i] / kStoScale;
+  t[n++] = kStoHigh;
+  for (double v : kReT) t[n++] = v;
+  t[n++] = kReHigh;
   return n;
 }
 constexpr int kReinMaxBreaks = 32;
