@@ -357,8 +357,11 @@ correction through the given rows (last item):
   change them by +3% at 0.5 GeV to -4% at 10 GeV).
 - Kartavtsev: `dcohnekart` integrated over Q2 in [Q2min, 0.2], nu in
   [max(3 sqrt(Q2), nu(W_min)), nu_max(Q2)] and |t| in [|t|min, 0.05] (the
-  generator's region and limits, `cohkartq2min`, `cohkartwmax`,
+  limits as the model writes them, `cohkartq2min`, `cohkartwmax`,
   `cohkarttmin`), the |t| integral exactly on the log-linear elastic table.
+  The generator keeps only the part of this region a lepton and a pion can
+  reach, which for the muon below about 1.5 GeV is much smaller
+  (docs/coherent-kartavtsev.md).
   The limits use the composition 8 protons + 8 neutrons: the reference muon
   rows need it (with the carbon composition the muon threshold would lie above
   1 GeV instead of at the given 0.56 GeV).  Neutral current with the

@@ -12,6 +12,7 @@
 #include "core/base/mass.h"
 #include "core/base/random.h"
 #include "core/base/records.h"
+#include "core/base/runctl.h"
 #include "deps/cern/fortran.h"
 
 namespace {
@@ -82,6 +83,16 @@ constexpr float kSinY[11] = {0.0f,  3.52f, 8.0f, 2.35f, 1.12f, 3.58f,
                              2.87f, 3.62f, 3.2f, 3.35f, 3.1f};
 constexpr float kStoX[10] = {0.0f, 0.9f, 2.05f, 2.42f, 2.85f, 3.5f, 4.22f, 5.3f, 6.98f, 17.7f};
 constexpr float kStoY[10] = {0.0f, 7.72f, 1.85f, 2.1f, 1.95f, 2.7f, 2.2f, 2.55f, 2.15f, 1.85f};
+
+// Where the pion-nucleon inputs change their form, as decimals: the scales
+// of the x tables (x = scale T), the kinetic energies (GeV) from which the
+// high-energy forms hold, and the pieces of negetr's real part.  The inputs
+// compare in single precision (the nearest floats), the scan of the bound
+// cuts its y range at these values.
+constexpr double kSinScale = 3.56, kSinHigh = 4.99;
+constexpr double kStoScale = 3.5400002, kStoHigh = 4.9;
+constexpr double kReT[4] = {0.13, 0.28, 0.8, 2.4};
+constexpr double kReHigh = 5.0;
 
 // Piecewise-linear curve of N points at X (the segment is the first one whose
 // upper end lies above X; the last segment beyond the table).
@@ -274,6 +285,26 @@ void along_neutrino_d(const float k[3], double e, double p, double c, double s, 
   }
 }
 
+// Momentum P at 1 - cos = U about q and azimuth BETA about q, for q given
+// by its parts along K (QL) and across it (QT, the transverse part at
+// azimuth PSI + pi about K, opposite the lepton's); |K| = E.  In double
+// precision: far forward 1 - cos is below what a float cosine resolves.
+void along_q(const float k[3], double e, double ql, double qt, double u, double beta, float psi,
+             double p, float out[3]) {
+  const double qh = std::sqrt(ql * ql + qt * qt);
+  const double cq = qh > 0.0 ? ql / qh : 1.0, sq = qh > 0.0 ? qt / qh : 0.0;
+  const double sp = std::sqrt(u * (2.0 - u));
+  const double cb = std::cos(beta), sb = std::sin(beta);
+  // The direction in the frame of the neutrino (3) and q's transverse part (1).
+  const double p1 = sq * (1.0 - u) + cq * sp * cb;
+  const double p2 = sp * sb;
+  const double one_minus_z = (qh > 0.0 ? qt * qt / (qh * (qh + ql)) : 0.0) + cq * u + sq * sp * cb;
+  const double z = 1.0 - std::min(2.0, std::max(0.0, one_minus_z));
+  const double st = std::sqrt(p1 * p1 + p2 * p2);
+  const double alpha = static_cast<double>(psi) + 3.14159265358979323846 + std::atan2(p2, p1);
+  along_neutrino_d(k, e, p, z, st, alpha, out);
+}
+
 // Lepton and pion momenta of an event above kReinScanAbove: lepton at the
 // cosine the generator takes below (1 - cos from Q^2) and azimuth PSI; pion
 // at 1 - cos = U about q and azimuth BETA about it, q's transverse part
@@ -295,19 +326,8 @@ void rein_momenta_about_q(const float k[3], float e, float x, float y, double u,
   const double ax = am * xd / ed;
   const double ql = yd * (1.0 + ax);
   const double qt = std::sqrt(std::fabs(2.0 * ax * yd * (1.0 - (1.0 + 0.5 * ax) * yd)));
-  const double qh = std::sqrt(ql * ql + qt * qt);
-  const double cq = qh > 0.0 ? ql / qh : 1.0, sq = qh > 0.0 ? qt / qh : 0.0;
-  const double sp = std::sqrt(u * (2.0 - u));
-  const double cb = std::cos(beta), sb = std::sin(beta);
-  // The pion in the frame of the neutrino (3) and q's transverse part (1).
-  const double p1 = sq * (1.0 - u) + cq * sp * cb;
-  const double p2 = sp * sb;
-  const double one_minus_z = (qh > 0.0 ? qt * qt / (qh * (qh + ql)) : 0.0) + cq * u + sq * sp * cb;
-  const double z = 1.0 - std::min(2.0, std::max(0.0, one_minus_z));
-  const double st = std::sqrt(p1 * p1 + p2 * p2);
-  const double alpha = static_cast<double>(psi) + 3.14159265358979323846 + std::atan2(p2, p1);
   const double epi = ed * yd;
-  along_neutrino_d(k, ed, std::sqrt(std::fabs(epi * epi - mp * mp)), z, st, alpha, ppi);
+  along_q(k, ed, ql, qt, u, beta, psi, std::sqrt(std::fabs(epi * epi - mp * mp)), ppi);
 }
 
 // A polar cosine kept inside [-1, 1] (NaN goes to -1): rounding near the
@@ -321,7 +341,6 @@ float clamp_cosine(float c) {
 
 long g_num = 0;                  // Kartavtsev tries since the last cross-section test
 long g_num1 = 0;                 // Kartavtsev candidates reaching the |t| test
-bool g_use_xcut = true;          // Kartavtsev trials above cohkart_xcut cut short
 long g_try_limit = kCohMaxTries; // tries before necohvct gives up
 
 } // namespace
@@ -345,6 +364,14 @@ float cohcrsnerein(float e, int ipar, int icc) {
 float cohcrsnekart(float e, int ipar, int icc) {
   const float* tab = coh_select(1, ipar, icc);
   if (tab == nullptr) return 0.0f;
+  // Nothing below the energy from which the generator's region holds
+  // events (the table's first non-zero node can lie above it, and is
+  // interpolated towards the node below).
+  const bool cc = icc == 1;
+  float pimass, mlep = 0.0f;
+  mcmassgv(cc ? 211 : 111, pimass);
+  if (cc) mcmassgv(std::abs(ipar) - 1, mlep);
+  if (!(e >= cohkart_threshold(pimass, mlep, cc))) return 0.0f;
   const float sig = coh_interp(tab, e);
   return sig * cube_root_factor(static_cast<float>(vesktarget.numatom) / 12.0f);
 }
@@ -357,20 +384,20 @@ float cohcrsne(float e, int ipar, int icc) {
 // ---- Rein-Sehgal ----------------------------------------------------------------------
 
 void necrosin(float t, float& sig) {
-  if (t >= 4.99f) {
+  if (t >= static_cast<float>(kSinHigh)) {
     sig = 2.0f + 0.2f * std::sqrt(5.0f / t);
     return;
   }
-  const float y = curve(kSinX, kSinY, 11, 3.56f * t);
+  const float y = curve(kSinX, kSinY, 11, static_cast<float>(kSinScale) * t);
   sig = y * 7.1258907f * 0.001f * 100.0f;
 }
 
 void necrosto(float t, float& sig) {
-  if (t > 4.9f) {
+  if (t > static_cast<float>(kStoHigh)) {
     sig = 2.4f + 1.2f / std::sqrt(t);
     return;
   }
-  const float y = curve(kStoX, kStoY, 10, 3.5400002f * t);
+  const float y = curve(kStoX, kStoY, 10, static_cast<float>(kStoScale) * t);
   sig = y * 14.184397f * 0.001f * 100.0f;
 }
 
@@ -381,14 +408,14 @@ void negetr(float t, float epi, float sigtot, float& r) {
   float fre;
   if (t < 0.0f) {
     fre = 0.0f;
-  } else if (t < 0.13f) {
+  } else if (t < static_cast<float>(kReT[0])) {
     fre = 8.461539f * t + 0.0365f;
-  } else if (t < 0.28f) {
-    fre = -16.0f * (t - 0.13f) + 1.1f;
-  } else if (t < 0.8f) {
-    fre = 2.739726f * (t - 0.28f) - 1.3f;
-  } else if (t < 2.4f) {
-    fre = -0.9375f * (t - 0.8f);
+  } else if (t < static_cast<float>(kReT[1])) {
+    fre = -16.0f * (t - static_cast<float>(kReT[0])) + 1.1f;
+  } else if (t < static_cast<float>(kReT[2])) {
+    fre = 2.739726f * (t - static_cast<float>(kReT[1])) - 1.3f;
+  } else if (t < static_cast<float>(kReT[3])) {
+    fre = -0.9375f * (t - static_cast<float>(kReT[2]));
   } else {
     fre = -1.6f;
   }
@@ -397,7 +424,7 @@ void negetr(float t, float epi, float sigtot, float& r) {
   const float rfacto = std::sqrt(std::fabs(k2)) / 2.4796848f;
   const float fim = sigtot * rfacto + 0.0025f;
   r = fre / fim;
-  if (t > 5.0f) r = 0.1f;
+  if (t > static_cast<float>(kReHigh)) r = 0.1f;
 }
 
 namespace {
@@ -577,11 +604,12 @@ float rein_best_direction(float e, float x, float y, float pimass, float mlep, f
 // band of y narrower than any fixed grid.  Fills T, returns their number.
 int rein_t_breaks(double* t) {
   int n = 0;
-  for (int i = 1; i < 10; ++i) t[n++] = kSinX[i] / 3.56;
-  t[n++] = 4.99;
-  for (int i = 1; i < 9; ++i) t[n++] = kStoX[i] / 3.5400002;
-  t[n++] = 4.9;
-  for (double v : {0.13, 0.28, 0.8, 2.4, 5.0}) t[n++] = v;
+  for (int i = 1; i < 10; ++i) t[n++] = kSinX[i] / kSinScale;
+  t[n++] = kSinHigh;
+  for (int i = 1; i < 9; ++i) t[n++] = kStoX[i] / kStoScale;
+  t[n++] = kStoHigh;
+  for (double v : kReT) t[n++] = v;
+  t[n++] = kReHigh;
   return n;
 }
 constexpr int kReinMaxBreaks = 32;
@@ -1057,39 +1085,257 @@ float cohkartwmax(float q2, float s) {
 }
 
 namespace {
-// Whether the Kartavtsev limits have a solution at S and W2 (where
-// cohkartq2min gives its -1 for none): on heavy nuclei the smallest Q2
-// itself can lie below -1 while a solution exists.
-bool cohkart_has_solution(float s, float w2) {
-  if (!kart_cc()) return s >= w2;
-  const float ml2 = lepton_mass() * lepton_mass();
-  return cohkartlamda(1.0f, ml2 / s, w2 / s) >= 0.0f;
-}
-} // namespace
-
-float cohkartq2min(float s, float w2) {
-  const float mt = kart_mt();
+// The smallest Q2 at S and W2 for nucleus mass MT and lepton mass ML; -1
+// where none exists.
+float kart_q2min_at(float s, float w2, float mt, float ml, bool cc) {
   const float mt2 = mt * mt;
-  if (!kart_cc()) return s >= w2 ? 0.0f : -1.0f;
-  const float ml = lepton_mass();
+  if (!cc) return s >= w2 ? 0.0f : -1.0f;
   const float ml2 = ml * ml;
   const float l0 = cohkartlamda(1.0f, ml2 / s, w2 / s);
   if (l0 < 0.0f) return -1.0f;
   return 0.5f * (s - mt2) * (1.0f - std::sqrt(l0)) - 0.5f * (ml2 + w2 - (mt2 / s) * (w2 - ml2));
 }
 
+// Whether the limits have a solution at S and W2 (where the smallest Q2
+// gives its -1 for none): on heavy nuclei the smallest Q2 itself can lie
+// below -1 while a solution exists.
+bool kart_has_solution(float s, float w2, float ml, bool cc) {
+  if (!cc) return s >= w2;
+  const float ml2 = ml * ml;
+  return cohkartlamda(1.0f, ml2 / s, w2 / s) >= 0.0f;
+}
+} // namespace
+
+float cohkartq2min(float s, float w2) {
+  return kart_q2min_at(s, w2, kart_mt(), lepton_mass(), kart_cc());
+}
+
+// ---- The region of the Kartavtsev trials ---------------------------------------------
+
+double cohkart_numax(double e, double q2, double mlep) {
+  // At Q2 the lepton energy is smallest at cos = +-1: E' = (a + m^2/a)/2
+  // with a = (Q2 + m^2)/(2E), the same on both branches.
+  if (mlep == 0.0) return e - q2 / (4.0 * e);
+  const double a = (q2 + mlep * mlep) / (2.0 * e);
+  return e - 0.5 * (a + mlep * mlep / a);
+}
+
+double cohkart_numin(const CohKartBox& b, double q2) {
+  const double ma = b.ma, mp = b.pimass;
+  return std::max(3.0 * std::sqrt(q2), (mp * (2.0 * ma + mp) + q2) / (2.0 * ma));
+}
+
+namespace {
+// Width of the nu window at Q = sqrt(Q2) (negative where it is closed).
+double kart_window(const CohKartBox& b, double q) {
+  return cohkart_numax(b.e, q * q, b.mlep) - cohkart_numin(b, q * q);
+}
+
+// The point of [LO, HI] where F changes sign by bisection; F(LO) and F(HI)
+// of opposite signs.  Returns the end on the negative side.
+template <class F>
+double sign_change(F f, double lo, double hi) {
+  const bool lo_neg = f(lo) < 0.0;
+  for (int i = 0; i < 200; ++i) {
+    const double mid = 0.5 * (lo + hi);
+    if (!(mid > lo && mid < hi)) break;
+    if ((f(mid) < 0.0) == lo_neg)
+      lo = mid;
+    else
+      hi = mid;
+  }
+  return lo_neg ? lo : hi;
+}
+
+// Points that cut [Q_LO, Q_HI] into pieces on which the nu window is
+// monotonic in Q = sqrt(Q2): its lower limit switches from nu(W_min) to
+// 3 Q at QC; below, the width (upper limit minus the linear nu(W_min)) is
+// concave in Q2 with its top at q1; above, the width
+// numax - 3 Q has slope g(Q)/(2E) - 3 with g(Q) = Q (4E^2 m^2/(Q^2 + m^2)^2
+// - 1) unimodal, so it falls, rises and falls again, turning where
+// g = 6E.  Fills P (sorted, ends included), returns their number.
+int kart_pieces(const CohKartBox& b, double qlo, double qhi, double* p) {
+  const double e = b.e, m = b.mlep, ma = b.ma, mp = b.pimass;
+  const double cw = mp * (2.0 * ma + mp);
+  double c[5];
+  int nc = 0;
+  c[nc++] = cw / (3.0 * ma + std::sqrt(9.0 * ma * ma - cw));
+  if (m > 0.0) {
+    const double q21 = 2.0 * e * m / std::sqrt(1.0 + 2.0 * e / ma) - m * m;
+    if (q21 > 0.0) c[nc++] = std::sqrt(q21);
+    const double c4 = 4.0 * e * e * m * m;
+    const auto g = [&](double q) { return q * (c4 / ((q * q + m * m) * (q * q + m * m)) - 1.0); };
+    const auto gp = [&](double q) {
+      const double d = q * q + m * m;
+      return c4 * (m * m - 3.0 * q * q) / (d * d * d) - 1.0;
+    };
+    if (gp(0.0) > 0.0) {
+      // g rises to its top at qg (g' falls through 0 below m / sqrt 3).
+      const double qg = sign_change([&](double q) { return -gp(q); }, 0.0, m / std::sqrt(3.0));
+      if (g(qg) > 6.0 * e) {
+        const auto h = [&](double q) { return g(q) - 6.0 * e; };
+        c[nc++] = sign_change(h, 0.0, qg);
+        // g < c4 / Q^3, below 6E from cbrt(c4 / 6E) on.
+        c[nc++] = sign_change(h, qg, std::cbrt(c4 / (6.0 * e)));
+      }
+    }
+  }
+  int n = 0;
+  p[n++] = qlo;
+  for (int i = 0; i < nc; ++i)
+    if (c[i] > qlo && c[i] < qhi) p[n++] = c[i];
+  p[n++] = qhi;
+  std::sort(p, p + n);
+  return n;
+}
+} // namespace
+
+int cohkart_box(float e, float pimass, float mlep, bool cc, CohKartBox& b) {
+  const float ma = kart_ma();
+  b = {e, pimass, mlep, cc, ma, 0.0f, 0.0, 0.0, 0.0, 0.0, 0.0};
+  const float s = ma * ma + 2.0f * ma * e;
+  const float wmin = (ma + pimass) * (ma + pimass);
+  float q2min = kart_q2min_at(s, wmin, ma, mlep, cc);
+  if (q2min > 0.2f) return kCohKartStrange;
+  if (!kart_has_solution(s, wmin, mlep, cc)) return kCohKartClosed;
+  if (q2min < 0.0f) q2min = 0.0f;
+  b.q2min = q2min;
+  // Below the pion (plus charged-lepton) threshold no event exists.
+  if (!(e > pimass + (cc ? mlep : 0.0f))) return kCohKartClosed;
+
+  // The Q range where the nu window is open, and its largest width.
+  const double qlo = std::sqrt(static_cast<double>(q2min)), qhi = std::sqrt(kCohKartQ2Max);
+  double p[8], w[8];
+  const int n = kart_pieces(b, qlo, qhi, p);
+  double wmax = -1.0;
+  for (int i = 0; i < n; ++i) wmax = std::max(wmax, w[i] = kart_window(b, p[i]));
+  if (!(wmax > 0.0)) return kCohKartClosed;
+  const auto width = [&](double q) { return kart_window(b, q); };
+  double qa = qlo, qb = qhi;
+  for (int i = 0; i < n; ++i) {
+    if (w[i] >= 0.0) {
+      qa = p[i];
+      break;
+    }
+    if (i + 1 < n && w[i + 1] >= 0.0) {
+      qa = sign_change(width, p[i], p[i + 1]);
+      break;
+    }
+  }
+  for (int i = n - 1; i >= 0; --i) {
+    if (w[i] >= 0.0) {
+      qb = p[i];
+      break;
+    }
+    if (i > 0 && w[i - 1] >= 0.0) {
+      qb = sign_change(width, p[i - 1], p[i]);
+      break;
+    }
+  }
+  // A margin far above the rounding of the limits.
+  constexpr double kMargin = 1e-9;
+  b.q2lo = std::max(static_cast<double>(q2min), qa * qa * (1.0 - kMargin));
+  b.q2hi = std::min(kCohKartQ2Max, qb * qb * (1.0 + kMargin));
+  b.h = wmax * (1.0 + kMargin);
+
+  // |t| within what a pion direction reaches, (|q| -+ |p|)^2, over the box;
+  // |q| - |p| = (Q2 + m_pi^2) / (|q| + |p|).
+  const double mp = pimass;
+  const double nutop = std::min(static_cast<double>(e) - mlep, cohkart_numin(b, b.q2hi) + b.h);
+  const double qp =
+      std::sqrt(nutop * nutop + b.q2hi) + std::sqrt(std::max(0.0, nutop * nutop - mp * mp));
+  b.thi = std::min(kCohKartTMax, qp * qp * (1.0 + kMargin));
+  const double dlo = (b.q2lo + mp * mp) / qp;
+  b.tlo = dlo * dlo * (1.0 - kMargin);
+  if (!(b.q2hi > b.q2lo && b.thi > b.tlo)) return kCohKartClosed;
+  return kCohKartOpen;
+}
+
+void cohkart_point(const CohKartBox& b, float u1, float u2, float u3, double& q2, double& nu,
+                   double& t) {
+  q2 = b.q2lo + static_cast<double>(u1) * (b.q2hi - b.q2lo);
+  nu = cohkart_numin(b, q2) + static_cast<double>(u2) * b.h;
+  t = b.tlo + static_cast<double>(u3) * (b.thi - b.tlo);
+}
+
+bool cohkart_window(const CohKartBox& b, double q2, double nu, float& tmin) {
+  if (!(q2 >= b.q2min && q2 <= kCohKartQ2Max)) return false;
+  if (!(nu >= cohkart_numin(b, q2) && nu <= cohkart_numax(b.e, q2, b.mlep))) return false;
+  tmin = std::fabs(kart_tmin_at(static_cast<float>(q2), static_cast<float>(nu), b.ma, b.pimass));
+  return tmin <= static_cast<float>(kCohKartTMax);
+}
+
+bool cohkart_t_inside(const CohKartBox& b, double q2, double nu, double t, float tmin) {
+  if (!(t >= tmin && t <= kCohKartTMax)) return false;
+  const double mp = b.pimass;
+  const double qp = std::sqrt(nu * nu + q2) + std::sqrt(nu * nu - mp * mp);
+  const double d = (q2 + mp * mp) / qp;
+  return t >= d * d && t <= qp * qp;
+}
+
+float cohkart_threshold(float pimass, float mlep, bool cc) {
+  struct Known {
+    float pimass, mlep;
+    bool cc;
+    float e;
+  };
+  constexpr int kSlots = 4;
+  thread_local Known known[kSlots];
+  thread_local int nknown = 0, next = 0;
+  for (int i = 0; i < nknown; ++i)
+    if (known[i].pimass == pimass && known[i].mlep == mlep && known[i].cc == cc) return known[i].e;
+  CohKartBox b;
+  const auto open = [&](float e) { return cohkart_box(e, pimass, mlep, cc, b) == kCohKartOpen; };
+  float lo = 0.0f, hi = 1000.0f;
+  float th = std::numeric_limits<float>::infinity();
+  if (open(hi)) {
+    for (;;) {
+      const float mid = static_cast<float>(0.5 * (static_cast<double>(lo) + hi));
+      if (!(mid > lo && mid < hi)) break;
+      if (open(mid))
+        hi = mid;
+      else
+        lo = mid;
+    }
+    th = hi;
+  }
+  known[next] = {pimass, mlep, cc, th};
+  next = (next + 1) % kSlots;
+  if (nknown < kSlots) ++nknown;
+  return th;
+}
+
+namespace {
+// Lepton and pion momenta of a Kartavtsev event at (Q2, NU, T): the
+// lepton at its exact cosine and azimuth PSI about K (|K| = E), the pion
+// about q = K - lepton at the cosine that gives |t| = T, azimuth BETA about
+// q.  In double precision (1 - cos of the lepton is Q2 / 2EE' and falls
+// below what a float cosine resolves at high energy).
+void kart_momenta(const float k[3], double e, double q2, double nu, double t, double beta,
+                  float psi, double ml, double mp, float plep[3], float ppi[3]) {
+  const double e2 = e - nu;
+  const double p3 = std::sqrt(std::max(0.0, e2 * e2 - ml * ml));
+  // E' - p' = m^2 / (E' + p'): 1 - cos = (Q2 + m^2 - 2E (E' - p')) / (2E p').
+  const double ep = e2 + p3 > 0.0 ? ml * ml / (e2 + p3) : 0.0;
+  double omw = p3 > 0.0 ? (q2 + ml * ml - 2.0 * e * ep) / (2.0 * e * p3) : 1.0;
+  omw = std::min(2.0, std::max(0.0, omw));
+  const double sl = std::sqrt(omw * (2.0 - omw));
+  along_neutrino_d(k, e, p3, 1.0 - omw, sl, psi, plep);
+  // q along K: E - p' cos = nu + (E' - p') + p' (1 - cos); across: p' sin.
+  const double ql = nu + ep + p3 * omw, qt = p3 * sl;
+  const double pp = std::sqrt(std::max(0.0, nu * nu - mp * mp));
+  const double qq = std::sqrt(nu * nu + q2);
+  const double d = (q2 + mp * mp) / (qq + pp);
+  const double u = pp > 0.0 ? std::min(2.0, std::max(0.0, (t - d * d) / (2.0 * qq * pp))) : 0.0;
+  along_q(k, e, ql, qt, u, beta, psi, pp, ppi);
+}
+} // namespace
+
 // ---- Event generation -------------------------------------------------------------------
 
 void necohvct_reset_counters() { g_num = g_num1 = 0; }
 
 void necohvct_set_try_limit(long n) { g_try_limit = n > 0 ? n : kCohMaxTries; }
-
-void necohvct_use_xcut(bool on) { g_use_xcut = on; }
-
-// A trial passes nu >= 3 sqrt(q2) only for x^2 <= 0.1 / (18 ma^2): with
-// q2 <= 0.2, nu = e y <= 0.1 / (ma x) and q2 = 2 ma x nu.  The cut lies
-// 0.1 % above, far more than the float rounding of the steps (~1e-6).
-float cohkart_xcut() { return std::sqrt(0.1f / 18.0f) / kart_ma() * 1.001f; }
 
 void necohvct(int ipar, float e, int mode, const float dir[3], int& ierr) {
   ierr = 1;
@@ -1133,6 +1379,7 @@ void necohvct(int ipar, float e, int mode, const float dir[3], int& ierr) {
     const bool about_q = e > kReinScanAbove;
     const long ntries = possible ? g_try_limit : 0;
     for (long itry = 0; itry < ntries; ++itry) {
+      if (itry % 4096 == 0 && runctl_stop_requested()) break;
       const float ymin = pimass / e;
       const float x = rlu();
       const float ymax = 1.0f / (1.0f + am * x / (2.0f * e));
@@ -1170,87 +1417,62 @@ void necohvct(int ipar, float e, int mode, const float dir[3], int& ierr) {
       break;
     }
   } else {
-    const float ma = kart_ma();
-    const float mt = kart_mt();
+    // The nucleus mass of the tables, 8 (m_p + m_n), on every target; the
+    // trials are uniform in (Q2, nu, |t|) over a box about the region.
     const bool kcc = kart_cc();
     const float fmax = dcohmxnekart(e);
-    const float s = ma * ma + 2.0f * ma * e;
-    const float wmin = (ma + pimass) * (ma + pimass);
-    float q2min = cohkartq2min(s, wmin);
-    if (q2min > 0.2f) {
+    CohKartBox b;
+    const int region = cohkart_box(e, pimass, mlep, kcc, b);
+    if (region == kCohKartStrange) {
       fort_print({"Starange Q2min value in Coherent-pi mode"});
       fort_stop(1);
     }
-    // No physical Q2 at this energy: nothing to sample.
-    const bool open = cohkart_has_solution(s, wmin);
-    if (open && q2min < 0.0f) q2min = 0.0f;
-    const long ntries = open && possible ? g_try_limit : 0;
-    // Above the x reach every trial fails its nu window: its other four
-    // numbers are drawn unread.  The trials that write or skip on the
-    // counter take the full path.
-    const float xcut = g_use_xcut ? cohkart_xcut() : 2.0f;
+    // An empty region fails at once.
+    const long ntries = region == kCohKartOpen ? g_try_limit : 0;
     for (long itry = 0; itry < ntries; ++itry) {
-      const float x = rlu();
-      if (x > xcut && (g_num + 1) % 10000 != 1) {
-        rlu_skip(4);
-        ++g_num;
-        continue;
-      }
-      const float ymin = q2min / (2.0f * ma * e * x);
-      const float ymax = 0.2f / (2.0f * ma * e * x);
-      const float y = ymin + rlu() * (ymax - ymin);
-      const float z = 2.0f * rlu() - 1.0f;
-      const float phi = 6.2831855f * rlu();
+      if (itry % 4096 == 0 && runctl_stop_requested()) break;
+      const float r1 = rlu(), r2 = rlu(), r3 = rlu();
+      const float rbeta = rlu();
       const float psi = 6.2831855f * rlu();
-      const float q2 = 2.0f * ma * e * y * x;
+      double q2, nu, t;
+      cohkart_point(b, r1, r2, r3, q2, nu, t);
 
       ++g_num;
-      if (g_num % 1000000 == 1) fort_write("('Q2 ',7E10.3)", {q2min, q2, 0.2f, e, x, y});
+      if (g_num % 1000000 == 1)
+        fort_write("('Q2 ',7E10.3)",
+                   {b.q2min, static_cast<float>(q2), 0.2f, e,
+                    static_cast<float>(q2 / (2.0 * b.ma * nu)), static_cast<float>(nu / e)});
       if (g_num % 10000 == 1) {
         g_num = 1;
         continue;
       }
-      if (!(q2 >= q2min && q2 <= 0.2f)) continue;
-
-      const float nu = e * y;
-      float numin = 3.0f * std::sqrt(q2);
-      const float nuw = (wmin + q2 - ma * ma) / (2.0f * ma);
-      if (nuw > numin) numin = nuw;
-      const float w2max = kart_wmax_at(q2, s, mt, mlep, kcc);
-      const float numax = (w2max + q2 - ma * ma) / (2.0f * ma);
-      if (!(w2max >= 0.0f && numax >= 0.0f && nu >= numin && nu <= numax)) continue;
-
-      const float tmin = std::fabs(kart_tmin_at(q2, nu, ma, pimass));
-      if (!(tmin <= 0.05f)) continue;
-
-      const float e2 = (1.0f - y) * e;
-      const float p3abs = std::sqrt(std::fabs(e2 * e2 - mlep * mlep));
-      const float w = clamp_cosine((2.0f * e * e2 - mlep * mlep - q2) * 0.5f / e / p3abs);
-      const float epi = e * y;
-      const float p5abs = std::sqrt(std::fabs(epi * epi - pimass * pimass));
-      along_neutrino(k, e, p3abs, w, psi, plep);
-      along_neutrino(k, e, p5abs, z, phi + psi, ppi);
-
-      float tabs = 0.0f;
-      for (int j = 0; j < 3; ++j) {
-        const float d = k[j] - plep[j] - ppi[j];
-        tabs += d * d;
-      }
+      float tmin;
+      if (!cohkart_window(b, q2, nu, tmin)) continue;
 
       ++g_num1;
       if (g_num1 % 100 == 1) {
-        fort_print({"t ", tmin, tabs, 0.05f});
+        fort_print({"t ", tmin, static_cast<float>(t), 0.05f});
         g_num1 = 1;
         continue;
       }
-      if (!(tabs >= tmin && tabs <= 0.05f)) continue;
+      if (!cohkart_t_inside(b, q2, nu, t, tmin)) continue;
 
       g_num = g_num1 = 0;
       const float f = rlu() * fmax;
-      if (dcohnekart_point(e, q2, epi, tabs, pimass, mlep, kcc) > f) {
-        accepted = true;
-        break;
+      if (!(dcohnekart_point(e, static_cast<float>(q2), static_cast<float>(nu),
+                             static_cast<float>(t), pimass, mlep, kcc) > f))
+        continue;
+      kart_momenta(k, e, q2, nu, t, 6.2831855 * rbeta, psi, mlep, pimass, plep, ppi);
+      // |t| of the record within its limits, through the rounding of the
+      // momenta.
+      double tabs = 0.0;
+      for (int j = 0; j < 3; ++j) {
+        const double d = static_cast<double>(k[j]) - plep[j] - ppi[j];
+        tabs += d * d;
       }
+      if (!(tabs >= tmin && tabs <= kCohKartTMax)) continue;
+      accepted = true;
+      break;
     }
   }
 

@@ -14,7 +14,8 @@ float cohcrsne(float e, int ipar, int icc);
 // Rein-Sehgal table (oxygen reference) scaled by (A/16)^(1/3), 1e-38 cm^2.
 float cohcrsnerein(float e, int ipar, int icc);
 
-// Kartavtsev table (carbon reference) scaled by (A/12)^(1/3), 1e-38 cm^2.
+// Kartavtsev table (carbon reference) scaled by (A/12)^(1/3), 1e-38 cm^2;
+// 0 below the energy where necohvct's region opens (cohkart_threshold).
 float cohcrsnekart(float e, int ipar, int icc);
 
 // Number of energy nodes of every coherent table.
@@ -124,7 +125,8 @@ void fndsigmapidt_nodes(double epi, const double** t, int* n);
 // 8 (m_p + m_n); 1e6 where no physical t exists.
 float cohkarttmin(float q2, float nu);
 
-// Largest W^2 of the pion-nucleus system at Q2 and s, configured nucleus.
+// Largest W^2 of the pion-nucleus system at Q2 and s, configured nucleus
+// (as written for the model; the generator takes cohkart_numax).
 float cohkartwmax(float q2, float s);
 
 // Smallest Q2 at s and W2, configured nucleus; -1 where none exists.
@@ -132,6 +134,62 @@ float cohkartq2min(float s, float w2);
 
 // Kallen function a^2 + b^2 + c^2 - 2(ab + bc + ca).
 float cohkartlamda(float a, float b, float c);
+
+// ---- The region of the Kartavtsev trials ----------------------------------
+
+// Largest Q2 and |t| of the region, GeV^2.
+constexpr double kCohKartQ2Max = 0.2;
+constexpr double kCohKartTMax = 0.05;
+
+// The region of the Kartavtsev trials at one energy and the box the trials
+// are drawn in, uniformly in (Q2, nu, |t|).  The region, with the nucleus
+// mass 8 (m_p + m_n) on every target: Q2 from q2min to 0.2; nu from
+// numin(Q2) = max(3 sqrt(Q2), nu(W_min)) (cohkart_numin) to the largest
+// energy transfer a lepton of its mass allows (cohkart_numax); |t| from
+// |t|min to 0.05 and within what a pion direction reaches about q,
+// (|q| - |p_pi|)^2 to (|q| + |p_pi|)^2.  The box: Q2 in [q2lo, q2hi], nu in
+// [numin(Q2), numin(Q2) + h], |t| in [tlo, thi]; it holds the whole region
+// and shrinks with it near the thresholds.  GeV, GeV^2.
+struct CohKartBox {
+  float e, pimass, mlep; // neutrino energy, pion and lepton mass
+  bool cc;               // the smallest Q2 of the charged current
+  float ma;              // nucleus mass
+  float q2min;           // smallest Q2 of the limits at W_min (0 if negative)
+  double q2lo, q2hi, h, tlo, thi;
+};
+
+// What cohkart_box finds.
+constexpr int kCohKartOpen = 0;    // the region holds events
+constexpr int kCohKartClosed = 1;  // the region is empty
+constexpr int kCohKartStrange = 2; // the smallest Q2 lies above 0.2
+
+// Fills B at energy E for pion mass PIMASS, lepton mass MLEP and CC (the
+// charged-current smallest Q2) and says whether the region holds events.
+// Draws nothing, allocates nothing, reads no record but the masses.
+int cohkart_box(float e, float pimass, float mlep, bool cc, CohKartBox& b);
+
+// Lower nu limit of the region at Q2 in B, GeV.
+double cohkart_numin(const CohKartBox& b, double q2);
+
+// Largest energy transfer at Q2 for a lepton of mass MLEP at E, GeV: the
+// exact two-body limit, where the lepton leaves along or against the
+// neutrino.
+double cohkart_numax(double e, double q2, double mlep);
+
+// The trial of the uniforms U1, U2, U3 in B: Q2, NU and T = |t|.
+void cohkart_point(const CohKartBox& b, float u1, float u2, float u3, double& q2, double& nu,
+                   double& t);
+
+// Whether (Q2, NU) lies in the region's Q2 and nu limits with |t|min
+// (TMIN, from cohkarttmin's formula) at most 0.05.
+bool cohkart_window(const CohKartBox& b, double q2, double nu, float& tmin);
+
+// Whether T lies in the |t| limits at (Q2, NU) of the window, TMIN its |t|min.
+bool cohkart_t_inside(const CohKartBox& b, double q2, double nu, double t, float tmin);
+
+// The lowest energy (GeV) from which the region holds events, for pion
+// mass PIMASS, lepton mass MLEP and current CC; found once per inputs.
+float cohkart_threshold(float pimass, float mlep, bool cc);
 
 // ---- Event generation ------------------------------------------------------
 
@@ -142,7 +200,8 @@ constexpr long kCohMaxTries = 1000000000;
 // signed mode MODE (|16| charged, |36| neutral current), direction DIR (any
 // non-zero length).  Fills nework (5 entries) and sets posinnuc.ibound = 0.
 // IERR 0 on success, 1 when no event was accepted within kCohMaxTries tries
-// (or no physical Q2 exists at E in the Kartavtsev model).
+// or a stop signal came (runctl_stop_requested), or at once where no event
+// exists at E.  Kartavtsev trials are drawn in the box of cohkart_box.
 void necohvct(int ipar, float e, int mode, const float dir[3], int& ierr);
 
 // Resets the two diagnostic try counters of the Kartavtsev branch.
@@ -150,10 +209,3 @@ void necohvct_reset_counters();
 
 // Test seam: try limit of necohvct (N <= 0 restores kCohMaxTries).
 void necohvct_set_try_limit(long n);
-
-// Kartavtsev x above which no trial can pass the nu window (q2 <= 0.2 and
-// nu >= 3 sqrt(q2)); such trials are cut short.
-float cohkart_xcut();
-
-// Test seam: false sends every Kartavtsev trial through the full tests.
-void necohvct_use_xcut(bool on);

@@ -20,10 +20,10 @@ namespace {
 
 #ifdef __SANITIZE_ADDRESS__
 constexpr int kRsEvents = 1500;
-constexpr int kKartEvents = 1;
+constexpr int kKartEvents = 40;
 #else
 constexpr int kRsEvents = 10000;
-constexpr int kKartEvents = 6;
+constexpr int kKartEvents = 400;
 #endif
 
 constexpr double kM = 0.939566;
@@ -971,8 +971,9 @@ TEST(CohGenerator, TryLimitReturnsFailure) {
   necohvct(16, 1.0f, 16, dir, ierr);
   EXPECT_EQ(ierr, 1);
   EXPECT_EQ(rlu_count(), d1);
-  // Iron at 0.8 GeV, muon CC: the smallest Q2 of the formula lies below -1
-  // while the total is positive; events are made (from Q2 = 0).
+  // Iron at 0.8 GeV, muon CC: the smallest Q2 of the formula with the
+  // iron composition lies below -1 while the total is positive; events are
+  // made (the generator's limits take the nucleus mass of the tables).
   vesktarget = {30, 26, 0, 56};
   nework.modene = 16;
   nework.ipne[2] = 13;
@@ -1005,18 +1006,20 @@ TEST(CohGenerator, KartavtsevDrawOrderAndCounters) {
   set_oxygen();
   veskcoh.necohepi = 1;
   necohvct_reset_counters();
-  const float e = 2.0f, ma = 8.0f * (0.938272f + 0.939566f);
-  // Candidate: Q2 = 0.02, nu = 1.0, pion in the lepton plane at |t| = 0.005.
-  const float ry = 0.1f, x = 0.02f / (2 * ma * e * 0.5f);
-  const double q2 = 0.02, nu = 1.0, e2 = e - nu, w = 1 - q2 / (2 * e * e2);
-  const double qx = -e2 * std::sqrt(1 - w * w), qz = e - e2 * w, qq = std::hypot(qx, qz);
-  const double pp = std::sqrt(nu * nu - 0.134973 * 0.134973);
-  const double c = (qq * qq + pp * pp - 0.005) / (2 * qq * pp);
-  const double thq = std::atan2(-qx, qz), thp = thq + std::acos(c);
-  const float rz = static_cast<float>((std::cos(thp) + 1) / 2);
+  const float e = 2.0f;
+  float mpi0;
+  mcmassgv(111, mpi0);
+  CohKartBox b;
+  ASSERT_EQ(cohkart_box(e, mpi0, 0.0f, false, b), kCohKartOpen);
+  // Candidate: Q2 = 0.02, nu = 1.0, |t| = 0.005; then the pion azimuth
+  // about q and the lepton azimuth.
+  const double q2 = 0.02, nu = 1.0, t = 0.005;
+  const float r1 = static_cast<float>((q2 - b.q2lo) / (b.q2hi - b.q2lo));
+  const float r2 = static_cast<float>((nu - cohkart_numin(b, q2)) / b.h);
+  const float r3 = static_cast<float>((t - b.tlo) / (b.thi - b.tlo));
   const float seq[16] = {0.3f, 0.3f, 0.3f, 0.3f, 0.3f,         // discarded: counter starts at 1
-                         x,    ry,   rz,   0.5f, 0.0f,         // reaches the |t| test: discarded
-                         x,    ry,   rz,   0.5f, 0.0f, 1e-6f}; // accepted
+                         r1,   r2,   r3,   0.5f, 0.0f,         // reaches the |t| test: discarded
+                         r1,   r2,   r3,   0.5f, 0.0f, 1e-6f}; // accepted
   rlu_script(seq, 16);
   const float dir[3] = {0.0f, 0.0f, 1.0f};
   int ierr = -1;
@@ -1029,59 +1032,21 @@ TEST(CohGenerator, KartavtsevDrawOrderAndCounters) {
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
   const int codes[5] = {14, 100069, 14, 100069, 111};
   expect_record(14, 36, codes);
-  double t = 0;
-  for (int j = 0; j < 3; ++j)
-    t += std::pow(nework.pne[0][j] - nework.pne[2][j] - nework.pne[4][j], 2);
-  EXPECT_NEAR(t, 0.005, 2e-5);
-  veskcoh.necohepi = 0;
-}
-
-// Trials above the x cut are cut short; through the full tests (cut off)
-// none of them may reach the |t| test (its first arrival writes "t ..."),
-// at low and high energy, charged and neutral current, for y uniforms up to
-// the top of the range.  A trial just below the true reach does arrive.
-TEST(CohGenerator, KartavtsevTrialsAboveTheXCutNeverPassTheNuWindow) {
-  set_oxygen();
-  veskcoh.necohepi = 1;
-  const float xcut = cohkart_xcut();
-  const float xs[] = {std::nextafter(xcut, 1.0f), xcut * 1.0001f, xcut * 1.01f, xcut * 1.5f,
-                      xcut * 10.0f, 0.999f};
-  const float rs[] = {0.0f, 1e-3f, 0.3f, 0.9f, 0.999f, 0.99999994f};
-  std::vector<float> seq(5, 0.3f); // the first trial only starts the counter
-  for (float x : xs)
-    for (float r : rs) seq.insert(seq.end(), {x, r, 0.5f, 0.5f, 0.5f});
-  const long ntrial = static_cast<long>(seq.size() / 5);
-  const float dir[3] = {0.0f, 0.0f, 1.0f};
-  for (const bool cut : {false, true}) {
-    for (const float e : {2.0f, 10.0f, 100.0f}) {
-      for (const int mode : {16, 36}) {
-        necohvct_use_xcut(cut);
-        necohvct_reset_counters();
-        necohvct_set_try_limit(ntrial);
-        rlu_script(seq.data(), seq.size());
-        int ierr = 0;
-        const std::string out = capture_stdout([&] { necohvct(14, e, mode, dir, ierr); });
-        EXPECT_EQ(rlu_count(), seq.size()) << e << " " << mode;
-        EXPECT_EQ(ierr, 1);
-        EXPECT_EQ(out.find("\n t "), std::string::npos) << "cut " << cut << " E " << e << " mode "
-                                                         << mode << "\n" << out;
-      }
-    }
+  // Q2, nu and |t| of the record are those of the candidate; the
+  // neutrino's lepton lies at azimuth 0 (+y for a neutrino along +z).
+  const float* k = nework.pne[0];
+  const float* l = nework.pne[2];
+  const float* p = nework.pne[4];
+  double tr = 0, kl = 0, l2 = 0, p2 = 0;
+  for (int j = 0; j < 3; ++j) {
+    tr += std::pow(k[j] - l[j] - p[j], 2);
+    kl += k[j] * l[j], l2 += l[j] * l[j], p2 += p[j] * p[j];
   }
-  // Control: x 2 % below the reach at 10 GeV, Q2 near 0.2, arrives.
-  const float ma = 8.0f * (0.938272f + 0.939566f);
-  const float xin = 0.98f * std::sqrt(0.1f / 18.0f) / ma;
-  const float ctl[10] = {0.3f, 0.3f, 0.3f, 0.3f, 0.3f, xin, 0.999f, 0.5f, 0.5f, 0.5f};
-  necohvct_use_xcut(false);
-  necohvct_reset_counters();
-  necohvct_set_try_limit(2);
-  rlu_script(ctl, 10);
-  int ierr = 0;
-  const std::string out = capture_stdout([&] { necohvct(14, 10.0f, 16, dir, ierr); });
-  EXPECT_NE(out.find("\n t "), std::string::npos) << out;
-  rlu_script(nullptr, 0);
-  necohvct_use_xcut(true);
-  necohvct_set_try_limit(0);
+  EXPECT_NEAR(tr, t, 2e-6);
+  EXPECT_NEAR(2 * e * std::sqrt(l2) - 2 * kl, q2, 2e-6);
+  EXPECT_NEAR(std::sqrt(p2 + double(mpi0) * mpi0), nu, 1e-6);
+  EXPECT_NEAR(l[0], 0.0, 1e-6);
+  EXPECT_GT(l[1], 0.0f);
   veskcoh.necohepi = 0;
 }
 
@@ -1166,15 +1131,16 @@ TEST(CohSample, ReinSehgalChargedCurrentSlope) {
 }
 
 TEST(CohSample, KartavtsevEventsInsideTheirLimits) {
-  // The specified Kartavtsev sampler needs ~1e7 tries per event, so only a
-  // handful of events are checked here.
-  set_oxygen();
   veskcoh.necohepi = 1;
   rluxgo(3, 777, 0, 0);
   necohvct_reset_counters();
   const float e = 2.0f, dir[3] = {1.0f, 1.0f, 0.0f};
   const double ma = 8 * (0.938272 + 0.939566), mpi = 0.139568, ml = 0.105658;
+  // On every target (the limits take the nucleus mass of the tables).
+  const VesktargetRecord targets[4] = {
+      {6, 6, 0, 12}, {8, 8, 0, 16}, {22, 18, 0, 40}, {30, 26, 0, 56}};
   for (int n = 0; n < kKartEvents; ++n) {
+    vesktarget = targets[n % 4];
     int ierr;
     capture_stdout([&] { necohvct(14, e, 16, dir, ierr); });
     ASSERT_EQ(ierr, 0);
@@ -1193,7 +1159,10 @@ TEST(CohSample, KartavtsevEventsInsideTheirLimits) {
     EXPECT_GE(q2, 0.0);
     EXPECT_LE(q2, 0.2 + 1e-4);
     EXPECT_LT(std::sqrt(ma * ma + t) - ma, 2e-3);
+    EXPECT_LE(epi, cohkart_numax(e, q2, ml) + 1e-5);
+    EXPECT_GE(epi, std::max(3 * std::sqrt(q2), mpi + (mpi * mpi + q2) / (2 * ma)) - 1e-5);
   }
+  set_oxygen();
   veskcoh.necohepi = 0;
 }
 

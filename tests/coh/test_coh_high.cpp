@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/base/mass.h"
 #include "core/base/random.h"
 #include "core/base/records.h"
 #include "core/coh/coh.h"
@@ -75,6 +76,47 @@ TEST(CohHighEnergy, ReinSehgalPionEnergyAndTFollowTheDifferential) {
     EXPECT_LT(ct, dt + 4.0 * std::sqrt(2.0 * dt)) << c.e << " GeV";
   }
   vesktarget = {8, 8, 0, 16};
+}
+
+// Above 50 GeV the pion direction is drawn about q: as the draw's uniform
+// number goes from 0 to 1, 1 - cos of the pion to q must sweep all of
+// [0, 2].  Shown at a pion almost at rest, where the form factor leaves
+// every direction open (neutral current: q of the record is q of the
+// massless-lepton relations the draw takes).
+TEST(CohHighEnergy, ReinSehgalDirectionAboutQCoversEveryAngle) {
+  veskcoh.necohepi = 0;
+  vesktarget = {8, 8, 0, 16};
+  float mpi0, am;
+  mcmassgv(111, mpi0);
+  mcmassgv(2112, am);
+  const float e = 200.0f, x = 1e-7f;
+  const float ymin = mpi0 / e, ymax = 1.0f / (1.0f + am * x / (2.0f * e));
+  const float ry = 2e-5f * ymin / (ymax - ymin);
+  const float dir[3] = {0.0f, 0.0f, 1.0f};
+  const float rs[] = {0.0f, 0.1f, 0.25f, 0.4f, 0.5f, 0.6f, 0.75f, 0.9f, 0.99f, 0.99999994f};
+  std::vector<double> us;
+  for (const float r : rs) {
+    const float seq[6] = {x, ry, r, 0.3f, 0.0f, 0.0f};
+    rlu_script(seq, 6);
+    int ierr = 1;
+    necohvct(14, e, 36, dir, ierr);
+    ASSERT_EQ(rlu_count(), 6u) << r;
+    rlu_script(nullptr, 0);
+    ASSERT_EQ(ierr, 0) << r;
+    double q[3], p[3], qq = 0, pp = 0, qp = 0;
+    for (int j = 0; j < 3; ++j) {
+      q[j] = double(nework.pne[0][j]) - nework.pne[2][j], p[j] = nework.pne[4][j];
+      qq += q[j] * q[j], pp += p[j] * p[j], qp += q[j] * p[j];
+    }
+    us.push_back(1.0 - qp / std::sqrt(qq * pp));
+  }
+  std::printf("1 - cos to q:");
+  for (double u : us) std::printf(" %.4f", u);
+  std::printf("\n");
+  EXPECT_LT(us.front(), 0.01);
+  EXPECT_GT(us.back(), 1.99);
+  EXPECT_NEAR(us[4], 1.0, 0.02);
+  for (size_t i = 1; i < us.size(); ++i) EXPECT_GT(us[i], us[i - 1]) << i;
 }
 
 } // namespace

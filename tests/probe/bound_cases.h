@@ -21,6 +21,7 @@
 #include "nucleus/nncoll.h"
 #include "nucleus/tracker.h"
 #include "resonance/resonance.h"
+#include "tests/coh/kart_region.h"
 #include "tests/probe/bound_probe.h"
 #include "tests/support/nr_lookup.h"
 #include "tests/support/support.h"
@@ -208,38 +209,73 @@ inline Case coh_rein(const Nucleus& nuc, float e, bool cc, double limit, long n 
           2, coh_direction_scan};
 }
 
-// Kartavtsev (COHEPI 1): its differential over the region its trials keep,
-// Q^2 from Q2min to 0.2 GeV^2, the pion energy nu within its window at Q^2,
-// |t| from t_min to 0.05 GeV^2, against the tabulated bound.
-inline Case coh_kart(const Nucleus& nuc, float e, bool cc, double limit) {
-  return {std::string("CohKart_") + nuc.name + (cc ? "_CC_" : "_NC_") + num(e), 3, 200000, limit,
-          [=] {
+// Kartavtsev (COHEPI 1): its differential at the trials of the box, as
+// the generator draws them and keeps them in the region, against the
+// tabulated bound.  LEPTON 13 or 11 (charged current) or 0 (neutral).
+inline Case coh_kart(const Nucleus& nuc, float e, int lepton, double limit) {
+  const bool cc = lepton != 0;
+  return {std::string("CohKart_") + nuc.name + (cc ? lepton == 11 ? "_CCe_" : "_CC_" : "_NC_") +
+              num(e),
+          3, 200000, limit, [=] {
             set_nucleus(nuc);
             nework.modene = cc ? 16 : 36;
-            nework.ipne[2] = cc ? 13 : 14;
+            nework.ipne[2] = cc ? lepton : 14;
             nework.ipne[4] = cc ? 211 : 111;
-            float pimass, mlep, mp, mn;
+            float pimass, mlep = 0.0f;
             mcmassgv(cc ? 211 : 111, pimass);
-            mcmassgv(13, mlep);
-            if (!cc) mlep = 0.0f;
-            mcmassgv(2212, mp);
-            mcmassgv(2112, mn);
-            const float ma = 8.0f * (mp + mn);
+            if (cc) mcmassgv(lepton, mlep);
             const float fmax = capture_value([&] { return dcohmxnekart(e); });
-            const float s = ma * ma + 2.0f * ma * e;
-            const float wmin = (ma + pimass) * (ma + pimass);
-            const float q2min = std::max(0.0f, cohkartq2min(s, wmin));
+            auto b = std::make_shared<CohKartBox>();
+            const bool open = cohkart_box(e, pimass, mlep, cc, *b) == kCohKartOpen;
             return Ratio([=](const Point& u) {
-              const float q2 = q2min + static_cast<float>(u[0]) * (0.2f - q2min);
-              const float numin = std::max(3.0f * std::sqrt(q2), (wmin + q2 - ma * ma) / (2 * ma));
-              const float w2max = cohkartwmax(q2, s);
-              const float numax = (w2max + q2 - ma * ma) / (2.0f * ma);
-              if (!(w2max >= 0.0f && numax >= numin)) return 0.0;
-              const float nu = numin + static_cast<float>(u[1]) * (numax - numin);
-              const float tmin = std::fabs(cohkarttmin(q2, nu));
-              if (!(tmin <= 0.05f)) return 0.0;
-              const float t = tmin + static_cast<float>(u[2]) * (0.05f - tmin);
-              return double(dcohnekart_point(e, q2, nu, t, pimass, mlep, cc)) / fmax;
+              if (!open) return 0.0;
+              double q2, nu, t;
+              cohkart_point(*b, static_cast<float>(u[0]), static_cast<float>(u[1]),
+                            static_cast<float>(u[2]), q2, nu, t);
+              float tmin;
+              if (!cohkart_window(*b, q2, nu, tmin) || !cohkart_t_inside(*b, q2, nu, t, tmin))
+                return 0.0;
+              return double(dcohnekart_point(e, static_cast<float>(q2), static_cast<float>(nu),
+                                             static_cast<float>(t), pimass, mlep, cc)) /
+                     fmax;
+            });
+          }};
+}
+
+// The Kartavtsev box holds the whole region.  Points of the region written
+// out apart (tests/coh/kart_region.h) with a positive differential give 2
+// outside the box; inside it they give up to 1/2, more the nearer a face,
+// so that the search presses against the faces.  For u[3] < 1/2 the
+// points cover [Q2min, 0.2] x [0, E] x [0, 0.05], else the box's own
+// ranges widened by half their size on each side.  The region is the same
+// on every target.
+inline Case coh_kart_box(float e, int lepton) {
+  const bool cc = lepton != 0;
+  return {std::string("CohKartBox_") + (cc ? lepton == 11 ? "CCe_" : "CC_" : "NC_") + num(e), 4,
+          200000, 1.0, [=] {
+            const kart_region::Setup s = kart_region::setup(e, lepton);
+            auto b = std::make_shared<CohKartBox>();
+            const bool open = cohkart_box(e, s.pimass, s.mlep, cc, *b) == kCohKartOpen;
+            return Ratio([=](const Point& u) {
+              double q2, nu, t;
+              if (u[3] < 0.5 || !open) {
+                q2 = s.q2min + u[0] * (0.2 - s.q2min), nu = u[1] * e, t = 0.05 * u[2];
+              } else {
+                q2 = b->q2lo + (2.0 * u[0] - 0.5) * (b->q2hi - b->q2lo);
+                nu = cohkart_numin(*b, q2) + (2.0 * u[1] - 0.5) * b->h;
+                t = b->tlo + (2.0 * u[2] - 0.5) * (b->thi - b->tlo);
+              }
+              if (!(kart_region::value(s, q2, nu, t) > 0.0)) return 0.0;
+              if (!open) return 2.0;
+              const double d[3] = {(q2 - b->q2lo) / (b->q2hi - b->q2lo),
+                                   (nu - cohkart_numin(*b, q2)) / b->h,
+                                   (t - b->tlo) / (b->thi - b->tlo)};
+              double edge = 0.5;
+              for (double v : d) {
+                if (!(v >= 0.0 && v <= 1.0)) return 2.0;
+                edge = std::min({edge, v, 1.0 - v});
+              }
+              return 0.5 - edge;
             });
           }};
 }
@@ -481,9 +517,18 @@ inline std::vector<Case> all_cases(long scale) {
     for (bool cc : {true, false})
       for (float e : {0.99f, 2.99f, 9.99f, 29.99f, 49.99f, 60.0f, 200.0f})
         v.push_back(coh_rein(n, e, cc, 1.0));
+  // Kartavtsev: the bound (mass number 16) is lowest on carbon; near the
+  // opening energies (muon 0.6511, electron 0.1407, NC 0.1356 GeV) the box
+  // shrinks with the region.
   for (const Nucleus& n : {kCarbon, kOxygen, kArgon, kIron})
-    for (float e : {1.0f, 10.0f}) v.push_back(coh_kart(n, e, true, 1.0));
-  v.push_back(coh_kart(kOxygen, 10.0f, false, 1.0));
+    for (float e : {1.0f, 10.0f}) v.push_back(coh_kart(n, e, 13, 1.0));
+  for (float e : {0.652f, 0.7f, 3.0f, 100.0f, 999.0f}) v.push_back(coh_kart(kCarbon, e, 13, 1.0));
+  for (float e : {0.141f, 0.2f, 1.0f, 999.0f}) v.push_back(coh_kart(kCarbon, e, 11, 1.0));
+  for (float e : {0.136f, 0.2f, 1.0f, 10.0f, 999.0f}) v.push_back(coh_kart(kCarbon, e, 0, 1.0));
+  v.push_back(coh_kart(kOxygen, 10.0f, 0, 1.0));
+  for (float e : {0.652f, 0.7f, 1.0f, 10.0f, 1000.0f}) v.push_back(coh_kart_box(e, 13));
+  for (float e : {0.141f, 0.3f, 10.0f, 1000.0f}) v.push_back(coh_kart_box(e, 11));
+  for (float e : {0.136f, 0.3f, 10.0f, 1000.0f}) v.push_back(coh_kart_box(e, 0));
   // Resonance: the scan's bound is raised from about 70 GeV on for pions,
   // 100 GeV for photons, 200 GeV for etas, 1000 GeV for kaons.
   for (int imode : {1, 2, 5, 11})

@@ -71,6 +71,8 @@ const Config kConfigs[] = {
     {"KaonForced", {"VESK-MODE 23", "EVCT-PV 2000."}},
     {"GammaForced", {"VESK-MODE 17", "EVCT-PV 2000."}},
     {"ReinSehgalForced", {"VESK-MODE 16"}},
+    {"KartavtsevForcedCarbon",
+     {"VESK-COHEPI 1", "VESK-MODE 16", "VESK-NUMBNDN 6", "VESK-NUMBNDP 6", "VESK-NUMATOM 12"}},
 };
 
 void PrintTo(const Config& c, std::ostream* os) { *os << c.name; }
@@ -123,6 +125,9 @@ const Row kBaseline[] = {
     {"ReinSehgalForced",
      {{0x43f85294440fa4d9ull, 0xf8e7ddd01f06bf50ull}, {521904ull, 4861432ull},
       {0x489a19eafe297d88ull, 0x986a402daa58a2c2ull}}},
+    {"KartavtsevForcedCarbon",
+     {{0xbb745025bda0ad56ull, 0x14759555017eb9acull}, {220203ull, 1599029ull},
+      {0xb7a2172a3b4b4407ull, 0x1ad5b0bb21b97c0cull}}},
 };
 
 // FNV-1a, 64 bits.

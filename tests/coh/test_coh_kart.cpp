@@ -1,0 +1,214 @@
+// Kartavtsev coherent events against the region and the differential
+// written out in tests/coh/kart_region.h: the Q2 and nu spectra of
+// generated events, energies where the region is empty (no cross section,
+// no draw), the energy where it opens, and a stop signal inside the tries.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/base/mass.h"
+#include "core/base/random.h"
+#include "core/base/records.h"
+#include "core/base/runctl.h"
+#include "core/coh/coh.h"
+#include "deps/cern/ranlux.h"
+#include "tests/coh/kart_region.h"
+#include "tests/support/support.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kEvents = 400;
+constexpr long kSamples = 1000000;
+#else
+constexpr int kEvents = 1000;
+constexpr long kSamples = 2000000;
+#endif
+constexpr int kBins = 20;
+
+struct Target {
+  const char* name;
+  int z, n;
+};
+constexpr Target kTargets[] = {{"C", 6, 6}, {"O", 8, 8}, {"Ar", 18, 22}, {"Fe", 26, 30}};
+
+void set_target(const Target& t) { vesktarget = {t.n, t.z, 0, t.z + t.n}; }
+
+// The current of a lepton code: 11, 13 charged, 0 neutral.
+int mode_of(int lepton) { return lepton != 0 ? 16 : 36; }
+int ipar_of(int lepton) { return lepton == 11 ? 12 : 14; }
+
+// Q2 and nu of the events in bins of kart_region::shapes, from the record.
+struct Spectra {
+  std::vector<double> q2 = std::vector<double>(kBins, 0.0), nu = q2;
+};
+
+Spectra generate(float e, int lepton, int events, double q2top) {
+  Spectra g;
+  const float dir[3] = {0.6f, 0.0f, 0.8f};
+  float ml = 0.0f, mpi;
+  if (lepton != 0) mcmassgv(lepton, ml);
+  mcmassgv(lepton != 0 ? 211 : 111, mpi);
+  for (int done = 0; done < events;) {
+    const int batch = std::min(100, events - done);
+    capture_stdout([&] {
+      for (int i = 0; i < batch; ++i) {
+        int ierr;
+        necohvct(ipar_of(lepton), e, mode_of(lepton), dir, ierr);
+        ASSERT_EQ(ierr, 0);
+        const float* k = nework.pne[0];
+        const float* l = nework.pne[2];
+        const float* p = nework.pne[4];
+        double kl = 0.0, l2 = 0.0, p2 = 0.0;
+        for (int j = 0; j < 3; ++j)
+          kl += double(k[j]) * l[j], l2 += double(l[j]) * l[j], p2 += double(p[j]) * p[j];
+        const double el = std::sqrt(l2 + double(ml) * ml);
+        const double q2 = 2.0 * e * el - 2.0 * kl - double(ml) * ml;
+        const double nu = std::sqrt(p2 + double(mpi) * mpi);
+        g.q2[std::min(kBins - 1, std::max(0, static_cast<int>(q2 / q2top * kBins)))] += 1.0;
+        g.nu[std::min(kBins - 1, std::max(0, static_cast<int>(nu / e * kBins)))] += 1.0;
+      }
+    });
+    done += batch;
+  }
+  return g;
+}
+
+// The Q2 and nu spectra of forced events against the differential over
+// the region.  The trials of the earlier sampler (uniform in x and in the
+// pion direction) weighed the differential by Q2 / (nu^2 |q| |p_pi|); that
+// weighting is rejected by the same events, to show the tolerance bites.
+TEST(CohKartSample, EventsFollowTheDifferential) {
+  struct Case {
+    Target target;
+    float e;
+    int lepton;
+  };
+  const Case cases[] = {{kTargets[0], 1.0f, 13}, {kTargets[3], 1.0f, 0}};
+  veskcoh.necohepi = 1;
+  for (const Case& c : cases) {
+    set_target(c.target);
+    rluxgo(3, 20260301, 0, 0);
+    necohvct_reset_counters();
+    const kart_region::Setup s = kart_region::setup(c.e, c.lepton);
+    kart_region::Shapes w(kBins);
+    const kart_region::Shapes h = kart_region::shapes(s, kSamples, kBins, 17, &w);
+    const Spectra g = generate(c.e, c.lepton, kEvents, s.q2top);
+    int nq, nn, wq, wn;
+    const double cq = chi2_counts_vs_shape(g.q2, h.q2, h.vq2, nq);
+    const double cn = chi2_counts_vs_shape(g.nu, h.nu, h.vnu, nn);
+    const double xq = chi2_counts_vs_shape(g.q2, w.q2, w.vq2, wq);
+    const double xn = chi2_counts_vs_shape(g.nu, w.nu, w.vnu, wn);
+    std::printf("%s %g GeV lepton %d: Q2 chi2 %.1f / %d, nu %.1f / %d; earlier weighting Q2 "
+                "%.1f, nu %.1f\n",
+                c.target.name, c.e, c.lepton, cq, nq, cn, nn, xq, xn);
+    ASSERT_GE(nq, 6);
+    ASSERT_GE(nn, 6);
+    EXPECT_LT(cq, nq + 5.0 * std::sqrt(2.0 * nq)) << c.target.name << " " << c.e;
+    EXPECT_LT(cn, nn + 5.0 * std::sqrt(2.0 * nn)) << c.target.name << " " << c.e;
+    EXPECT_GT(xq + xn, 10.0 * (wq + wn)) << "the spectra do not tell the weightings apart";
+  }
+  vesktarget = {8, 8, 0, 16};
+  veskcoh.necohepi = 0;
+}
+
+// Just below the energy where the region opens there is no cross section
+// and an attempt fails at once, drawing nothing and printing nothing, on
+// every target; from it on the region holds points of the region written
+// out apart, and (muon) events are made in a bounded number of tries.  The
+// muon case covers the reports of carbon at 0.6 GeV and argon and iron at
+// 0.6 GeV, and oxygen at 0.3 GeV.
+TEST(CohKartRegion, EmptyBelowTheOpeningEnergyAndOpenFromIt) {
+  veskcoh.necohepi = 1;
+  const float dir[3] = {0.0f, 0.0f, 1.0f};
+  for (const int lepton : {13, 11, 0}) {
+    float mpi, ml = 0.0f;
+    mcmassgv(lepton != 0 ? 211 : 111, mpi);
+    if (lepton != 0) mcmassgv(lepton, ml);
+    const float eth = cohkart_threshold(mpi, ml, lepton != 0);
+    ASSERT_TRUE(std::isfinite(eth)) << lepton;
+    std::printf("lepton %d: the region opens at %.7g GeV\n", lepton, eth);
+    std::vector<float> below = {std::nextafter(eth, 0.0f), 0.999f * eth};
+    if (lepton == 13) below.insert(below.end(), {0.3f, 0.55f, 0.555f, 0.6f, 0.65f});
+    for (const Target& t : kTargets) {
+      set_target(t);
+      for (const float e : below) {
+        EXPECT_EQ(cohcrsnekart(e, ipar_of(lepton), lepton != 0 ? 1 : 0), 0.0f)
+            << t.name << " " << e;
+        const std::uint64_t d0 = rlu_count();
+        int ierr = 0;
+        const std::string out =
+            capture_stdout([&] { necohvct(ipar_of(lepton), e, mode_of(lepton), dir, ierr); });
+        EXPECT_EQ(ierr, 1) << t.name << " " << e;
+        EXPECT_EQ(rlu_count(), d0) << t.name << " " << e;
+        EXPECT_EQ(out, "") << t.name << " " << e;
+      }
+    }
+    // From the opening energy on: the box holds points of the region.
+    for (const float e : {eth, 1.0001f * eth, 1.01f * eth}) {
+      CohKartBox b;
+      ASSERT_EQ(cohkart_box(e, mpi, ml, lepton != 0, b), kCohKartOpen) << lepton << " " << e;
+      const kart_region::Setup s = kart_region::setup(e, lepton);
+      long in = 0;
+      for (int i = 0; i < 64 && in == 0; ++i)
+        for (int j = 0; j < 64 && in == 0; ++j)
+          for (int l = 0; l < 16 && in == 0; ++l) {
+            double q2, nu, tt;
+            cohkart_point(b, (i + 0.5f) / 64, (j + 0.5f) / 64, (l + 0.5f) / 16, q2, nu, tt);
+            in += kart_region::inside(s, q2, nu, tt);
+          }
+      if (e > eth) {
+        EXPECT_GT(in, 0) << lepton << " " << e;
+      }
+    }
+  }
+  // Muon events just above the opening energy and at the reported 1 GeV
+  // on carbon: within a tenth of a million tries each.
+  set_target(kTargets[0]);
+  rluxgo(3, 4711, 0, 0);
+  necohvct_set_try_limit(100000);
+  float mpi, mmu;
+  mcmassgv(211, mpi);
+  mcmassgv(13, mmu);
+  const float eth = cohkart_threshold(mpi, mmu, true);
+  for (const float e : {1.001f * eth, 1.05f * eth, 0.8f, 1.0f}) {
+    EXPECT_GT(cohcrsnekart(e, 14, 1), 0.0f) << e;
+    for (int n = 0; n < 20; ++n) {
+      int ierr = 1;
+      capture_stdout([&] { necohvct(14, e, 16, dir, ierr); });
+      ASSERT_EQ(ierr, 0) << e;
+    }
+  }
+  necohvct_set_try_limit(0);
+  vesktarget = {8, 8, 0, 16};
+  veskcoh.necohepi = 0;
+}
+
+// A stop signal gives up the tries of either model at once: failure, and
+// no number drawn.  Exit status: the number of models that did not.
+[[noreturn]] void stop_signal_child() {
+  vesktarget = {8, 8, 0, 16};
+  runctl_catch_signals(true);
+  ::raise(SIGTERM);
+  const float dir[3] = {0.0f, 0.0f, 1.0f};
+  int bad = 0;
+  for (const int model : {0, 1}) {
+    veskcoh.necohepi = model;
+    const std::uint64_t d0 = rlu_count();
+    int ierr = 0;
+    capture_stdout([&] { necohvct(14, 2.0f, 16, dir, ierr); });
+    bad += ierr != 1 || rlu_count() != d0;
+  }
+  std::exit(bad);
+}
+
+TEST(CohGeneratorDeathTest, StopSignalEndsTheTries) {
+  EXPECT_EXIT(stop_signal_child(), ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
