@@ -52,6 +52,7 @@
 #include "deps/cern/fortran.h"
 #include "deps/cern/ranlux.h"
 #include "resonance/resonance.h"
+#include "tests/support/support.h"
 
 namespace fs = std::filesystem;
 
@@ -222,6 +223,13 @@ std::vector<float> energy_points(int ip, int slot, const Options& o) {
 
 // ---- One point ------------------------------------------------------------
 
+// Seeds of point PT (the same in the scan and for one point).
+void seed_point(const Point& pt) {
+  const int32_t seed = 1000003 + static_cast<int32_t>(std::lround(pt.pmev * 7.0f)) + 101 * pt.slot;
+  rluxgo(3, seed, 0, 0);
+  rm48in(seed + 17, 0, 0);
+}
+
 void on_xcpu(int) { _exit(3); }
 
 // Runs point PT in this process, reporting into R (events until N, CPU cap
@@ -389,22 +397,11 @@ void setup_target(const Target& t, const std::string& dir) {
     if (e.path().extension() == ".dat")
       fs::copy_file(e.path(), fs::path(dir) / e.path().filename(),
                     fs::copy_options::overwrite_existing);
-  const std::vector<std::string> lines = {
-      "VESK-NUMBNDN " + std::to_string(t.n), "VESK-NUMBNDP " + std::to_string(t.p),
-      "VESK-NUMFREP " + std::to_string(t.fre), "VESK-NUMATOM " + std::to_string(t.a),
-      "VESK-MODE 0", "VESK-COHEPI 0"};
-  const auto key = [](const std::string& l) { return l.substr(0, l.find(' ')); };
   const std::string card = dir + "/scan.card";
-  std::ifstream in(src + "/examples/vesk.card");
-  std::ofstream out(card);
-  std::string line;
-  while (std::getline(in, line)) {
-    bool replaced = false;
-    for (const std::string& x : lines) replaced = replaced || key(line) == key(x);
-    if (!replaced) out << line << "\n";
-  }
-  for (const std::string& x : lines) out << x << "\n";
-  out.close();
+  std::ofstream(card) << example_card_with(
+      {"VESK-NUMBNDN " + std::to_string(t.n), "VESK-NUMBNDP " + std::to_string(t.p),
+       "VESK-NUMFREP " + std::to_string(t.fre), "VESK-NUMATOM " + std::to_string(t.a),
+       "VESK-MODE 0", "VESK-COHEPI 0"});
   setenv("RANFILE", (src + "/examples/seed.dat").c_str(), 1);
   if (chdir(dir.c_str()) != 0) std::exit(2);
   static std::string card_s;
@@ -448,10 +445,7 @@ std::vector<Row> run_batch(const std::vector<Point>& pts, const Options& o, cons
         rlimit cpu = {lim, lim + 5};
         setrlimit(RLIMIT_CPU, &cpu);
         std::signal(SIGXCPU, on_xcpu);
-        const int32_t seed =
-            1000003 + static_cast<int32_t>(std::lround(pt.pmev * 7.0f)) + 101 * pt.slot;
-        rluxgo(3, seed, 0, 0);
-        rm48in(seed + 17, 0, 0);
+        seed_point(pt);
         run_point(pt, o.events, o.cap, shared[k]);
         _exit(0);
       }
@@ -576,6 +570,7 @@ int run_one(int argc, char** argv) {
   setup_target(*t, dir);
   std::fflush(stdout);
   dup2(saved, 1);
+  seed_point(pt); // as the scan does, to repeat what it saw
   Progress r{};
   run_point(pt, n, 60.0, r);
   std::fflush(stdout);

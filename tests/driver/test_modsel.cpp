@@ -80,6 +80,27 @@ const std::vector<int> kSplitNeub = {3, 4, 7, 9, 17, 19, 20, 22, 25, 27};
 const std::vector<int> kFreeNeu = {11, 14, 15};
 const std::vector<int> kFreeNeub = {1, 12, 15, 16};
 
+// A scratch directory with copies of the generator's tables, the working
+// directory while it lives.
+class TablesDir {
+public:
+  explicit TablesDir(const std::string& name) : dir_(scratch_dir(name)) {
+    namespace fs = std::filesystem;
+    for (const auto& e : fs::directory_iterator(source_path("data")))
+      if (e.path().extension() == ".dat")
+        fs::copy_file(e.path(), fs::path(dir_) / e.path().filename());
+    old_ = fs::current_path().string();
+    EXPECT_EQ(chdir(dir_.c_str()), 0);
+  }
+  ~TablesDir() {
+    EXPECT_EQ(chdir(old_.c_str()), 0);
+    std::filesystem::remove_all(dir_);
+  }
+
+private:
+  std::string dir_, old_;
+};
+
 bool has(const std::vector<int>& v, int x) {
   for (int y : v)
     if (y == x) return true;
@@ -354,13 +375,7 @@ std::vector<double> real_weights(int ip, float e) {
 // cumulative weights against those built here from the functions, and
 // each mode's share of the selections against its share of that total.
 TEST_F(ModeSelection, RealCrossSectionShares) {
-  namespace fs = std::filesystem;
-  const std::string dir = scratch_dir("modsel");
-  for (const auto& e : fs::directory_iterator(source_path("data")))
-    if (e.path().extension() == ".dat")
-      fs::copy_file(e.path(), fs::path(dir) / e.path().filename());
-  const std::string old = fs::current_path().string();
-  ASSERT_EQ(chdir(dir.c_str()), 0);
+  const TablesDir tables("modsel");
   nemodsel_set_xsec(nullptr);
   veskdis = {12, 1};
   veskcoh.necohepi = 0;
@@ -409,8 +424,6 @@ TEST_F(ModeSelection, RealCrossSectionShares) {
         EXPECT_GT(share[mode], 0.0) << mode;
       }
   }
-  ASSERT_EQ(chdir(old.c_str()), 0);
-  fs::remove_all(dir);
 }
 
 // With the generator's own cross sections on carbon: a slot whose
@@ -422,13 +435,7 @@ TEST_F(ModeSelection, RealCrossSectionShares) {
 // W = 2 GeV (the interpolation from the last zero row, and totals too
 // small for a multi-pion share, which give the deep-inelastic slot all).
 TEST_F(ModeSelection, ModesThatCannotBeMadeWeighNothing) {
-  namespace fs = std::filesystem;
-  const std::string dir = scratch_dir("modsel-reach");
-  for (const auto& e : fs::directory_iterator(source_path("data")))
-    if (e.path().extension() == ".dat")
-      fs::copy_file(e.path(), fs::path(dir) / e.path().filename());
-  const std::string old = fs::current_path().string();
-  ASSERT_EQ(chdir(dir.c_str()), 0);
+  const TablesDir tables("modsel-reach");
   nemodsel_set_xsec(nullptr);
   vesktarget = {6, 6, 0, 12};
   veskdis = {12, 1};
@@ -486,8 +493,6 @@ TEST_F(ModeSelection, ModesThatCannotBeMadeWeighNothing) {
     }
   }
   nenupr = keep;
-  ASSERT_EQ(chdir(old.c_str()), 0);
-  fs::remove_all(dir);
 }
 
 } // namespace
