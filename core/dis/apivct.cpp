@@ -83,6 +83,19 @@ bool below_fermi_reach(float e, int aipar) {
   return top * (1.0 + kRounding) < cut;
 }
 
+// False when no W above the multi-pion window's 1.3 GeV can be reached at
+// nucleon-frame energy E with the lepton of code LEP: the largest, the
+// centre-of-mass energy minus the lepton mass, stays below it by more than
+// the spread of the nucleon masses of the kinematics.
+bool w_window_open(float e, int lep) {
+  float ml, mn;
+  mcmass(lep, ml);
+  mcmassgv(2112, mn);
+  const double m = mn, wmax = std::sqrt(m * m + 2.0 * m * e) - 0.001 * ml;
+  constexpr double kMassSpread = 0.002; // relative: 0.938 to 0.9396 GeV
+  return wmax * (1.0 + kMassSpread) > 1.3;
+}
+
 } // namespace
 
 bool neapivct_dis_open(float e) {
@@ -236,8 +249,13 @@ void neapivct(int ipar, int mode, float e, const float dirneu[3], int& ierr) {
     return;
   }
 
-  // Multi-pion modes.
+  // Multi-pion modes; a window 1.3 < W that the lepton's mass closes at
+  // this nucleon-frame energy fails at once.
   const int icc = amode == 41 ? 0 : 1;
+  if (!w_window_open(en, nework.ipne[2])) {
+    ierr = 1;
+    return;
+  }
   for (int pass = 0; pass < kMaxLoop; ++pass) {
     float x, y, w;
     int ie;
