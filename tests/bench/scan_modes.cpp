@@ -68,9 +68,10 @@ const Target kTargets[] = {{"C", 6, 6, 0, 12},
                            {"Fe", 30, 26, 0, 56},
                            {"Ow", 8, 8, 2, 16}};
 
-// Slots whose target can be a free proton (free, or proton split by a draw).
-const std::set<int> kFreeSlotsNu = {2, 7, 9, 11, 18, 21, 27};
-const std::set<int> kFreeSlotsNub = {1, 3, 4, 7, 9, 12, 17, 19, 20, 22, 25, 27};
+// Slots whose target can be a free proton (free, proton split by a draw,
+// or any nucleon chosen by the multi-pion and deep-inelastic generator).
+const std::set<int> kFreeSlotsNu = {2, 5, 7, 9, 10, 11, 18, 21, 23, 24, 27};
+const std::set<int> kFreeSlotsNub = {1, 3, 4, 5, 7, 9, 10, 12, 17, 19, 20, 22, 23, 24, 25, 27};
 
 bool coherent_slot(int ip, int slot) {
   const int m = std::abs(nemodsel_mode(ip, slot));
