@@ -54,15 +54,20 @@ struct Member {
   const char* failline;  // first line on failure
   float wrange;          // W of the q^2 range of the bound scan
   float window;          // energies above that range's opening that are searched (GeV)
+  const char* name;      // sampler name in its lines
 };
 constexpr Member kPionM{Family::Pion, 1.08f, 1.5178239f, 6.0712957f, 1.232f, 10.0f,
-                        "RSDT33: TOO MANY TRY/STOP...", 1.232f, 0.01f};
+                        "RSDT33: TOO MANY TRY/STOP...", 1.232f, 0.01f, "RSDT33: "};
 constexpr Member kEtaM{Family::Eta, 1.49f, 2.356225f, 9.4249f, 1.5f, 10.0f,
-                       "RSDT33E: TOO MANY TRY/STOP...", 1.535f, 0.01f};
+                       "RSDT33E: TOO MANY TRY/STOP...", 1.535f, 0.01f, "RSDT33E: "};
 constexpr Member kKaonM{Family::Kaon, 1.611f, 2.89f, 11.56f, 1.7f, 20.0f,
-                        "RSDT33K: TOO MANY TRY/STOP...", 1.7f, 0.12f};
+                        "RSDT33K: TOO MANY TRY/STOP...", 1.7f, 0.12f, "RSDT33K: "};
 constexpr Member kPhotonM{Family::Photon, 0.9401f, 1.5178239f, 6.0712957f, 1.232f, 10.0f,
-                          "RSDT33: TOO MANY TRY/STOP...", 1.232f, 0.01f};
+                          "RSDT33: TOO MANY TRY/STOP...", 1.232f, 0.01f, "RSDT33G: "};
+
+// The neutrino codes the samplers serve: electron and muon flavours (the
+// event cards take no other).
+bool served(int inlep) { return inlep == 12 || inlep == -12 || inlep == 14 || inlep == -14; }
 
 // Kinematics of one call that every trial uses.
 struct Setup {
@@ -175,9 +180,7 @@ Setup make_setup(const Member& mb, int imode, int inlep, float e) {
   k.iorg = 0;
   if (mb.fam == Family::Pion) {
     const int al = inlep < 0 ? -inlep : inlep;
-    if (k.iflag >= 4 || (al == 12 && e > 1.5f) || (al == 14 && e > 100.0f) ||
-        (al == 16 && e > 200.0f))
-      k.iorg = 1;
+    if (k.iflag >= 4 || (al == 12 && e > 1.5f) || (al == 14 && e > 100.0f)) k.iorg = 1;
   }
   return k;
 }
@@ -437,14 +440,12 @@ float zone_max(const Member& mb, const Setup& k, float dref, const Span& sp,
 // With the lepton-mass current the cross section's single-precision lepton
 // angle holds the cosine at 0.999999 where it rounds above 1, so that
 // within 1 - cos ~ 1e-6 of the forward end scattered points lie on a
-// second surface, up to 1.5 times the smooth one for muons (near 97 GeV)
-// and 2.9 times for taus (near 197 GeV); the bound must cover them too.  Unless ROOM (the bound to be
-// checked) lies kSpikeRoom times above the maximum found, points of a
-// quasi-random sequence in W and ln d (1e-12 GeV^2 to 1 - cos = 1e-6) are
-// added: 4096 over the whole W range and 1024 within half a row of each
-// peak.  (A dense random probe then finds no value 0.1 % above the result
-// for muons, 14 % for taus.)  Values that are not numbers are skipped.  No
-// random numbers.
+// second surface, up to 1.5 times the smooth one for muons (near 97 GeV);
+// the bound must cover them too.  Unless ROOM (the bound to be checked)
+// lies kSpikeRoom times above the maximum found, points of a quasi-random
+// sequence in W and ln d (1e-12 GeV^2 to 1 - cos = 1e-6) are added: 4096
+// over the whole W range and 1024 within half a row of each peak.  Values
+// that are not numbers are skipped.  No random numbers.
 constexpr float kSpikeRoom = 2.0f;
 float domain_max(const Member& mb, const Setup& k, float dref, float room) {
   Span sp;
@@ -484,8 +485,8 @@ bool search_needed(const Member& mb, const Setup& k) {
 // Above 20 GeV every event has its own rest-frame energy (Fermi motion), so
 // a search per event would cost more than the event.  The energy axis is
 // cut into cells, geometric in three segments whose ends are edges (the
-// pion family's current changes above 100 GeV for muons and above 200 GeV
-// for taus, so no cell straddles a change): fine cells of 4.1 % below
+// pion family's current changes above 100 GeV for muons, so no cell
+// straddles a change; the segments meet at 200 GeV): fine cells of 4.1 % below
 // 100 GeV and 4.4 % above (cell c holds the energies in (edge[c],
 // edge[c + 1]]) and coarse cells of kGroup fine ones.  At the first event
 // of a run that needs it, a cell of a channel and flavour gets a lower and
@@ -504,21 +505,20 @@ bool search_needed(const Member& mb, const Setup& k) {
 // value at its two ends over kCellSlack and the larger times kCellSlack,
 // on the rows and local searches.
 //
-// With the lepton-mass current (pion family: muons up to 100 GeV, taus up
-// to 200 GeV) the scattered values near the forward end come and go with
-// the single-precision rounding from one energy to the next, in bands of
-// one to several per cent of E, on a surface that rises with E (muons 1.5
-// times the smooth maximum near 97 GeV, taus up to 2.9 times near
-// 197 GeV).  Where the scan's bound lies kSpikeRoom times above the coarse
-// upper estimate, the search at the event's energy would not look at them
-// and keeps the scan's bound: so does the cell.  Elsewhere, for muons, the
-// fine cell's upper estimate is kCellSlackZone times the largest result of
-// the whole search (rows, local searches and forward zone) at kZoneSamples
-// energies evenly spread over the cell, both ends included, its lower one
-// the smallest on the rows over kCellSlack (a search at 33 energies in
-// every cell of every muon channel: at most 0.96 of the upper estimate,
-// which lies up to 1.57 times above the search at E where no band is
-// met); for taus the domain is searched at the event's energy.
+// With the lepton-mass current (pion family: muons up to 100 GeV) the
+// scattered values near the forward end come and go with the
+// single-precision rounding from one energy to the next, in bands of one
+// to several per cent of E, on a surface that rises with E (1.5 times the
+// smooth maximum near 97 GeV).  Where the scan's bound lies kSpikeRoom
+// times above the coarse upper estimate, the search at the event's energy
+// would not look at them and keeps the scan's bound: so does the cell.
+// Elsewhere the fine cell's upper estimate is kCellSlackZone times the
+// largest result of the whole search (rows, local searches and forward
+// zone) at kZoneSamples energies evenly spread over the cell, both ends
+// included, its lower one the smallest on the rows over kCellSlack (a
+// search at 33 energies in every cell of every muon channel: at most 0.96
+// of the upper estimate, which lies up to 1.57 times above the search at E
+// where no band is met).
 constexpr int kSegCells[3] = {40, 16, 64};                            // fine cells per segment
 constexpr float kSegEnds[4] = {kSearchFrom, 100.0f, 200.0f, 3200.0f}; // GeV
 constexpr int kCells = kSegCells[0] + kSegCells[1] + kSegCells[2];
@@ -527,7 +527,6 @@ static_assert(kSegCells[0] % kGroup == 0 && kSegCells[1] % kGroup == 0 &&
               kSegCells[2] % kGroup == 0);
 constexpr float kCellSlack = 1.02f, kCellSlackZone = 1.05f;
 constexpr int kZoneSamples = 9;
-constexpr float kTauFrom = 1.0f; // GeV: lepton masses above have no fine cells
 
 struct CellEdges {
   float edge[kCells + 1];
@@ -556,11 +555,10 @@ int cell_of(float e) {
 }
 
 // Channels and flavours whose cells are kept: the channels 1.., 11.. of
-// each family, and for a charged current the lepton flavour (0 a code
-// without a lepton mass, 1 to 3 electron, muon, tau); a neutral current
-// has one flavour.  -1 for a channel outside the family.
-constexpr int kChanPion = 14, kChanOther = 6;
-constexpr int kCombos = (kChanPion + 3 * kChanOther) * 4;
+// each family, and the flavour (0 neutral current, 1 electron and 2 muon
+// charged current).  -1 for a channel outside the family.
+constexpr int kChanPion = 14, kChanOther = 6, kFlavours = 3;
+constexpr int kCombos = (kChanPion + 3 * kChanOther) * kFlavours;
 int combo_of(const Member& mb, const Setup& k) {
   const int n = mb.fam == Family::Pion ? kChanPion / 2 : kChanOther / 2;
   int c;
@@ -580,23 +578,8 @@ int combo_of(const Member& mb, const Setup& k) {
     c += kChanPion + 2 * kChanOther;
     break;
   }
-  int f = 0;
-  if (k.cc) {
-    switch (k.inlep < 0 ? -k.inlep : k.inlep) {
-    case 12:
-      f = 1;
-      break;
-    case 14:
-      f = 2;
-      break;
-    case 16:
-      f = 3;
-      break;
-    default:
-      break;
-    }
-  }
-  return 4 * c + f;
+  const int f = !k.cc ? 0 : k.inlep == 12 || k.inlep == -12 ? 1 : 2;
+  return kFlavours * c + f;
 }
 
 // Lower and upper estimates of the largest trial value over a cell.
@@ -700,7 +683,6 @@ bool cell_max(const Member& mb, const Setup& k, float sigmax, bool full, Estimat
   if (coarse.hi < 0.0f) coarse = coarse_estimate(mb, k, c / kGroup);
   est = coarse;
   if (!massive_current(mb, k) || (!full && sigmax >= kSpikeRoom * coarse.hi)) return true;
-  if (k.m > kTauFrom) return false;
   Estimate& fine = st.fine[j][c];
   if (fine.hi < 0.0f) fine = fine_estimate(mb, k, c, coarse);
   est = fine;
@@ -751,6 +733,10 @@ struct Point {
 // Draws (q^2, W) by rejection.  False when none was found (the failure
 // lines are written).
 bool sample_point(const Member& mb, int imode, int inlep, float e, Point& pt) {
+  if (!served(inlep)) {
+    fort_print({mb.name, "NEUTRINO CODE", inlep, "NOT SERVED (+-12, +-14)"});
+    return false;
+  }
   const Setup k = make_setup(mb, imode, inlep, e);
 
   // Closed range: no W above the threshold can be reached, so every trial
@@ -800,10 +786,11 @@ bool sample_point(const Member& mb, int imode, int inlep, float e, Point& pt) {
 }
 
 // Member and set-up of a call of the bound routines at (IMODE, INLEP, E):
-// null for an unknown family or where no W above the threshold is reached.
+// null for an unknown family, a code the samplers do not serve, or where no
+// W above the threshold is reached.
 const Member* open_call(int ifam, int imode, int inlep, float e, Setup& k) {
   const Member* mb = member_of(ifam);
-  if (mb == nullptr) return nullptr;
+  if (mb == nullptr || !served(inlep)) return nullptr;
   k = make_setup(*mb, imode, inlep, e);
   return closed_range(*mb, k) ? nullptr : mb;
 }
@@ -832,7 +819,7 @@ float rsdtfun(const int& ifam, const int& imode, const int& inlep, const float& 
 bool rsdtq2r(const int& ifam, const int& imode, const int& inlep, const float& e, const float& w,
              float& q2f, float& q2b) {
   const Member* mb = member_of(ifam);
-  if (mb == nullptr) return false;
+  if (mb == nullptr || !served(inlep)) return false;
   const Setup k = make_setup(*mb, imode, inlep, e);
   return q2_range(k, w * w, 4.0f * w * w, q2f, q2b);
 }

@@ -532,6 +532,42 @@ TEST_F(ResEvents, ClosedRangeFailsAtOnce) {
   EXPECT_EQ(rlu_count(), 11u);
 }
 
+// The samplers serve the electron and muon flavours only (the event cards
+// take no other code): a tau neutrino, or any other code, writes one line
+// and fails at once, drawing nothing, and the bound routines give 0.
+TEST_F(ResEvents, UnservedNeutrinoCodeFails) {
+  float l[3] = {7, 7, 7}, me[3], b[3];
+  int st = 0, ierr = 0;
+  rlu_script(nullptr, 0);
+  const std::uint64_t n0 = rlu_count();
+  for (int inlep : {16, -16, 13, 0}) {
+    SCOPED_TRACE(inlep);
+    std::string out = capture_stdout([&] { rsdt33(1, inlep, 300.0f, l, me, b); }, &st);
+    EXPECT_EQ(st, 1);
+    EXPECT_NE(out.find("RSDT33: NEUTRINO CODE"), std::string::npos) << out;
+    out = capture_stdout([&] { rsdt33g(1, inlep, 300.0f, l, me, b); }, &st);
+    EXPECT_EQ(st, 1);
+    EXPECT_NE(out.find("RSDT33G: NEUTRINO CODE"), std::string::npos) << out;
+    ierr = 0;
+    out = capture_stdout([&] { rsdt33e(1, inlep, 300.0f, l, me, b, ierr); }, &st);
+    EXPECT_EQ(st, -1);
+    EXPECT_EQ(ierr, 1);
+    EXPECT_NE(out.find("RSDT33E: NEUTRINO CODE"), std::string::npos) << out;
+    ierr = 0;
+    out = capture_stdout([&] { rsdt33k(1, inlep, 300.0f, l, me, b, ierr); }, &st);
+    EXPECT_EQ(ierr, 1);
+    EXPECT_NE(out.find("RSDT33K: NEUTRINO CODE"), std::string::npos) << out;
+    for (int fam : {kRsFamPion, kRsFamEta, kRsFamKaon, kRsFamPhoton}) {
+      EXPECT_EQ(rsdtbnd(fam, 1, inlep, 300.0f), 0.0f);
+      EXPECT_EQ(rsdtscn(fam, 1, inlep, 300.0f), 0.0f);
+      float q2f, q2b;
+      EXPECT_FALSE(rsdtq2r(fam, 1, inlep, 300.0f, 1.8f, q2f, q2b));
+    }
+  }
+  EXPECT_EQ(rlu_count(), n0);
+  EXPECT_EQ(l[0], 7.0f);
+}
+
 TEST_F(ResEvents, TrialLimitAndNanAreRejections) {
   float l[3], me[3], b[3];
   int st = 0, ierr = 0;
