@@ -272,10 +272,12 @@ float trial_value(const Member& mb, const Setup& k, float dref, float q2, float 
   return sig * length_weight(dref, q2f, q2b);
 }
 
-// A point of the search: the trial value V at (W, D), D = q2f(W) - q^2 the
-// distance from the forward end of the q^2 range at W (GeV^2).
+// A point of the search: the trial value V at (W, D), D the distance of
+// q^2 from the forward end of the q^2 range at W, q2f(W) - q^2, or with
+// BACK from its backward end, q^2 - q2b(W) (GeV^2).
 struct Best {
   float v, w, d;
+  bool back;
 };
 
 // What the search covers at one energy: W from the lowest to WLAST (the
@@ -295,14 +297,16 @@ bool search_span(const Member& mb, const Setup& k, Span& sp) {
   return true;
 }
 
-// Trial value at (W, d); 0 outside the searched W range and beyond the q^2
-// range, and where it is not a number.
-float value_at(const Member& mb, const Setup& k, float dref, float wlast, float w, float d) {
+// Trial value at (W, d), d from the forward end (BACK: the backward end);
+// 0 outside the searched W range and beyond the q^2 range, and where it is
+// not a number.
+float value_at(const Member& mb, const Setup& k, float dref, float wlast, float w, float d,
+               bool back = false) {
   if (!(w >= mb.wmin && w <= wlast)) return 0.0f;
   const float w2 = w * w;
   float q2f, q2b;
   if (!q2_range(k, w2, 4.0f * w2, q2f, q2b)) return 0.0f;
-  const float v = trial_value(mb, k, dref, q2f - d, w);
+  const float v = trial_value(mb, k, dref, back ? q2b + d : q2f - d, w);
   return std::isnan(v) ? 0.0f : v;
 }
 
@@ -312,10 +316,10 @@ bool massive_current(const Member& mb, const Setup& k) {
   return mb.fam == Family::Pion && k.iorg == 0 && k.m > 0.0f;
 }
 
-// Local search from B: a grid of 5 x 5 points in W and ln(d + kDlog)
-// (half-widths HW and HS, ln(d + kDlog) within [ln kDlog, STOP]) that
-// moves to its best point and halves its widths, kLevels times; B takes
-// the best point found.
+// Local search from B: a grid of 5 x 5 points in W and ln(d + kDlog), d
+// measured from B's end of the q^2 range (half-widths HW and HS,
+// ln(d + kDlog) within [ln kDlog, STOP]) that moves to its best point and
+// halves its widths, kLevels times; B takes the best point found.
 constexpr int kLevels = 12;
 constexpr float kDlog = 1e-9f; // GeV^2
 void local_search(const Member& mb, const Setup& k, float dref, const Span& sp, float hw, float hs,
@@ -330,7 +334,7 @@ void local_search(const Member& mb, const Setup& k, float dref, const Span& sp, 
         const float wi = w + 0.5f * float(i) * hw;
         const float sj = std::fmin(stop, std::fmax(slo, sd + 0.5f * float(j) * hs));
         const float vij =
-            value_at(mb, k, dref, sp.wlast, wi, std::fmax(0.0f, std::exp(sj) - kDlog));
+            value_at(mb, k, dref, sp.wlast, wi, std::fmax(0.0f, std::exp(sj) - kDlog), b.back);
         if (vij > b.v) {
           b.v = vij;
           bw = wi;
@@ -350,27 +354,32 @@ void local_search(const Member& mb, const Setup& k, float dref, const Span& sp, 
 // Largest trial value on the rows and by the local searches of domain_max;
 // BEST the peaks the local searches ended at (V 0: none).
 float rows_max(const Member& mb, const Setup& k, float dref, const Span& sp, Best (&best)[kKeep]) {
-  constexpr int kNu = 12, kPerDecade = 6;
+  constexpr int kNu = 12, kPerDecade = 6, kBackSteps = 14;
   constexpr float kDgeo = 1e-7f; // GeV^2
-  const auto value = [&](float w, float d) { return value_at(mb, k, dref, sp.wlast, w, d); };
+  const auto value = [&](float w, float d, bool back) {
+    return value_at(mb, k, dref, sp.wlast, w, d, back);
+  };
   Best rows[kNw + 1] = {};
   const float ratio = std::pow(10.0f, 1.0f / float(kPerDecade));
   float dtop = 0.0f; // longest q^2 range
   for (int i = 0; i <= kNw; ++i) {
     const float w = i == kNw ? sp.wlast : mb.wmin + sp.wspan * float(i) / float(kNw);
     Best& row = rows[i];
-    row = {0.0f, w, 0.0f};
+    row = {0.0f, w, 0.0f, false};
     const float w2 = w * w;
     float q2f, q2b;
     if (!q2_range(k, w2, 4.0f * w2, q2f, q2b)) continue;
     const float len = q2f - q2b;
     dtop = std::fmax(dtop, len);
-    const auto at = [&](float d) {
-      const float v = value(w, d);
-      if (v > row.v) row = {v, w, d};
+    const auto at = [&](float d, bool back) {
+      const float v = value(w, d, back);
+      if (v > row.v) row = {v, w, d, back};
     };
-    for (int j = 0; j <= kNu; ++j) at(len * float(j) / float(kNu));
-    for (float d = kDgeo; d < len; d *= ratio) at(d);
+    for (int j = 0; j <= kNu; ++j) at(len * float(j) / float(kNu), false);
+    for (float d = kDgeo; d < len; d *= ratio) at(d, false);
+    // Near threshold the peak can lie on the backward end (lepton backward):
+    // points closing in on it, 10^(-1/2) .. 10^(-7) of the range from it.
+    for (int j = 1; j <= kBackSteps; ++j) at(len * std::pow(10.0f, -0.5f * float(j)), true);
   }
   // The three best rows that are local maxima in W.
   for (Best& b : best) b = {};
@@ -405,10 +414,10 @@ float zone_top(float e) { return std::log(2e-6f * e * e); }
 // ln d, kNzone points over the whole W range and kNzone/4 within half a row
 // of each peak.
 constexpr int kNzone = 4096;
-float zone_max(const Member& mb, const Setup& k, float dref, const Span& sp,
-               const Best (&best)[kKeep]) {
+Best zone_max(const Member& mb, const Setup& k, float dref, const Span& sp,
+              const Best (&best)[kKeep]) {
   const float lz0 = std::log(kDzone), lz1 = zone_top(k.e);
-  float big = 0.0f;
+  Best big = {0.0f, mb.wmin, 0.0f, false};
   const auto zone = [&](float w0, float ws, int n) {
     double x = 0.5, y = 0.5;
     for (int i = 0; i < n; ++i) {
@@ -417,12 +426,78 @@ float zone_max(const Member& mb, const Setup& k, float dref, const Span& sp,
       x -= std::floor(x);
       y -= std::floor(y);
       const float w = w0 + ws * float(x), d = std::exp(lz0 + (lz1 - lz0) * float(y));
-      big = std::fmax(big, value_at(mb, k, dref, sp.wlast, w, d));
+      const float v = value_at(mb, k, dref, sp.wlast, w, d);
+      if (v > big.v) big = {v, w, d, false};
     }
   };
   zone(mb.wmin, sp.wspan, kNzone);
   for (const Best& b : best)
     if (b.v > 0.0f) zone(b.w - 0.5f * sp.dw, sp.dw, kNzone / 4);
+  return big;
+}
+
+// The forward edge of the lepton-mass current.  Its largest scattered
+// values lie at q^2 = q2f(W) and just below, where the single-precision
+// end of the q^2 range overshoots the true one or the cross section's
+// lepton angle rounds above 1: on runs of W from a few to some hundred
+// floats, in patches of W and of energy, varying from float to float by
+// about 1e-4 within a run; the quasi-random zone meets their top too
+// rarely.  edge_line: a line along q^2 = q2f(W), kEdgeWide either side of
+// the zone's best point and of the best peak of the rows in steps of
+// kEdgeCoarse, finds their neighbourhood.  edge_top: lines at q^2 =
+// q2f(W) - d (d in kEdgeDist), kEdgeHalf either side of the line's best
+// point in steps of kEdgeStep, find the runs; every float W within
+// kEdgeFloats of the best point of each run within kEdgeTol of the best
+// (at most kEdgeRuns) finds their tops.
+constexpr int kEdgeFloats = 64, kEdgeRuns = 16;
+constexpr float kEdgeWide = 5e-3f, kEdgeCoarse = 1e-5f; // GeV
+constexpr float kEdgeHalf = 1.5e-3f, kEdgeStep = 2e-6f; // GeV
+constexpr float kEdgeTol = 3e-4f;
+constexpr float kEdgeDist[] = {0.0f, 1e-6f, 4e-6f, 1.6e-5f}; // GeV^2
+Best edge_line(const Member& mb, const Setup& k, float dref, const Span& sp, const Best& zone,
+               const Best& peak) {
+  Best b = {0.0f, mb.wmin, 0.0f, false};
+  for (const Best* c : {&zone, &peak}) {
+    if (!(c->v > 0.0f)) continue;
+    for (float w = c->w - kEdgeWide; w <= c->w + kEdgeWide; w += kEdgeCoarse) {
+      const float v = value_at(mb, k, dref, sp.wlast, w, 0.0f);
+      if (v > b.v) b = {v, w, 0.0f, false};
+    }
+  }
+  return b;
+}
+float edge_top(const Member& mb, const Setup& k, float dref, const Span& sp, const Best& line) {
+  const auto value = [&](float w, float d) { return value_at(mb, k, dref, sp.wlast, w, d); };
+  // The best point of each run (points closer than kEdgeStep * kEdgeFloats
+  // / 4 in W count as one run), best first.
+  Best run[kEdgeRuns] = {};
+  const float near = 0.25f * kEdgeStep * float(kEdgeFloats);
+  const auto keep = [&](const Best& p) {
+    int n = kEdgeRuns - 1;
+    for (int i = 0; i < kEdgeRuns; ++i)
+      if (run[i].v > 0.0f && std::fabs(run[i].w - p.w) < near) {
+        if (!(p.v > run[i].v)) return;
+        n = i;
+        break;
+      }
+    if (!(p.v > run[n].v)) return;
+    for (; n > 0 && p.v > run[n - 1].v; --n) run[n] = run[n - 1];
+    run[n] = p;
+  };
+  keep(line);
+  for (const float d : kEdgeDist)
+    for (float w = line.w - kEdgeHalf; w <= line.w + kEdgeHalf; w += kEdgeStep) {
+      const float v = value(w, d);
+      if (v > 0.0f) keep({v, w, d, false});
+    }
+  float big = line.v;
+  for (const Best& r : run) {
+    if (!(r.v >= (1.0f - kEdgeTol) * run[0].v)) continue;
+    float w = r.w;
+    for (int i = 0; i < kEdgeFloats; ++i) w = std::nextafter(w, 0.0f);
+    for (int i = 0; i <= 2 * kEdgeFloats; ++i, w = std::nextafter(w, kWmax))
+      big = std::fmax(big, value(w, r.d));
+  }
   return big;
 }
 
@@ -437,23 +512,38 @@ float zone_max(const Member& mb, const Setup& k, float dref, const Span& sp,
 // points, at first over two decades in d, rather than following single
 // steps.
 //
+// Each row also has points closing in on its backward end, and a best
+// point there is followed in the distance from that end: near threshold
+// the peak can lie on the backward end of the q^2 range (lepton backward),
+// on a curve in (W, d) that steps from the forward end cannot follow.
+//
 // With the lepton-mass current the cross section's single-precision lepton
-// angle holds the cosine at 0.999999 where it rounds above 1, so that
-// within 1 - cos ~ 1e-6 of the forward end scattered points lie on a
-// second surface, up to 1.5 times the smooth one for muons (near 97 GeV);
-// the bound must cover them too.  Unless ROOM (the bound to be checked)
-// lies kSpikeRoom times above the maximum found, points of a quasi-random
-// sequence in W and ln d (1e-12 GeV^2 to 1 - cos = 1e-6) are added: 4096
-// over the whole W range and 1024 within half a row of each peak.  Values
-// that are not numbers are skipped.  No random numbers.
-constexpr float kSpikeRoom = 2.0f;
+// angle holds the cosine at 0.999999 where it rounds above 1, so that near
+// the forward end scattered points lie on a second surface, up to 1.5 times
+// the smooth one for muons (near 97 GeV); the bound must cover them too.
+// Unless ROOM (the bound to be checked) lies kSpikeRoom times above the
+// maximum found, points of a quasi-random sequence in W and ln d (1e-12
+// GeV^2 to 1 - cos = 1e-6) are added, 4096 over the whole W range and 1024
+// within half a row of each peak, and the line of edge_line.  Where ROOM
+// lies less than kEdgeRoom above what they find (ROOM 0: always), edge_top
+// looks for the top of the edge; its values scatter from float to float by
+// about 1e-4, which is as closely as single precision defines that top, so
+// the bound is compared with it at that resolution: it counts as
+// 1 + kEdgeTol times the largest value met.  Values that are not numbers
+// are skipped.  No random numbers.
+constexpr float kSpikeRoom = 2.0f, kEdgeRoom = 1.02f;
 float domain_max(const Member& mb, const Setup& k, float dref, float room) {
   Span sp;
   if (!search_span(mb, k, sp)) return 0.0f;
   Best best[kKeep];
   float big = rows_max(mb, k, dref, sp, best);
-  if (massive_current(mb, k) && big > 0.0f && !(room >= kSpikeRoom * big))
-    big = std::fmax(big, zone_max(mb, k, dref, sp, best));
+  if (massive_current(mb, k) && big > 0.0f && !(room >= kSpikeRoom * big)) {
+    const Best zone = zone_max(mb, k, dref, sp, best);
+    const Best line = edge_line(mb, k, dref, sp, zone, best[0]);
+    big = std::fmax(big, std::fmax(zone.v, line.v));
+    if (line.v > 0.0f && (room == 0.0f || (room >= big && room < kEdgeRoom * big)))
+      big = std::fmax(big, (1.0f + kEdgeTol) * edge_top(mb, k, dref, sp, line));
+  }
   return big;
 }
 
@@ -513,12 +603,13 @@ bool search_needed(const Member& mb, const Setup& k) {
 // times above the coarse upper estimate, the search at the event's energy
 // would not look at them and keeps the scan's bound: so does the cell.
 // Elsewhere the fine cell's upper estimate is kCellSlackZone times the
-// largest result of the whole search (rows, local searches and forward
-// zone) at kZoneSamples energies evenly spread over the cell, both ends
-// included, its lower one the smallest on the rows over kCellSlack (a
-// search at 33 energies in every cell of every muon channel: at most 0.96
-// of the upper estimate, which lies up to 1.57 times above the search at E
-// where no band is met).
+// largest result of the search (rows, local searches and forward zone) at
+// kZoneSamples energies evenly spread over the cell, both ends included,
+// its lower one the smallest on the rows over kCellSlack (a search at 33
+// energies in every cell of every muon channel: at most 0.96 of the upper
+// estimate, which lies up to 1.57 times above the search at E where no
+// band is met).  The line and top of the forward edge (edge_line,
+// edge_top) are searched at the event's energy only.
 constexpr int kSegCells[3] = {40, 16, 64};                            // fine cells per segment
 constexpr float kSegEnds[4] = {kSearchFrom, 100.0f, 200.0f, 3200.0f}; // GeV
 constexpr int kCells = kSegCells[0] + kSegCells[1] + kSegCells[2];
@@ -631,7 +722,7 @@ bool cell_search(const Member& mb, const Setup& k, float e, bool zone, float& ro
   const float dref = length_ref(mb, ke);
   Best best[kKeep];
   rows = rows_max(mb, ke, dref, sp, best);
-  all = zone ? std::fmax(rows, zone_max(mb, ke, dref, sp, best)) : rows;
+  all = zone ? std::fmax(rows, zone_max(mb, ke, dref, sp, best).v) : rows;
   return true;
 }
 
