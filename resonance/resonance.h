@@ -251,8 +251,9 @@ float rsdtscn(const int& ifam, const int& imode, const int& inlep, const float& 
 // What that sampler compares with a uniform fraction of the bound at a
 // trial point (q^2, W): the cross section (pion: summed over both lepton
 // helicities) times the trial's q^2-length weight, 0 where the trial is
-// rejected whatever the uniform number (outside the q^2 range at W or the
-// kinematic tests).  Not a number where the cross section is one.
+// rejected whatever the uniform number (W outside the drawn range, the q^2
+// range at W closed, the kinematic tests, nu >= E); the sampler's own
+// trial function.  Not a number where the cross section is one.
 float rsdtfun(const int& ifam, const int& imode, const int& inlep, const float& e, const float& q2,
               const float& w);
 // The q^2 range [Q2F, Q2B] (GeV^2, Q2B the lower end) that the trials of

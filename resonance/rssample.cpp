@@ -252,24 +252,40 @@ float length_weight(float dref, float q2f, float q2b) {
   return wgt;
 }
 
-// What a trial at (q^2, W) compares with y: the cross section times the
-// length weight, 0 where the trial is rejected before or after the
-// comparison whatever y is (outside the q^2 range at W, the kinematic
-// tests, nu >= E for the pion and photon families).  Not a number stays one.
+// One trial at (q^2, W), W^2 = W2, in the q^2 range [Q2B, Q2F] at W, as the
+// sampler makes it and the search of its bound reads it: what y is compared
+// with (V, the cross section SIG times the length weight) and the P33(1232)
+// part SIG0 of the cross section.  False where the kinematic tests reject
+// the trial before the comparison; a value that is not a number stays one,
+// so that no comparison takes it.
+struct Trial {
+  float v, sig, sig0;
+};
+bool trial_at(const Member& mb, const Setup& k, float dref, float q2, float w, float w2, float q2f,
+              float q2b, Trial& t) {
+  if (!trial_kinematics(mb, k, q2, w, w2)) return false;
+  t.sig = xsec(mb, k, q2, w, t.sig0);
+  t.v = t.sig * length_weight(dref, q2f, q2b);
+  return true;
+}
+
+// The energy transfer of a trial (GeV) and, for the pion and photon
+// families, its test after the comparison: nu >= E rejects the trial.
+float trial_nu(float w2, float q2) { return (w2 - kM2 - q2) / k2M; }
+bool nu_test(const Member& mb) { return mb.fam == Family::Pion || mb.fam == Family::Photon; }
+
+// What a trial at (q^2, W) compares with y, 0 where it is rejected before
+// or after the comparison whatever y is (W outside the drawn range, which
+// rounding can close at 2, the q^2 range at W closed, the kinematic tests,
+// nu >= E).  Not a number stays one.
 float trial_value(const Member& mb, const Setup& k, float dref, float q2, float w) {
-  if (!(w >= mb.wmin && w < kWmax)) return 0.0f;
+  if (!(w >= mb.wmin && w <= kWmax)) return 0.0f;
   const float w2 = w * w;
   float q2f, q2b;
   if (!q2_range(k, w2, 4.0f * w2, q2f, q2b)) return 0.0f;
-  if (!(q2 <= q2f && q2 >= q2b)) return 0.0f;
-  if (!trial_kinematics(mb, k, q2, w, w2)) return 0.0f;
-  if (mb.fam == Family::Pion || mb.fam == Family::Photon) {
-    const float nu = (w2 - kM2 - q2) / k2M;
-    if (nu >= k.e) return 0.0f;
-  }
-  float sig0;
-  const float sig = xsec(mb, k, q2, w, sig0);
-  return sig * length_weight(dref, q2f, q2b);
+  Trial t;
+  if (!trial_at(mb, k, dref, q2, w, w2, q2f, q2b, t)) return 0.0f;
+  return nu_test(mb) && trial_nu(w2, q2) >= k.e ? 0.0f : t.v;
 }
 
 // A point of the search: the trial value V at (W, D), D the distance of
@@ -306,7 +322,9 @@ float value_at(const Member& mb, const Setup& k, float dref, float wlast, float 
   const float w2 = w * w;
   float q2f, q2b;
   if (!q2_range(k, w2, 4.0f * w2, q2f, q2b)) return 0.0f;
-  const float v = trial_value(mb, k, dref, back ? q2b + d : q2f - d, w);
+  const float q2 = back ? q2b + d : q2f - d;
+  if (!(q2 <= q2f && q2 >= q2b)) return 0.0f;
+  const float v = trial_value(mb, k, dref, q2, w);
   return std::isnan(v) ? 0.0f : v;
 }
 
@@ -850,18 +868,17 @@ bool sample_point(const Member& mb, int imode, int inlep, float e, Point& pt) {
     float q2f, q2b;
     if (!q2_range(k, w2, 4.0f * w2, q2f, q2b)) continue;
     const float q2 = q2f + rlu() * (q2b - q2f);
-    if (!trial_kinematics(mb, k, q2, w, w2)) continue;
-    float sig0;
-    const float sig = xsec(mb, k, q2, w, sig0);
-    if (!(y <= sig * length_weight(dref, q2f, q2b))) continue;
+    Trial t;
+    if (!trial_at(mb, k, dref, q2, w, w2, q2f, q2b, t)) continue;
+    if (!(y <= t.v)) continue;
     pt.res33 = 0;
     if (mb.fam == Family::Pion) {
-      pt.res33 = rlu() * sig < sig0 ? 1 : 0;
+      pt.res33 = rlu() * t.sig < t.sig0 ? 1 : 0;
     } else if (mb.fam == Family::Photon) {
       (void)rlu();
     }
-    if (mb.fam == Family::Pion || mb.fam == Family::Photon) {
-      const float nu = (w2 - kM2 - q2) / k2M;
+    if (nu_test(mb)) {
+      const float nu = trial_nu(w2, q2);
       if (nu >= e) continue;
       if (nu * nu <= q2) {
         fort_print({"ERROR"});
