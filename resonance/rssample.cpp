@@ -471,7 +471,7 @@ constexpr int kEdgeFloats = 64, kEdgeRuns = 16;
 constexpr float kEdgeWide = 5e-3f, kEdgeCoarse = 1e-5f; // GeV
 constexpr float kEdgeHalf = 1.5e-3f, kEdgeStep = 2e-6f; // GeV
 constexpr float kEdgeTol = 3e-4f;
-constexpr float kEdgeDist[] = {0.0f, 1e-6f, 4e-6f, 1.6e-5f}; // GeV^2
+constexpr float kEdgeDist[] = {0.0f, 4e-6f}; // GeV^2
 Best edge_line(const Member& mb, const Setup& k, float dref, const Span& sp, const Best& zone,
                const Best& peak) {
   Best b = {0.0f, mb.wmin, 0.0f, false};

@@ -264,7 +264,7 @@ TEST(ResBound, SamplerTakesItsFirstTrialWhereTheTrialValueReachesY) {
     int after; // draws after the trial loop, first angle attempt taken
   };
   const Member members[] = {{kRsFamPion, 1, 3.0f, 5},
-                            {kRsFamPion, 13, 0.34f, 5},
+                            {kRsFamPion, 13, 0.36f, 5},
                             {kRsFamEta, 1, 3.0f, 3},
                             {kRsFamKaon, 2, 3.0f, 3},
                             {kRsFamPhoton, 1, 1.0f, 5}};
