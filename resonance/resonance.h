@@ -268,7 +268,8 @@ float rsdtwmn(const int& ifam);
 // the whole search the bound's check uses (1e-39 cm^2/GeV^3).
 float rsdtmax(const int& ifam, const int& imode, const int& inlep, const float& e);
 
-// Above 20 GeV the check decides per energy cell of about 4 %: the upper
+// Above 20 GeV the check decides per energy cell (of four fine cells, or a
+// fine one for the lepton-mass current; docs/sampler-bounds.md): the upper
 // estimate of rsdtmax over the cell holding E that the bound is compared
 // with (1e-39 cm^2/GeV^3; computed at the first call for that cell, then
 // kept for the run); 0 where E lies in no cell (20 GeV and below, above

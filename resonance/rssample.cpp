@@ -455,19 +455,9 @@ Best zone_max(const Member& mb, const Setup& k, float dref, const Span& sp,
   return big;
 }
 
-// The forward edge of the lepton-mass current.  Its largest scattered
-// values lie at q^2 = q2f(W) and just below, where the single-precision
-// end of the q^2 range overshoots the true one or the cross section's
-// lepton angle rounds above 1: on runs of W from a few to some hundred
-// floats, in patches of W and of energy, varying from float to float by
-// about 1e-4 within a run; the quasi-random zone meets their top too
-// rarely.  edge_line: a line along q^2 = q2f(W), kEdgeWide either side of
-// the zone's best point and of the best peak of the rows in steps of
-// kEdgeCoarse, finds their neighbourhood.  edge_top: lines at q^2 =
-// q2f(W) - d (d in kEdgeDist), kEdgeHalf either side of the line's best
-// point in steps of kEdgeStep, find the runs; every float W within
-// kEdgeFloats of the best point of each run within kEdgeTol of the best
-// (at most kEdgeRuns) finds their tops.
+// The forward edge of the lepton-mass current, whose largest values lie on
+// short runs of W at q^2 = q2f(W) and just below: edge_line finds their
+// neighbourhood, edge_top their tops float by float (docs/sampler-bounds.md).
 constexpr int kEdgeFloats = 64, kEdgeRuns = 16;
 constexpr float kEdgeWide = 5e-3f, kEdgeCoarse = 1e-5f; // GeV
 constexpr float kEdgeHalf = 1.5e-3f, kEdgeStep = 2e-6f; // GeV
@@ -520,36 +510,10 @@ float edge_top(const Member& mb, const Setup& k, float dref, const Span& sp, con
   return big;
 }
 
-// Largest trial value over the sampled domain.  A grid of W rows, each in
-// the distance d = q2f(W) - q^2 from the forward end of the q^2 range
-// (uniform, and geometric from 1e-7 GeV^2, as at high energy the peak lies
-// within a few GeV^2 of the forward end); then, from the best point of each
-// of the three best rows that are local maxima in W, a local grid in W and
-// ln(d + 1e-9) that moves to its best point and halves its widths.  Near
-// the forward end the trial's lepton-angle test rejects scattered points
-// (single-precision rounding), so the local grid takes the best of 25
-// points, at first over two decades in d, rather than following single
-// steps.
-//
-// Each row also has points closing in on its backward end, and a best
-// point there is followed in the distance from that end: near threshold
-// the peak can lie on the backward end of the q^2 range (lepton backward),
-// on a curve in (W, d) that steps from the forward end cannot follow.
-//
-// With the lepton-mass current the cross section's single-precision lepton
-// angle holds the cosine at 0.999999 where it rounds above 1, so that near
-// the forward end scattered points lie on a second surface, up to 1.5 times
-// the smooth one for muons (near 97 GeV); the bound must cover them too.
-// Unless ROOM (the bound to be checked) lies kSpikeRoom times above the
-// maximum found, points of a quasi-random sequence in W and ln d (1e-12
-// GeV^2 to 1 - cos = 1e-6) are added, 4096 over the whole W range and 1024
-// within half a row of each peak, and the line of edge_line.  Where ROOM
-// lies less than kEdgeRoom above what they find (ROOM 0: always), edge_top
-// looks for the top of the edge; its values scatter from float to float by
-// about 1e-4, which is as closely as single precision defines that top, so
-// the bound is compared with it at that resolution: it counts as
-// 1 + kEdgeTol times the largest value met.  Values that are not numbers
-// are skipped.  No random numbers.
+// Largest trial value over the sampled domain: rows in W and local
+// searches, and for the lepton-mass current its scattered forward values
+// unless ROOM (the bound to be checked; 0: always) lies well above what the
+// rows find (docs/sampler-bounds.md).  No random numbers.
 constexpr float kSpikeRoom = 2.0f, kEdgeRoom = 1.02f;
 float domain_max(const Member& mb, const Setup& k, float dref, float room) {
   Span sp;
@@ -567,20 +531,8 @@ float domain_max(const Member& mb, const Setup& k, float dref, float room) {
 }
 
 // Where the bound of the scan can lie below the largest trial value, so
-// that the domain is searched.  Below 20 GeV it lies at least 2 times above
-// it (a search at every channel and flavour of the four families, in steps
-// of 50 MeV below 2 GeV, 250 MeV to 10 GeV and 1 GeV to 80 GeV: at most
-// 0.23 of the bound at 20 GeV, 0.49 for the kaon family near 1.1 GeV; it
-// first reaches the bound at 67 GeV for pions and photons, 132 GeV for the
-// eta and 590 GeV for the kaon family), except just above the
-// energy at which the q^2 range of the scan's W opens: there the scan
-// covers a sliver of the range and its bound falls to 1/20 of the largest
-// value (pion and photon families from 0.3374 GeV for a massless or
-// electron current, below the bound again 1.3 MeV higher and below half
-// of it 2.3 MeV higher; kaon family from 1.0672 GeV, 13 and 31 MeV).  That
-// window is searched over WINDOW above the opening, 4 times its measured
-// width (a search in steps of 0.25 MeV from the lowest W's threshold to
-// 300 MeV above the opening).
+// that the domain is searched: above 20 GeV, and just above the energy at
+// which the scan's q^2 range opens (docs/sampler-bounds.md).
 constexpr float kSearchFrom = 20.0f; // GeV
 bool search_needed(const Member& mb, const Setup& k) {
   if (k.e > kSearchFrom) return true;
@@ -591,53 +543,24 @@ bool search_needed(const Member& mb, const Setup& k) {
 
 // ---- Energy cells above kSearchFrom ----------------------------------------
 //
-// Above 20 GeV every event has its own rest-frame energy (Fermi motion), so
-// a search per event would cost more than the event.  The energy axis is
-// cut into cells, geometric in three segments whose ends are edges (the
-// pion family's current changes above 100 GeV for muons, so no cell
-// straddles a change; the segments meet at 200 GeV): fine cells of 4.1 % below
-// 100 GeV and 4.4 % above (cell c holds the energies in (edge[c],
-// edge[c + 1]]) and coarse cells of kGroup fine ones.  At the first event
-// of a run that needs it, a cell of a channel and flavour gets a lower and
-// an upper estimate of the largest trial value the search finds in the
-// cell.  The event keeps the scan's bound where that lies at or above the
-// upper estimate, and takes kRaiseMargin times the upper estimate where it
-// lies below the lower one; only in between is the domain searched at the
-// event's energy.  So the bound is kept or raised as by the search at E,
-// and a raised bound depends on the cell alone.  No random numbers.
-//
-// Where the current is massless the largest value rises slowly and
-// monotonically with E (a search at every channel and flavour of the four
-// families in steps of 0.1 % from 20 to 2000 GeV: never above the larger
-// of the two ends of its cell; the search itself misses the peak by up to
-// 1.2 % at some energies): the coarse cell's estimates are the smaller
-// value at its two ends over kCellSlack and the larger times kCellSlack,
-// on the rows and local searches.
-//
-// With the lepton-mass current (pion family: muons up to 100 GeV) the
-// scattered values near the forward end come and go with the
-// single-precision rounding from one energy to the next, in bands of one
-// to several per cent of E, on a surface that rises with E (1.5 times the
-// smooth maximum near 97 GeV).  Where the scan's bound lies kSpikeRoom
-// times above the coarse upper estimate, the search at the event's energy
-// would not look at them and keeps the scan's bound: so does the cell.
-// Elsewhere the fine cell's upper estimate is kCellSlackZone times the
-// largest result of the search (rows, local searches and forward zone) at
-// kZoneSamples energies evenly spread over the cell, both ends included,
-// its lower one the smallest on the rows over kCellSlack (a search at 33
-// energies in every cell of every muon channel: at most 0.96 of the upper
-// estimate, which lies up to 1.57 times above the search at E where no
-// band is met).  The line and top of the forward edge (edge_line,
-// edge_top) are searched at the event's energy only.
+// A search per event would cost more than the event: each cell of a channel
+// and flavour gets a lower and an upper estimate of the largest trial value
+// at its first event, and the bound is kept or raised as the search at the
+// event's energy would (docs/sampler-bounds.md).  No random numbers.
 constexpr int kSegCells[3] = {40, 16, 64};                            // fine cells per segment
 constexpr float kSegEnds[4] = {kSearchFrom, 100.0f, 200.0f, 3200.0f}; // GeV
 constexpr int kCells = kSegCells[0] + kSegCells[1] + kSegCells[2];
+// Fine cells of a coarse cell, and the number of coarse cells.
 constexpr int kGroup = 4, kCoarse = kCells / kGroup;
 static_assert(kSegCells[0] % kGroup == 0 && kSegCells[1] % kGroup == 0 &&
               kSegCells[2] % kGroup == 0);
+// Slack of the estimates (the fine cells' upper one: kCellSlackZone), and
+// the energies of a fine cell's estimates.
 constexpr float kCellSlack = 1.02f, kCellSlackZone = 1.05f;
 constexpr int kZoneSamples = 9;
 
+// Edges of the fine cells, geometric in each segment: cell c holds the
+// energies in (edge[c], edge[c + 1]].
 struct CellEdges {
   float edge[kCells + 1];
 };

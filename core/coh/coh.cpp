@@ -825,15 +825,13 @@ float dcohmxnerein_weight_scan(float e, float pimass, float mlep, float atomn, b
 // ---- The bound of the generator --------------------------------------------------
 
 namespace {
-// Cells of the energy axis.  Up to 51 GeV they lie inside the 1 GeV rows of
-// the table: geometric steps of 2 % below 1 GeV (down to 0.1, then one cell
-// to 0), ceil(50 / (r - 1)) equal steps in the row [r - 1, r) above.  Where
-// a cell's table bound lies below the differential's largest value, the
-// cell takes kReinScanMargin times that value at its upper end (the
-// largest value grows with E), as the table rows take 1.2 times the value
-// at the top of the row.  Above kReinScanAbove the weight bound is taken
-// the same way on geometric steps of 2 % up to about 1013 GeV.  The bound
-// then stays within 1.2-1.31 of the largest value with no scan per event.
+// Cells of the energy axis: geometric steps of 2 % below 1 GeV (down to
+// 0.1, then one cell to 0), ceil(50 / (r - 1)) equal steps in the table row
+// [r - 1, r) up to 51 GeV.  Where a cell's table bound lies below the
+// differential's largest value, the cell takes kReinScanMargin times that
+// value at its upper end (the largest value grows with E); above
+// kReinScanAbove the weight bound likewise on steps of 2 % up to about
+// 1013 GeV.  No scan per event (docs/sampler-bounds.md).
 constexpr int kCellsRow1 = 117; // 1.02^-117 < 0.1
 // Cells of the row [r - 1, r), r >= 2.
 constexpr int cell_count_row(int r) { return (50 + r - 2) / (r - 1); }

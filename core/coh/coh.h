@@ -84,10 +84,9 @@ float dcohmxnerein_scan(float e, float pimass, float mlep, float atomn, bool cc)
 // dcohnerein_point; the generator passes the muon mass as MLEP).  Up to
 // kReinScanAbove it bounds dcohnerein_point: the table bound, or, where the
 // differential's largest value at E lies above it, kReinScanMargin times
-// that value at the top of a cell of about 2 % in E (1.2-1.31 times the
-// value at E).  Above, it bounds
-// dcohnerein_weight (kReinScanMargin times its largest value at E).  Draws
-// no random number.
+// that value at the top of the energy cell holding E.  Above, it bounds
+// dcohnerein_weight (kReinScanMargin times its largest value at the top of
+// its cell).  Draws no random number (docs/sampler-bounds.md).
 float dcohmxnerein_sampler(float e, float pimass, float mlep, float atomn, bool cc);
 
 // The value necohvct compares above kReinScanAbove for a trial at (X, Y)

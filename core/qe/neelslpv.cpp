@@ -25,14 +25,13 @@ constexpr long kMaxMapTries = 100000;  // sampling tries of neelsspff
 constexpr double kBackward = -0.998f;  // lowest lepton cosine to the neutrino
 constexpr double kEdiffReport = 2.0;   // MeV
 constexpr double kWeightMargin = 1.02; // of the bound of the momentum weight
-// Largest corner value of the acceptance that keeps the weight's bound:
-// inside the cells the acceptance was found up to 2e-6 above it.
+// Largest corner value of the acceptance that keeps the weight's bound
+// (inside a cell the acceptance can lie a little above its corners).
 constexpr double kAcceptanceLimit = 1.0 - 1e-4;
-// Up to a rest-frame energy of 10 GeV the envelope scan lies at most 1.4 %
-// below the largest dsigma/dQ^2 (1.34 % for the muon antineutrino just
-// below 10 GeV, at every single-precision energy from 9 to 10 GeV; less
-// for the other flavours), within the margin of the weight's bound: no
-// corner there reaches the limit, and its peak is not searched.
+// Up to kPeakFrom the largest dsigma/dQ^2 lies at most kShortfallBelow
+// times above the envelope scan, inside the margin of the weight's bound:
+// no corner there reaches the limit, and its peak is not searched
+// (docs/sampler-bounds.md).
 constexpr float kPeakFrom = 10.0f;           // GeV
 constexpr double kShortfallBelow = 1.014;    // peak / scan below kPeakFrom
 static_assert(kShortfallBelow / kWeightMargin < kAcceptanceLimit);
@@ -321,28 +320,11 @@ float corner_energy(float e, float min, float pfmax, int r, int k, float& p) {
   return restframe_energy(e, pn, min);
 }
 
-// Bound of p^2 Q2max B / D cell by cell of the map.  Inside a cell the map
-// is at least p^2 times the smallest free cross section at its corners
-// (linear interpolation of p^2 lies above p^2), and the rest-frame energy
-// reaches its extremes at the corners (E_N(p) - p c is convex in p and
-// linear in c), where Q2max B is largest.  Corners below threshold are left
-// out.  The envelope found by the scans is not exactly smooth in E*: a
-// margin of 2 % covers it, and a try whose weight would exceed 1 is taken
-// with weight 1.
-//
-// With w = min(1, p^2 Q2max B / (D W)) the acceptance sig w / B of a try is
-// sig p^2 Q2max / (D W) wherever w < 1: B cancels, and the bound the Q^2
-// draw really meets is D W / (p^2 Q2max).  It holds (the acceptance stays
-// below 1 and w is never capped) where W >= p^2 Q2max peak / D, peak the
-// largest dsigma/dQ^2 a try can draw.  Where the scan misses the peak at
-// the corner that sets W (above about 10 GeV it often does, as whether its
-// first Q^2 points count as physical turns on rounding), W can fall short
-// of that near the corner.  So the acceptance's largest value over the
-// corners, Q2max peak / (sigma W) with D = p^2 sigma there, is worked out
-// at every build (at most Q2max B / (sigma W) kShortfallBelow below
-// kPeakFrom, where Q2max B / (sigma W) <= 1 / kWeightMargin); where it
-// reaches 1 (kAcceptanceLimit), W is raised to that value times the margin
-// kEnvelopeMargin.  Elsewhere W is the scan's exactly.
+// Bound W of p^2 Q2max B / D over the map, cell by cell from its corners
+// (corners below threshold left out), times kWeightMargin.  The scan's B
+// can miss the peak: where the largest corner acceptance reaches
+// kAcceptanceLimit, W becomes kEnvelopeMargin times that acceptance times W
+// (docs/sampler-bounds.md).
 void momentum_bound(MomentumMap& m, float e, int ipar, float min, float mlep, float pfmax) {
   double box[7][7] = {};
   double sig[7][7] = {};

@@ -236,14 +236,13 @@ float momentum_map_density(float p, float c);
 // The largest acceptance dsigma/dQ^2 p^2 Q2max / (D W) over the map's
 // corners with W taken from the scan's envelope (dsigma/dQ^2 at its
 // dsigma_peak; at corners whose rest-frame energy is at most 10 GeV, an
-// upper bound 1.4 % above the scan's envelope), and whether W was raised
-// for this build because that reached 1 (W is then kEnvelopeMargin times
-// that value times the scan's W).
+// upper bound above the scan's envelope), and whether W was raised for this
+// build because that reached 1 (W is then kEnvelopeMargin times that value
+// times the scan's W; docs/sampler-bounds.md).
 double momentum_acceptance_top();
 bool momentum_bound_raised();
 
-// True when a largest corner acceptance TOP raises W: from 1 - 1e-4 on
-// (inside the cells the acceptance was found up to 2e-6 above its corners).
+// True when a largest corner acceptance TOP raises W: from 1 - 1e-4 on.
 bool acceptance_raises(double top);
 
 // Particle codes of entries 1-4 (neutrino, target, lepton, nucleon) of a
