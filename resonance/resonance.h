@@ -222,10 +222,11 @@ void rsdecang(const int& res33, const float& rho33, const float& rho31, const fl
 
 // Kinematic samplers in the nucleon rest frame, neutrino along +z, energy E:
 // lepton, meson and baryon momenta (GeV/c).  IMODE the internal channel,
-// INLEP the neutrino code.  rsdt33 (pion) and rsdt33g (photon) end the run
-// when no point is found; rsdt33e (eta) and rsdt33k (kaon) return IERR 1
-// and leave the momenta as they were.  On a stop signal (runctl) each gives
-// up, all four leaving the momenta as they were.
+// INLEP the neutrino code (+-12, +-14; any other writes a line and fails).
+// rsdt33 (pion) and rsdt33g (photon) end the run when no point is found;
+// rsdt33e (eta) and rsdt33k (kaon) return IERR 1 and leave the momenta as
+// they were.  On a stop signal (runctl) each gives up, all four leaving the
+// momenta as they were.
 void rsdt33(const int& imode, const int& inlep, const float& e, float (&plep)[3], float (&ppi)[3],
             float (&pnuc)[3]);
 void rsdt33e(const int& imode, const int& inlep, const float& e, float (&plep)[3], float (&peta)[3],
@@ -241,7 +242,8 @@ inline constexpr int kRsFamPion = 1, kRsFamEta = 2, kRsFamKaon = 3, kRsFamPhoton
 // Rejection bound (units of the family's cross section, 1e-39 cm^2/GeV^3)
 // that the sampler of family IFAM uses for channel IMODE, neutrino code
 // INLEP and neutrino energy E in the nucleon rest frame; 0 for a closed W
-// range or an unknown family.  Draws no random numbers.
+// range, an unknown family or a code the samplers do not serve.  Draws no
+// random numbers.
 float rsdtbnd(const int& ifam, const int& imode, const int& inlep, const float& e);
 // The bound of the first-local-maximum scan alone (or of the grid over
 // the open W range where that scan finds no open point), before the check
@@ -250,26 +252,28 @@ float rsdtscn(const int& ifam, const int& imode, const int& inlep, const float& 
 // What that sampler compares with a uniform fraction of the bound at a
 // trial point (q^2, W): the cross section (pion: summed over both lepton
 // helicities) times the trial's q^2-length weight, 0 where the trial is
-// rejected whatever the uniform number (outside the q^2 range at W or the
-// kinematic tests).  Not a number where the cross section is one.
+// rejected whatever the uniform number (W outside the drawn range, the q^2
+// range at W closed, the kinematic tests, nu >= E); the sampler's own
+// trial function.  Not a number where the cross section is one.
 float rsdtfun(const int& ifam, const int& imode, const int& inlep, const float& e, const float& q2,
               const float& w);
 // The q^2 range [Q2F, Q2B] (GeV^2, Q2B the lower end) that the trials of
-// family IFAM draw from at W (GeV); false where it is empty.
+// family IFAM draw from at W (GeV); false where it is empty or the code is
+// not served.
 bool rsdtq2r(const int& ifam, const int& imode, const int& inlep, const float& e, const float& w,
              float& q2f, float& q2b);
 // Lowest W (GeV) of the trials of family IFAM; they draw W up to 2 GeV.
 float rsdtwmn(const int& ifam);
 // Largest value of rsdtfun over the sampled (W, q^2) domain at E, found by
-// the grid and local search the bound's check uses (1e-39 cm^2/GeV^3).
+// the whole search the bound's check uses (1e-39 cm^2/GeV^3).
 float rsdtmax(const int& ifam, const int& imode, const int& inlep, const float& e);
 
 // Above 20 GeV the check decides per energy cell of about 4 %: the upper
 // estimate of rsdtmax over the cell holding E that the bound is compared
 // with (1e-39 cm^2/GeV^3; computed at the first call for that cell, then
 // kept for the run); 0 where E lies in no cell (20 GeV and below, above
-// 3200 GeV), for a tau with the lepton-mass current, or where the family's
-// cross section has been replaced (the check then searches at E).
+// 3200 GeV) or where the family's cross section has been replaced (the
+// check then searches at E).
 float rsdtcel(const int& ifam, const int& imode, const int& inlep, const float& e);
 
 // Boost wrappers: neutrino of energy E along +z, target momentum PNUC (set

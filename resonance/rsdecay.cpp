@@ -22,62 +22,93 @@ constexpr TwoBody kKaon{0.495f,     1.116f,     0.24502501f, 0.060037255f,
                         1.2454561f, 1.5511609f, 0.61033577f};
 constexpr TwoBody kGamma{0.0f, 0.94f, 0.0f, 0.0f, 0.8836f, 0.78074896f, 0.0f};
 
-// Lepton, meson and baryon of the point (E, q^2, W) with lepton mass XML.
-void two_body(const TwoBody& t, float e, float q2, float w, float xml, float th, float ph,
-              float (&plep)[3], float (&pmes)[3], float (&pbar)[3]) {
-  const float w2 = w * w, xml2 = xml * xml;
+// Boost of momentum P (mass AMASS) along the unit vector DIR with factor
+// GAMMA: mcvecbst, and its double-precision form.
+void boost(float (&p)[3], float amass, const float (&dir)[3], float gamma) {
+  mcvecbst(p, amass, dir, gamma);
+}
+void boost(double (&p)[3], double amass, const double (&dir)[3], double gamma) {
+  const double pp = p[0] * dir[0] + p[1] * dir[1] + p[2] * dir[2];
+  const double es = p[0] * p[0] + p[1] * p[1] + p[2] * p[2] + amass * amass;
+  const double ce = (gamma - 1.0) * pp + std::sqrt((gamma * gamma - 1.0) * es);
+  for (int i = 0; i < 3; ++i) p[i] = p[i] + dir[i] * ce;
+}
+
+// Lepton, meson and baryon of the point (E, q^2, W) with lepton mass XML,
+// computed in the precision R.
+template <class R>
+void two_body_in(const TwoBody& t, float e, float q2, float w, float xml, float th, float ph,
+                 float (&plep)[3], float (&pmes)[3], float (&pbar)[3]) {
+  const R m = kM, m2 = kM2, m2x = k2M;
+  const R re = e, rq2 = q2, rw = w, rml = xml;
+  const R w2 = rw * rw, xml2 = rml * rml;
   // Hadronic system and lepton in the nucleon rest frame.
-  const float er = (w2 + kM2 - q2) / k2M;
-  const float pr = std::sqrt(std::fmax(er * er - w2, 0.0f));
-  const float el = (2.0f * e * kM + kM2 + q2 - w2) / k2M;
-  const float pl = std::sqrt(std::fmax(el * el - xml2, 0.0f));
-  float cl = (2.0f * e * el + q2 - xml2) / (2.0f * e * pl);
-  float sl;
-  if (1.0f - cl * cl > 0.0f) {
-    sl = std::sqrt(1.0f - cl * cl);
+  const R er = (w2 + m2 - rq2) / m2x;
+  const R pr = std::sqrt(std::fmax(er * er - w2, R(0)));
+  const R el = (R(2) * re * m + m2 + rq2 - w2) / m2x;
+  const R pl = std::sqrt(std::fmax(el * el - xml2, R(0)));
+  R cl = (R(2) * re * el + rq2 - xml2) / (R(2) * re * pl);
+  R sl;
+  if (R(1) - cl * cl > R(0)) {
+    sl = std::sqrt(R(1) - cl * cl);
   } else {
     // Along the axis: keep the side (a backward lepton stays backward).
-    sl = 0.0f;
-    cl = cl < 0.0f ? -1.0f : 1.0f;
+    sl = R(0);
+    cl = cl < R(0) ? R(-1) : R(1);
   }
-  float cr = (xml2 + kM2 - w2 + 2.0f * e * er - 2.0f * kM * el) / (2.0f * e * pr);
-  float sr;
-  if (1.0f - cr * cr > 0.0f) {
-    sr = -std::sqrt(1.0f - cr * cr);
+  R cr = (xml2 + m2 - w2 + R(2) * re * er - R(2) * m * el) / (R(2) * re * pr);
+  R sr;
+  if (R(1) - cr * cr > R(0)) {
+    sr = -std::sqrt(R(1) - cr * cr);
   } else {
-    sr = 0.0f;
-    cr = 1.0f;
+    sr = R(0);
+    cr = R(1);
   }
-  plep[0] = pl * sl;
-  plep[1] = 0.0f;
-  plep[2] = pl * cl;
+  const R lep[3] = {pl * sl, R(0), pl * cl};
 
   // Into the hadronic rest frame: momentum-transfer direction there.
-  const float n[3] = {sr, 0.0f, cr};
-  const float nm[3] = {-sr, 0.0f, -cr};
-  const float beta = pr / std::sqrt(pr * pr + w2);
-  const float gam = 1.0f / std::sqrt(1.0f - beta * beta);
-  float nu[3] = {0.0f, 0.0f, e};
-  float lp[3] = {plep[0], plep[1], plep[2]};
-  mcvecbst(nu, 0.0f, nm, gam);
-  mcvecbst(lp, xml, nm, gam);
-  float qs[3] = {nu[0] - lp[0], nu[1] - lp[1], nu[2] - lp[2]};
-  const float qa = std::sqrt(qs[0] * qs[0] + qs[1] * qs[1] + qs[2] * qs[2]);
-  const float c = qs[2] / qa, s = qs[0] / qa;
+  const R n[3] = {sr, R(0), cr};
+  const R nm[3] = {-sr, R(0), -cr};
+  const R beta = pr / std::sqrt(pr * pr + w2);
+  const R gam = R(1) / std::sqrt(R(1) - beta * beta);
+  R nu[3] = {R(0), R(0), re};
+  R lp[3] = {lep[0], lep[1], lep[2]};
+  boost(nu, R(0), nm, gam);
+  boost(lp, rml, nm, gam);
+  const R qs[3] = {nu[0] - lp[0], nu[1] - lp[1], nu[2] - lp[2]};
+  const R qa = std::sqrt(qs[0] * qs[0] + qs[1] * qs[1] + qs[2] * qs[2]);
+  const R c = qs[2] / qa, s = qs[0] / qa;
 
   // Decay momentum; the radicand is held at 0 at threshold.
-  const float rad =
-      (w2 * w2 + t.mb4 + t.mbar4 - 2.0f * w2 * t.mb2 - 2.0f * w2 * t.mbar2 - t.x2mb2mbar2) /
-      (4.0f * w2);
-  const float p = std::sqrt(std::fmax(rad, 0.0f));
-  const float st = std::sin(th), ct = std::cos(th), sp = std::sin(ph), cp = std::cos(ph);
-  const float x = p * st * cp, y = p * st * sp, z = p * ct;
-  pmes[0] = c * x + s * z;
-  pmes[1] = y;
-  pmes[2] = c * z - s * x;
-  for (int i = 0; i < 3; ++i) pbar[i] = -pmes[i];
-  mcvecbst(pmes, t.mb, n, gam);
-  mcvecbst(pbar, t.mbar, n, gam);
+  const R rad = (w2 * w2 + R(t.mb4) + R(t.mbar4) - R(2) * w2 * R(t.mb2) -
+                 R(2) * w2 * R(t.mbar2) - R(t.x2mb2mbar2)) /
+                (R(4) * w2);
+  const R p = std::sqrt(std::fmax(rad, R(0)));
+  const R rth = th, rph = ph;
+  const R st = std::sin(rth), ct = std::cos(rth), sp = std::sin(rph), cp = std::cos(rph);
+  const R x = p * st * cp, y = p * st * sp, z = p * ct;
+  R mes[3] = {c * x + s * z, y, c * z - s * x};
+  R bar[3] = {-mes[0], -mes[1], -mes[2]};
+  boost(mes, R(t.mb), n, gam);
+  boost(bar, R(t.mbar), n, gam);
+  for (int i = 0; i < 3; ++i) {
+    plep[i] = static_cast<float>(lep[i]);
+    pmes[i] = static_cast<float>(mes[i]);
+    pbar[i] = static_cast<float>(bar[i]);
+  }
+}
+
+// Above kTwoBodyDouble GeV the lepton's 1 - cos is below what a float
+// cosine resolves (Q^2 from the lepton on a grid of 2 E^2 6e-8 GeV^2) and
+// the boost into the hadronic rest frame cancels to rounding: the final
+// state is computed in double precision there, in single precision below.
+constexpr float kTwoBodyDouble = 20.0f; // GeV, nucleon rest frame
+void two_body(const TwoBody& t, float e, float q2, float w, float xml, float th, float ph,
+              float (&plep)[3], float (&pmes)[3], float (&pbar)[3]) {
+  if (e > kTwoBodyDouble)
+    two_body_in<double>(t, e, q2, w, xml, th, ph, plep, pmes, pbar);
+  else
+    two_body_in<float>(t, e, q2, w, xml, th, ph, plep, pmes, pbar);
 }
 
 } // namespace

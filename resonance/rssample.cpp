@@ -55,15 +55,20 @@ struct Member {
   const char* failline;  // first line on failure
   float wrange;          // W of the q^2 range of the bound scan
   float window;          // energies above that range's opening that are searched (GeV)
+  const char* name;      // sampler name in its lines
 };
 constexpr Member kPionM{Family::Pion, 1.08f, 1.5178239f, 6.0712957f, 1.232f, 10.0f,
-                        "RSDT33: TOO MANY TRY/STOP...", 1.232f, 0.01f};
+                        "RSDT33: TOO MANY TRY/STOP...", 1.232f, 0.01f, "RSDT33: "};
 constexpr Member kEtaM{Family::Eta, 1.49f, 2.356225f, 9.4249f, 1.5f, 10.0f,
-                       "RSDT33E: TOO MANY TRY/STOP...", 1.535f, 0.01f};
+                       "RSDT33E: TOO MANY TRY/STOP...", 1.535f, 0.01f, "RSDT33E: "};
 constexpr Member kKaonM{Family::Kaon, 1.611f, 2.89f, 11.56f, 1.7f, 20.0f,
-                        "RSDT33K: TOO MANY TRY/STOP...", 1.7f, 0.12f};
+                        "RSDT33K: TOO MANY TRY/STOP...", 1.7f, 0.12f, "RSDT33K: "};
 constexpr Member kPhotonM{Family::Photon, 0.9401f, 1.5178239f, 6.0712957f, 1.232f, 10.0f,
-                          "RSDT33: TOO MANY TRY/STOP...", 1.232f, 0.01f};
+                          "RSDT33: TOO MANY TRY/STOP...", 1.232f, 0.01f, "RSDT33G: "};
+
+// The neutrino codes the samplers serve: electron and muon flavours (the
+// event cards take no other).
+bool served(int inlep) { return inlep == 12 || inlep == -12 || inlep == 14 || inlep == -14; }
 
 // Kinematics of one call that every trial uses.
 struct Setup {
@@ -176,9 +181,7 @@ Setup make_setup(const Member& mb, int imode, int inlep, float e) {
   k.iorg = 0;
   if (mb.fam == Family::Pion) {
     const int al = inlep < 0 ? -inlep : inlep;
-    if (k.iflag >= 4 || (al == 12 && e > 1.5f) || (al == 14 && e > 100.0f) ||
-        (al == 16 && e > 200.0f))
-      k.iorg = 1;
+    if (k.iflag >= 4 || (al == 12 && e > 1.5f) || (al == 14 && e > 100.0f)) k.iorg = 1;
   }
   return k;
 }
@@ -250,30 +253,48 @@ float length_weight(float dref, float q2f, float q2b) {
   return wgt;
 }
 
-// What a trial at (q^2, W) compares with y: the cross section times the
-// length weight, 0 where the trial is rejected before or after the
-// comparison whatever y is (outside the q^2 range at W, the kinematic
-// tests, nu >= E for the pion and photon families).  Not a number stays one.
+// One trial at (q^2, W), W^2 = W2, in the q^2 range [Q2B, Q2F] at W, as the
+// sampler makes it and the search of its bound reads it: what y is compared
+// with (V, the cross section SIG times the length weight) and the P33(1232)
+// part SIG0 of the cross section.  False where the kinematic tests reject
+// the trial before the comparison; a value that is not a number stays one,
+// so that no comparison takes it.
+struct Trial {
+  float v, sig, sig0;
+};
+bool trial_at(const Member& mb, const Setup& k, float dref, float q2, float w, float w2, float q2f,
+              float q2b, Trial& t) {
+  if (!trial_kinematics(mb, k, q2, w, w2)) return false;
+  t.sig = xsec(mb, k, q2, w, t.sig0);
+  t.v = t.sig * length_weight(dref, q2f, q2b);
+  return true;
+}
+
+// The energy transfer of a trial (GeV) and, for the pion and photon
+// families, its test after the comparison: nu >= E rejects the trial.
+float trial_nu(float w2, float q2) { return (w2 - kM2 - q2) / k2M; }
+bool nu_test(const Member& mb) { return mb.fam == Family::Pion || mb.fam == Family::Photon; }
+
+// What a trial at (q^2, W) compares with y, 0 where it is rejected before
+// or after the comparison whatever y is (W outside the drawn range, which
+// rounding can close at 2, the q^2 range at W closed, the kinematic tests,
+// nu >= E).  Not a number stays one.
 float trial_value(const Member& mb, const Setup& k, float dref, float q2, float w) {
-  if (!(w >= mb.wmin && w < kWmax)) return 0.0f;
+  if (!(w >= mb.wmin && w <= kWmax)) return 0.0f;
   const float w2 = w * w;
   float q2f, q2b;
   if (!q2_range(k, w2, 4.0f * w2, q2f, q2b)) return 0.0f;
-  if (!(q2 <= q2f && q2 >= q2b)) return 0.0f;
-  if (!trial_kinematics(mb, k, q2, w, w2)) return 0.0f;
-  if (mb.fam == Family::Pion || mb.fam == Family::Photon) {
-    const float nu = (w2 - kM2 - q2) / k2M;
-    if (nu >= k.e) return 0.0f;
-  }
-  float sig0;
-  const float sig = xsec(mb, k, q2, w, sig0);
-  return sig * length_weight(dref, q2f, q2b);
+  Trial t;
+  if (!trial_at(mb, k, dref, q2, w, w2, q2f, q2b, t)) return 0.0f;
+  return nu_test(mb) && trial_nu(w2, q2) >= k.e ? 0.0f : t.v;
 }
 
-// A point of the search: the trial value V at (W, D), D = q2f(W) - q^2 the
-// distance from the forward end of the q^2 range at W (GeV^2).
+// A point of the search: the trial value V at (W, D), D the distance of
+// q^2 from the forward end of the q^2 range at W, q2f(W) - q^2, or with
+// BACK from its backward end, q^2 - q2b(W) (GeV^2).
 struct Best {
   float v, w, d;
+  bool back;
 };
 
 // What the search covers at one energy: W from the lowest to WLAST (the
@@ -293,14 +314,18 @@ bool search_span(const Member& mb, const Setup& k, Span& sp) {
   return true;
 }
 
-// Trial value at (W, d); 0 outside the searched W range and beyond the q^2
-// range, and where it is not a number.
-float value_at(const Member& mb, const Setup& k, float dref, float wlast, float w, float d) {
+// Trial value at (W, d), d from the forward end (BACK: the backward end);
+// 0 outside the searched W range and beyond the q^2 range, and where it is
+// not a number.
+float value_at(const Member& mb, const Setup& k, float dref, float wlast, float w, float d,
+               bool back = false) {
   if (!(w >= mb.wmin && w <= wlast)) return 0.0f;
   const float w2 = w * w;
   float q2f, q2b;
   if (!q2_range(k, w2, 4.0f * w2, q2f, q2b)) return 0.0f;
-  const float v = trial_value(mb, k, dref, q2f - d, w);
+  const float q2 = back ? q2b + d : q2f - d;
+  if (!(q2 <= q2f && q2 >= q2b)) return 0.0f;
+  const float v = trial_value(mb, k, dref, q2, w);
   return std::isnan(v) ? 0.0f : v;
 }
 
@@ -310,10 +335,10 @@ bool massive_current(const Member& mb, const Setup& k) {
   return mb.fam == Family::Pion && k.iorg == 0 && k.m > 0.0f;
 }
 
-// Local search from B: a grid of 5 x 5 points in W and ln(d + kDlog)
-// (half-widths HW and HS, ln(d + kDlog) within [ln kDlog, STOP]) that
-// moves to its best point and halves its widths, kLevels times; B takes
-// the best point found.
+// Local search from B: a grid of 5 x 5 points in W and ln(d + kDlog), d
+// measured from B's end of the q^2 range (half-widths HW and HS,
+// ln(d + kDlog) within [ln kDlog, STOP]) that moves to its best point and
+// halves its widths, kLevels times; B takes the best point found.
 constexpr int kLevels = 12;
 constexpr float kDlog = 1e-9f; // GeV^2
 void local_search(const Member& mb, const Setup& k, float dref, const Span& sp, float hw, float hs,
@@ -328,7 +353,7 @@ void local_search(const Member& mb, const Setup& k, float dref, const Span& sp, 
         const float wi = w + 0.5f * float(i) * hw;
         const float sj = std::fmin(stop, std::fmax(slo, sd + 0.5f * float(j) * hs));
         const float vij =
-            value_at(mb, k, dref, sp.wlast, wi, std::fmax(0.0f, std::exp(sj) - kDlog));
+            value_at(mb, k, dref, sp.wlast, wi, std::fmax(0.0f, std::exp(sj) - kDlog), b.back);
         if (vij > b.v) {
           b.v = vij;
           bw = wi;
@@ -348,27 +373,32 @@ void local_search(const Member& mb, const Setup& k, float dref, const Span& sp, 
 // Largest trial value on the rows and by the local searches of domain_max;
 // BEST the peaks the local searches ended at (V 0: none).
 float rows_max(const Member& mb, const Setup& k, float dref, const Span& sp, Best (&best)[kKeep]) {
-  constexpr int kNu = 12, kPerDecade = 6;
+  constexpr int kNu = 12, kPerDecade = 6, kBackSteps = 14;
   constexpr float kDgeo = 1e-7f; // GeV^2
-  const auto value = [&](float w, float d) { return value_at(mb, k, dref, sp.wlast, w, d); };
+  const auto value = [&](float w, float d, bool back) {
+    return value_at(mb, k, dref, sp.wlast, w, d, back);
+  };
   Best rows[kNw + 1] = {};
   const float ratio = std::pow(10.0f, 1.0f / float(kPerDecade));
   float dtop = 0.0f; // longest q^2 range
   for (int i = 0; i <= kNw; ++i) {
     const float w = i == kNw ? sp.wlast : mb.wmin + sp.wspan * float(i) / float(kNw);
     Best& row = rows[i];
-    row = {0.0f, w, 0.0f};
+    row = {0.0f, w, 0.0f, false};
     const float w2 = w * w;
     float q2f, q2b;
     if (!q2_range(k, w2, 4.0f * w2, q2f, q2b)) continue;
     const float len = q2f - q2b;
     dtop = std::fmax(dtop, len);
-    const auto at = [&](float d) {
-      const float v = value(w, d);
-      if (v > row.v) row = {v, w, d};
+    const auto at = [&](float d, bool back) {
+      const float v = value(w, d, back);
+      if (v > row.v) row = {v, w, d, back};
     };
-    for (int j = 0; j <= kNu; ++j) at(len * float(j) / float(kNu));
-    for (float d = kDgeo; d < len; d *= ratio) at(d);
+    for (int j = 0; j <= kNu; ++j) at(len * float(j) / float(kNu), false);
+    for (float d = kDgeo; d < len; d *= ratio) at(d, false);
+    // Near threshold the peak can lie on the backward end (lepton backward):
+    // points closing in on it, 10^(-1/2) .. 10^(-7) of the range from it.
+    for (int j = 1; j <= kBackSteps; ++j) at(len * std::pow(10.0f, -0.5f * float(j)), true);
   }
   // The three best rows that are local maxima in W.
   for (Best& b : best) b = {};
@@ -403,10 +433,10 @@ float zone_top(float e) { return std::log(2e-6f * e * e); }
 // ln d, kNzone points over the whole W range and kNzone/4 within half a row
 // of each peak.
 constexpr int kNzone = 4096;
-float zone_max(const Member& mb, const Setup& k, float dref, const Span& sp,
-               const Best (&best)[kKeep]) {
+Best zone_max(const Member& mb, const Setup& k, float dref, const Span& sp,
+              const Best (&best)[kKeep]) {
   const float lz0 = std::log(kDzone), lz1 = zone_top(k.e);
-  float big = 0.0f;
+  Best big = {0.0f, mb.wmin, 0.0f, false};
   const auto zone = [&](float w0, float ws, int n) {
     double x = 0.5, y = 0.5;
     for (int i = 0; i < n; ++i) {
@@ -415,12 +445,78 @@ float zone_max(const Member& mb, const Setup& k, float dref, const Span& sp,
       x -= std::floor(x);
       y -= std::floor(y);
       const float w = w0 + ws * float(x), d = std::exp(lz0 + (lz1 - lz0) * float(y));
-      big = std::fmax(big, value_at(mb, k, dref, sp.wlast, w, d));
+      const float v = value_at(mb, k, dref, sp.wlast, w, d);
+      if (v > big.v) big = {v, w, d, false};
     }
   };
   zone(mb.wmin, sp.wspan, kNzone);
   for (const Best& b : best)
     if (b.v > 0.0f) zone(b.w - 0.5f * sp.dw, sp.dw, kNzone / 4);
+  return big;
+}
+
+// The forward edge of the lepton-mass current.  Its largest scattered
+// values lie at q^2 = q2f(W) and just below, where the single-precision
+// end of the q^2 range overshoots the true one or the cross section's
+// lepton angle rounds above 1: on runs of W from a few to some hundred
+// floats, in patches of W and of energy, varying from float to float by
+// about 1e-4 within a run; the quasi-random zone meets their top too
+// rarely.  edge_line: a line along q^2 = q2f(W), kEdgeWide either side of
+// the zone's best point and of the best peak of the rows in steps of
+// kEdgeCoarse, finds their neighbourhood.  edge_top: lines at q^2 =
+// q2f(W) - d (d in kEdgeDist), kEdgeHalf either side of the line's best
+// point in steps of kEdgeStep, find the runs; every float W within
+// kEdgeFloats of the best point of each run within kEdgeTol of the best
+// (at most kEdgeRuns) finds their tops.
+constexpr int kEdgeFloats = 64, kEdgeRuns = 16;
+constexpr float kEdgeWide = 5e-3f, kEdgeCoarse = 1e-5f; // GeV
+constexpr float kEdgeHalf = 1.5e-3f, kEdgeStep = 2e-6f; // GeV
+constexpr float kEdgeTol = 3e-4f;
+constexpr float kEdgeDist[] = {0.0f, 4e-6f}; // GeV^2
+Best edge_line(const Member& mb, const Setup& k, float dref, const Span& sp, const Best& zone,
+               const Best& peak) {
+  Best b = {0.0f, mb.wmin, 0.0f, false};
+  for (const Best* c : {&zone, &peak}) {
+    if (!(c->v > 0.0f)) continue;
+    for (float w = c->w - kEdgeWide; w <= c->w + kEdgeWide; w += kEdgeCoarse) {
+      const float v = value_at(mb, k, dref, sp.wlast, w, 0.0f);
+      if (v > b.v) b = {v, w, 0.0f, false};
+    }
+  }
+  return b;
+}
+float edge_top(const Member& mb, const Setup& k, float dref, const Span& sp, const Best& line) {
+  const auto value = [&](float w, float d) { return value_at(mb, k, dref, sp.wlast, w, d); };
+  // The best point of each run (points closer than kEdgeStep * kEdgeFloats
+  // / 4 in W count as one run), best first.
+  Best run[kEdgeRuns] = {};
+  const float near = 0.25f * kEdgeStep * float(kEdgeFloats);
+  const auto keep = [&](const Best& p) {
+    int n = kEdgeRuns - 1;
+    for (int i = 0; i < kEdgeRuns; ++i)
+      if (run[i].v > 0.0f && std::fabs(run[i].w - p.w) < near) {
+        if (!(p.v > run[i].v)) return;
+        n = i;
+        break;
+      }
+    if (!(p.v > run[n].v)) return;
+    for (; n > 0 && p.v > run[n - 1].v; --n) run[n] = run[n - 1];
+    run[n] = p;
+  };
+  keep(line);
+  for (const float d : kEdgeDist)
+    for (float w = line.w - kEdgeHalf; w <= line.w + kEdgeHalf; w += kEdgeStep) {
+      const float v = value(w, d);
+      if (v > 0.0f) keep({v, w, d, false});
+    }
+  float big = line.v;
+  for (const Best& r : run) {
+    if (!(r.v >= (1.0f - kEdgeTol) * run[0].v)) continue;
+    float w = r.w;
+    for (int i = 0; i < kEdgeFloats; ++i) w = std::nextafter(w, 0.0f);
+    for (int i = 0; i <= 2 * kEdgeFloats; ++i, w = std::nextafter(w, kWmax))
+      big = std::fmax(big, value(w, r.d));
+  }
   return big;
 }
 
@@ -435,25 +531,38 @@ float zone_max(const Member& mb, const Setup& k, float dref, const Span& sp,
 // points, at first over two decades in d, rather than following single
 // steps.
 //
+// Each row also has points closing in on its backward end, and a best
+// point there is followed in the distance from that end: near threshold
+// the peak can lie on the backward end of the q^2 range (lepton backward),
+// on a curve in (W, d) that steps from the forward end cannot follow.
+//
 // With the lepton-mass current the cross section's single-precision lepton
-// angle holds the cosine at 0.999999 where it rounds above 1, so that
-// within 1 - cos ~ 1e-6 of the forward end scattered points lie on a
-// second surface, up to 1.5 times the smooth one for muons (near 97 GeV)
-// and 2.9 times for taus (near 197 GeV); the bound must cover them too.  Unless ROOM (the bound to be
-// checked) lies kSpikeRoom times above the maximum found, points of a
-// quasi-random sequence in W and ln d (1e-12 GeV^2 to 1 - cos = 1e-6) are
-// added: 4096 over the whole W range and 1024 within half a row of each
-// peak.  (A dense random probe then finds no value 0.1 % above the result
-// for muons, 14 % for taus.)  Values that are not numbers are skipped.  No
-// random numbers.
-constexpr float kSpikeRoom = 2.0f;
+// angle holds the cosine at 0.999999 where it rounds above 1, so that near
+// the forward end scattered points lie on a second surface, up to 1.5 times
+// the smooth one for muons (near 97 GeV); the bound must cover them too.
+// Unless ROOM (the bound to be checked) lies kSpikeRoom times above the
+// maximum found, points of a quasi-random sequence in W and ln d (1e-12
+// GeV^2 to 1 - cos = 1e-6) are added, 4096 over the whole W range and 1024
+// within half a row of each peak, and the line of edge_line.  Where ROOM
+// lies less than kEdgeRoom above what they find (ROOM 0: always), edge_top
+// looks for the top of the edge; its values scatter from float to float by
+// about 1e-4, which is as closely as single precision defines that top, so
+// the bound is compared with it at that resolution: it counts as
+// 1 + kEdgeTol times the largest value met.  Values that are not numbers
+// are skipped.  No random numbers.
+constexpr float kSpikeRoom = 2.0f, kEdgeRoom = 1.02f;
 float domain_max(const Member& mb, const Setup& k, float dref, float room) {
   Span sp;
   if (!search_span(mb, k, sp)) return 0.0f;
   Best best[kKeep];
   float big = rows_max(mb, k, dref, sp, best);
-  if (massive_current(mb, k) && big > 0.0f && !(room >= kSpikeRoom * big))
-    big = std::fmax(big, zone_max(mb, k, dref, sp, best));
+  if (massive_current(mb, k) && big > 0.0f && !(room >= kSpikeRoom * big)) {
+    const Best zone = zone_max(mb, k, dref, sp, best);
+    const Best line = edge_line(mb, k, dref, sp, zone, best[0]);
+    big = std::fmax(big, std::fmax(zone.v, line.v));
+    if (line.v > 0.0f && (room == 0.0f || (room >= big && room < kEdgeRoom * big)))
+      big = std::fmax(big, (1.0f + kEdgeTol) * edge_top(mb, k, dref, sp, line));
+  }
   return big;
 }
 
@@ -485,8 +594,8 @@ bool search_needed(const Member& mb, const Setup& k) {
 // Above 20 GeV every event has its own rest-frame energy (Fermi motion), so
 // a search per event would cost more than the event.  The energy axis is
 // cut into cells, geometric in three segments whose ends are edges (the
-// pion family's current changes above 100 GeV for muons and above 200 GeV
-// for taus, so no cell straddles a change): fine cells of 4.1 % below
+// pion family's current changes above 100 GeV for muons, so no cell
+// straddles a change; the segments meet at 200 GeV): fine cells of 4.1 % below
 // 100 GeV and 4.4 % above (cell c holds the energies in (edge[c],
 // edge[c + 1]]) and coarse cells of kGroup fine ones.  At the first event
 // of a run that needs it, a cell of a channel and flavour gets a lower and
@@ -505,21 +614,21 @@ bool search_needed(const Member& mb, const Setup& k) {
 // value at its two ends over kCellSlack and the larger times kCellSlack,
 // on the rows and local searches.
 //
-// With the lepton-mass current (pion family: muons up to 100 GeV, taus up
-// to 200 GeV) the scattered values near the forward end come and go with
-// the single-precision rounding from one energy to the next, in bands of
-// one to several per cent of E, on a surface that rises with E (muons 1.5
-// times the smooth maximum near 97 GeV, taus up to 2.9 times near
-// 197 GeV).  Where the scan's bound lies kSpikeRoom times above the coarse
-// upper estimate, the search at the event's energy would not look at them
-// and keeps the scan's bound: so does the cell.  Elsewhere, for muons, the
-// fine cell's upper estimate is kCellSlackZone times the largest result of
-// the whole search (rows, local searches and forward zone) at kZoneSamples
-// energies evenly spread over the cell, both ends included, its lower one
-// the smallest on the rows over kCellSlack (a search at 33 energies in
-// every cell of every muon channel: at most 0.96 of the upper estimate,
-// which lies up to 1.57 times above the search at E where no band is
-// met); for taus the domain is searched at the event's energy.
+// With the lepton-mass current (pion family: muons up to 100 GeV) the
+// scattered values near the forward end come and go with the
+// single-precision rounding from one energy to the next, in bands of one
+// to several per cent of E, on a surface that rises with E (1.5 times the
+// smooth maximum near 97 GeV).  Where the scan's bound lies kSpikeRoom
+// times above the coarse upper estimate, the search at the event's energy
+// would not look at them and keeps the scan's bound: so does the cell.
+// Elsewhere the fine cell's upper estimate is kCellSlackZone times the
+// largest result of the search (rows, local searches and forward zone) at
+// kZoneSamples energies evenly spread over the cell, both ends included,
+// its lower one the smallest on the rows over kCellSlack (a search at 33
+// energies in every cell of every muon channel: at most 0.96 of the upper
+// estimate, which lies up to 1.57 times above the search at E where no
+// band is met).  The line and top of the forward edge (edge_line,
+// edge_top) are searched at the event's energy only.
 constexpr int kSegCells[3] = {40, 16, 64};                            // fine cells per segment
 constexpr float kSegEnds[4] = {kSearchFrom, 100.0f, 200.0f, 3200.0f}; // GeV
 constexpr int kCells = kSegCells[0] + kSegCells[1] + kSegCells[2];
@@ -528,7 +637,6 @@ static_assert(kSegCells[0] % kGroup == 0 && kSegCells[1] % kGroup == 0 &&
               kSegCells[2] % kGroup == 0);
 constexpr float kCellSlack = 1.02f, kCellSlackZone = 1.05f;
 constexpr int kZoneSamples = 9;
-constexpr float kTauFrom = 1.0f; // GeV: lepton masses above have no fine cells
 
 struct CellEdges {
   float edge[kCells + 1];
@@ -557,11 +665,10 @@ int cell_of(float e) {
 }
 
 // Channels and flavours whose cells are kept: the channels 1.., 11.. of
-// each family, and for a charged current the lepton flavour (0 a code
-// without a lepton mass, 1 to 3 electron, muon, tau); a neutral current
-// has one flavour.  -1 for a channel outside the family.
-constexpr int kChanPion = 14, kChanOther = 6;
-constexpr int kCombos = (kChanPion + 3 * kChanOther) * 4;
+// each family, and the flavour (0 neutral current, 1 electron and 2 muon
+// charged current).  -1 for a channel outside the family.
+constexpr int kChanPion = 14, kChanOther = 6, kFlavours = 3;
+constexpr int kCombos = (kChanPion + 3 * kChanOther) * kFlavours;
 int combo_of(const Member& mb, const Setup& k) {
   const int n = mb.fam == Family::Pion ? kChanPion / 2 : kChanOther / 2;
   int c;
@@ -581,23 +688,8 @@ int combo_of(const Member& mb, const Setup& k) {
     c += kChanPion + 2 * kChanOther;
     break;
   }
-  int f = 0;
-  if (k.cc) {
-    switch (k.inlep < 0 ? -k.inlep : k.inlep) {
-    case 12:
-      f = 1;
-      break;
-    case 14:
-      f = 2;
-      break;
-    case 16:
-      f = 3;
-      break;
-    default:
-      break;
-    }
-  }
-  return 4 * c + f;
+  const int f = !k.cc ? 0 : k.inlep == 12 || k.inlep == -12 ? 1 : 2;
+  return kFlavours * c + f;
 }
 
 // Lower and upper estimates of the largest trial value over a cell.
@@ -649,7 +741,7 @@ bool cell_search(const Member& mb, const Setup& k, float e, bool zone, float& ro
   const float dref = length_ref(mb, ke);
   Best best[kKeep];
   rows = rows_max(mb, ke, dref, sp, best);
-  all = zone ? std::fmax(rows, zone_max(mb, ke, dref, sp, best)) : rows;
+  all = zone ? std::fmax(rows, zone_max(mb, ke, dref, sp, best).v) : rows;
   return true;
 }
 
@@ -701,7 +793,6 @@ bool cell_max(const Member& mb, const Setup& k, float sigmax, bool full, Estimat
   if (coarse.hi < 0.0f) coarse = coarse_estimate(mb, k, c / kGroup);
   est = coarse;
   if (!massive_current(mb, k) || (!full && sigmax >= kSpikeRoom * coarse.hi)) return true;
-  if (k.m > kTauFrom) return false;
   Estimate& fine = st.fine[j][c];
   if (fine.hi < 0.0f) fine = fine_estimate(mb, k, c, coarse);
   est = fine;
@@ -752,6 +843,10 @@ struct Point {
 // Draws (q^2, W) by rejection.  False when none was found (the failure
 // lines are written).
 bool sample_point(const Member& mb, int imode, int inlep, float e, Point& pt) {
+  if (!served(inlep)) {
+    fort_print({mb.name, "NEUTRINO CODE", inlep, "NOT SERVED (+-12, +-14)"});
+    return false;
+  }
   const Setup k = make_setup(mb, imode, inlep, e);
 
   // Closed range: no W above the threshold can be reached, so every trial
@@ -775,18 +870,17 @@ bool sample_point(const Member& mb, int imode, int inlep, float e, Point& pt) {
     float q2f, q2b;
     if (!q2_range(k, w2, 4.0f * w2, q2f, q2b)) continue;
     const float q2 = q2f + rlu() * (q2b - q2f);
-    if (!trial_kinematics(mb, k, q2, w, w2)) continue;
-    float sig0;
-    const float sig = xsec(mb, k, q2, w, sig0);
-    if (!(y <= sig * length_weight(dref, q2f, q2b))) continue;
+    Trial t;
+    if (!trial_at(mb, k, dref, q2, w, w2, q2f, q2b, t)) continue;
+    if (!(y <= t.v)) continue;
     pt.res33 = 0;
     if (mb.fam == Family::Pion) {
-      pt.res33 = rlu() * sig < sig0 ? 1 : 0;
+      pt.res33 = rlu() * t.sig < t.sig0 ? 1 : 0;
     } else if (mb.fam == Family::Photon) {
       (void)rlu();
     }
-    if (mb.fam == Family::Pion || mb.fam == Family::Photon) {
-      const float nu = (w2 - kM2 - q2) / k2M;
+    if (nu_test(mb)) {
+      const float nu = trial_nu(w2, q2);
       if (nu >= e) continue;
       if (nu * nu <= q2) {
         fort_print({"ERROR"});
@@ -802,10 +896,11 @@ bool sample_point(const Member& mb, int imode, int inlep, float e, Point& pt) {
 }
 
 // Member and set-up of a call of the bound routines at (IMODE, INLEP, E):
-// null for an unknown family or where no W above the threshold is reached.
+// null for an unknown family, a code the samplers do not serve, or where no
+// W above the threshold is reached.
 const Member* open_call(int ifam, int imode, int inlep, float e, Setup& k) {
   const Member* mb = member_of(ifam);
-  if (mb == nullptr) return nullptr;
+  if (mb == nullptr || !served(inlep)) return nullptr;
   k = make_setup(*mb, imode, inlep, e);
   return closed_range(*mb, k) ? nullptr : mb;
 }
@@ -834,7 +929,7 @@ float rsdtfun(const int& ifam, const int& imode, const int& inlep, const float& 
 bool rsdtq2r(const int& ifam, const int& imode, const int& inlep, const float& e, const float& w,
              float& q2f, float& q2b) {
   const Member* mb = member_of(ifam);
-  if (mb == nullptr) return false;
+  if (mb == nullptr || !served(inlep)) return false;
   const Setup k = make_setup(*mb, imode, inlep, e);
   return q2_range(k, w * w, 4.0f * w * w, q2f, q2b);
 }

@@ -191,6 +191,36 @@ int rename_unique(const char* from, const std::string& target, std::string& kept
   return 0;
 }
 
+// Copies the file open on FD into TO, made here (never over anything) with
+// FD's mode and synced; -1 with errno, TO removed again.  For a file system
+// that moves nothing.
+int copy_new(int fd, const char* to) {
+  const int out = ::open(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (out < 0) return -1;
+  int e = 0;
+  char buf[1 << 16];
+  for (off_t at = 0; e == 0;) {
+    const ssize_t n = ::pread(fd, buf, sizeof buf, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) e = errno;
+    if (n <= 0) break;
+    for (ssize_t done = 0; done < n && e == 0;) {
+      const ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno != EINTR) e = errno;
+      if (w > 0) done += w;
+    }
+    at += n;
+  }
+  struct stat st;
+  if (e == 0 && ::fstat(fd, &st) == 0) ::fchmod(out, st.st_mode & 07777);
+  if (e == 0) e = sync_error(out);
+  if (::close(out) != 0 && e == 0) e = errno;
+  if (e == 0) return 0;
+  ::unlink(to);
+  errno = e;
+  return -1;
+}
+
 void forget(Claim& c) {
   if (c.fd >= 0) ::close(c.fd);
   if (c.dirfd >= 0) ::close(c.dirfd);
@@ -218,7 +248,7 @@ void take_over(const Claim& c) {
   };
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) foreign("not a regular file");
   if (st.st_nlink != 1) foreign("another name of a file");
-  if ((st.st_mode & 0222) == 0) foreign("read-only: a complete file a run could not put in place");
+  if ((st.st_mode & 0222) == 0) foreign("read-only: a complete file a run could not put in place; rename it to keep it");
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int e = errno;
     ::close(fd);
@@ -405,15 +435,26 @@ bool outfile_commit(const char* name) {
     else e = errno;
   }
   if (kept.empty() && e == EEXIST && rename_unique(c->tmp, target, kept) != 0) e = errno;
+  // Nothing moves here: a copy under the first free NAME.k, a name no
+  // take-over matches; the temporary then goes.
+  bool copied = false;
+  int ce = EEXIST;
+  for (int k = 1; k < kKeepNames && kept.empty() && ce == EEXIST; ++k) {
+    const std::string next = target + "." + std::to_string(k);
+    if (copy_new(c->fd, next.c_str()) == 0) kept = next, copied = true;
+    else ce = errno;
+  }
+  if (copied) ::unlink(c->tmp);
   const std::string head = "Failed to put " + n + " in place (" + why + "): the complete file is ";
   if (!kept.empty()) {
     const int d = sync_error(c->dirfd);
-    fort_line(head + "kept as " + kept +
+    fort_line(head + "kept as " + kept + (copied ? " (a copy: nothing can be renamed here)" : "") +
               (d ? std::string(" (its directory not synced: ") + std::strerror(d) + ")" : ""));
     forget(*c);
     return false;
   }
-  // Nowhere to go: read-only, so that no later run takes it over.
+  // Nowhere to go, not even a copy: read-only, so that no later run takes
+  // it over.
   const bool marked = ::fstat(c->fd, &mine) == 0 && ::fchmod(c->fd, mine.st_mode & 07555) == 0;
   const std::string err = std::strerror(e);
   fort_line(head + "left as " + t + (err != why ? " (" + err + ")" : "") +

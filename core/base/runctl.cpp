@@ -73,7 +73,7 @@ void on_signal(int sig) {
       if (timed) g_first = now;
       g_signal = sig;
       put(signal_name(sig));
-      put(": the run ends after the event in progress\n");
+      put(": the run ends, without the event in progress\n");
       errno = saved;
       return;
     }

@@ -67,7 +67,43 @@ float grid_max(int ipar, float e, int icc) {
 
 float norm3(const float v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
+// Nucleon-frame energy (GeV) below which a bound nucleon's Fermi motion is
+// redrawn, by neutrino code; 0 for none.
+float fermi_cut(int aipar) { return aipar == 12 ? 0.55f : (aipar == 14 ? 0.65f : 0.0f); }
+
+// True when no Fermi momentum can lift the nucleon-frame energy of a
+// neutrino of energy E to the cut: the highest, E (E_N + p) / M at
+// p = pfmax against the neutrino, stays below it by more than the
+// rounding of the boost.
+bool below_fermi_reach(float e, int aipar) {
+  const double cut = fermi_cut(aipar);
+  if (!(cut > 0.0)) return false;
+  const double p = nenupr.pfmax, m = kPmass;
+  const double top = static_cast<double>(e) * (std::sqrt(p * p + m * m) + p) / m;
+  constexpr double kRounding = 1e-4; // relative
+  return top * (1.0 + kRounding) < cut;
+}
+
+// False when no W above the multi-pion window's 1.3 GeV can be reached at
+// nucleon-frame energy E with the lepton of code LEP: the largest, the
+// centre-of-mass energy minus the lepton mass, stays below it by more than
+// the spread of the nucleon masses of the kinematics.
+bool w_window_open(float e, int lep) {
+  float ml, mn;
+  mcmass(lep, ml);
+  mcmassgv(2112, mn);
+  const double m = mn, wmax = std::sqrt(m * m + 2.0 * m * e) - 0.001 * ml;
+  constexpr double kMassSpread = 0.002; // relative: 0.938 to 0.9396 GeV
+  return wmax * (1.0 + kMassSpread) > 1.3;
+}
+
 } // namespace
+
+bool neapivct_dis_open(float e) {
+  float mn;
+  mcmassgv(2112, mn);
+  return !(mn * mn + 2.0f * mn * e <= 4.0f);
+}
 
 void rnxy(int ipar, float e, float& x, float& y, int icc, int& ierr) {
   ierr = 0;
@@ -165,9 +201,14 @@ void neapivct(int ipar, int mode, float e, const float dirneu[3], int& ierr) {
   }
 
   // Fermi motion; a bound nucleon is redrawn until the neutrino energy in
-  // its rest frame is above the multi-pion threshold of the flavour.
+  // its rest frame is above the multi-pion threshold of the flavour.  An
+  // energy that no Fermi momentum lifts to it fails at once.
   float dirn[3], dir[3], gm = 1.0f, enstop = 0.0f;
   const int aipar = std::abs(ipar);
+  if (posinnuc.ibound == 1 && below_fermi_reach(e, aipar)) {
+    ierr = 1;
+    return;
+  }
   for (int t = 0;; ++t) {
     if (t == kMaxLoop) {
       ierr = 1;
@@ -195,8 +236,7 @@ void neapivct(int ipar, int mode, float e, const float dirneu[3], int& ierr) {
     }
     enstop = norm3(pnu);
     for (int i = 0; i < 3; ++i) dir[i] = pnu[i] / enstop;
-    const bool low = posinnuc.ibound == 1 &&
-                     ((aipar == 12 && enstop < 0.55f) || (aipar == 14 && enstop < 0.65f));
+    const bool low = posinnuc.ibound == 1 && enstop < fermi_cut(aipar);
     if (!low) break;
   }
   const float en = enstop;
@@ -206,7 +246,7 @@ void neapivct(int ipar, int mode, float e, const float dirneu[3], int& ierr) {
     float mn;
     mcmassgv(2112, mn);
     const float w2max = mn * mn + 2.0f * mn * e;
-    if (w2max <= 4.0f) {
+    if (!neapivct_dis_open(e)) {
       fort_print(
           {"Error in neapivct, Mode=", mode, " Enu=", e, " W=", std::sqrt(w2max), "< 2.0GeV"});
       ierr = 1;
@@ -218,8 +258,13 @@ void neapivct(int ipar, int mode, float e, const float dirneu[3], int& ierr) {
     return;
   }
 
-  // Multi-pion modes.
+  // Multi-pion modes; a window 1.3 < W that the lepton's mass closes at
+  // this nucleon-frame energy fails at once.
   const int icc = amode == 41 ? 0 : 1;
+  if (!w_window_open(en, nework.ipne[2])) {
+    ierr = 1;
+    return;
+  }
   for (int pass = 0; pass < kMaxLoop; ++pass) {
     if (runctl_stop_requested()) { // a stop signal: give up
       ierr = 1;

@@ -7,6 +7,11 @@
 // (also at once on a stop signal, as rnw1320 and rnxy).
 void neapivct(int ipar, int mode, float e, const float dirneu[3], int& ierr);
 
+// True when the deep-inelastic modes can be generated at laboratory energy
+// E (GeV): the hadronic mass squared of a neutron at rest, M^2 + 2 M E,
+// not at most 4 GeV^2.
+bool neapivct_dis_open(float e);
+
 // X, Y and hadronic mass W with 1.3 < W < 2.0 GeV at nucleon-frame energy
 // E (GeV); ICC 1 charged, 0 neutral current; IERR 0 or 1.
 void rnw1320(int ipar, float e, float& x, float& y, float& w, int icc, int& ierr);

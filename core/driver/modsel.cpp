@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/dis/apicrs.h"
+#include "core/dis/apivct.h"
 #include "core/coh/coh.h"
 #include "core/qe/qe.h"
 #include "core/base/random.h"
@@ -85,9 +86,22 @@ float dispatch(float e, int ip, int itype) {
   return F(e, ip, itype);
 }
 
+// fnapicrs (1e-38 cm^2) with the deep-inelastic part left out where its
+// generator cannot make an event: below W = 2 GeV the tables' interpolation
+// from their last zero row, and totals too small for a multi-pion share,
+// would still weigh the deep-inelastic slots.  The multi-pion part is then
+// the whole value, as it was.
+float fnapicrs_made(float e, int ip, int icc, float rpr, float& r1320) {
+  const float s = fnapicrs(e, ip, icc, rpr, r1320);
+  if (neapivct_dis_open(e)) return s;
+  const float mpi = s * r1320;
+  r1320 = 1.0f;
+  return mpi;
+}
+
 const ModselXsec kReal = {
     fnelspau_select, fnelscrs,           fnelscrn,           fnelspan,          cohcrsne,
-    fnapicrs,        dispatch<rsspicrs>, dispatch<rssetcrs>, dispatch<rsskcrs>, dispatch<rssgcrs>,
+    fnapicrs_made,   dispatch<rsspicrs>, dispatch<rssetcrs>, dispatch<rsskcrs>, dispatch<rssgcrs>,
 };
 
 const ModselXsec* g_xsec = &kReal;

@@ -146,6 +146,17 @@ bool below_bound_threshold(float enstop, int ipar) {
          (enstop < kThrTau && a == 16);
 }
 
+double bound_energy_threshold(int ipar) {
+  if (flavour_index(ipar) < 0) return 0.0;
+  float min, mout, mlep;
+  nucleon_masses(ipar, min, mout, mlep);
+  const double pin = nenupr.pfmax;
+  const double pout = veskcard.nepauflg == 0 ? static_cast<double>(nenupr.pfsurf) : 0.0;
+  const double ein = std::sqrt(static_cast<double>(min) * min + pin * pin) + nenupr.vnuini;
+  const double eout = std::sqrt(static_cast<double>(mout) * mout + pout * pout) + nenupr.vnufin;
+  return static_cast<double>(mlep) + eout - ein;
+}
+
 bool lab_solve(float e, const float pf[3], float q2f, float phif, float mlepf, float minf,
                float moutf, float vi, float vf, bool verbose, LabSolution& s) {
   const double ev = e, q2 = q2f, ml = mlepf, mout = moutf;

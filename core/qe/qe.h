@@ -43,8 +43,9 @@ float fnelspan(float e, int ipar, int itarg);
 // Bound-nucleon table "ccqe_xsec_ma1.2.dat" (working directory).
 
 // Bound-nucleon quasi-elastic cross section (1e-38 cm^2 per neutron for
-// neutrinos, per proton for antineutrinos) at the configured pfsurf;
-// announces the table on its first call.
+// neutrinos, per proton for antineutrinos) at the configured pfsurf, 0
+// below qe_detail::bound_energy_threshold; announces the table on its
+// first call.
 float fnelspau_select(float e, int ipar);
 
 // True when the table holds the Fermi-surface momentum PF (GeV/c): above
@@ -155,6 +156,14 @@ float restframe_energy(float e, const float pf[3], float min);
 
 // Rest-frame energy below the flavour's threshold of the bound kinematics.
 bool below_bound_threshold(float enstop, int ipar);
+
+// Lowest laboratory neutrino energy (GeV) at which the bound kinematics of
+// flavour IPAR can give an event with the nuclear parameters in use
+// (nenupr, the Pauli switch of veskcard): energy conservation with the
+// potentials needs E >= m_lep + E_f + V_f - E_i - V_i, with the initial
+// nucleon inside pfmax and the final one at least at the Fermi surface
+// (at rest when Pauli blocking is off).  0 for a code of no flavour.
+double bound_energy_threshold(int ipar);
 
 // Envelope scan of dsigma/dQ^2 on [0, Q2MAX]: the largest value found by
 // the coarse and fine scans.  With MLEP >= 0, points whose rest-frame

@@ -34,6 +34,8 @@ int renameat2_errno = 0;          // every renameat2 fails with it
 int link_errno = 0;               // every link fails with it
 std::function<void()> before_link; // run once, before the next link
 int fsync_dir_errno = 0;          // the fsync of a directory fails with it
+int fsync_file_errno = 0;         // the fsync of a file fails with it ...
+int fsync_files_ok = 0;           // ... after this many have passed
 std::vector<std::string> calls;   // "fsync file", "fsync dir", "rename", "link"
 } // namespace wrap
 
@@ -63,6 +65,10 @@ int __wrap_fsync(int fd) {
   wrap::calls.push_back(dir ? "fsync dir" : "fsync file");
   if (dir && wrap::fsync_dir_errno != 0) {
     errno = wrap::fsync_dir_errno;
+    return -1;
+  }
+  if (!dir && wrap::fsync_file_errno != 0 && wrap::fsync_files_ok-- <= 0) {
+    errno = wrap::fsync_file_errno;
     return -1;
   }
   return __real_fsync(fd);
@@ -153,6 +159,8 @@ public:
     wrap::link_errno = 0;
     wrap::before_link = nullptr;
     wrap::fsync_dir_errno = 0;
+    wrap::fsync_file_errno = 0;
+    wrap::fsync_files_ok = 0;
   }
 };
 
@@ -362,13 +370,31 @@ TEST_F(Outfile, ClaimAndCommitOverEveryCase) {
          EXPECT_EQ(file_text(d + "/totpau.tbl.1"), kNew);
        },
        false},
-      {"nothing can move it: left read-only, and the next claim is refused, not taking it over",
+      {"nothing can be renamed: a copy kept as NAME.1, the temporary removed", "veskvect.root",
+       kOutfileReplaceRoot,
+       [](const std::string&) {
+         wrap::renameat2_errno = EIO;
+         wrap::fail_rename_to = "*";
+         wrap::rename_errno = EIO;
+         wrap::link_errno = EPERM;
+       },
+       "", "", nullptr, false,
+       "(Input/output error): the complete file is kept as ",
+       [](const std::string& d) {
+         EXPECT_EQ(file_text(d + "/veskvect.root.1"), kNew);
+         EXPECT_FALSE(exists(d + "/veskvect.root"));
+         EXPECT_FALSE(exists(d + "/.veskvect.root.part"));
+       },
+       false},
+      {"nothing can move it nor a copy be made: left read-only, and the next claim is refused, not taking it over",
        "veskvect.root", kOutfileReplaceRoot,
        [](const std::string&) {
          wrap::renameat2_errno = EIO;
          wrap::fail_rename_to = "*";
          wrap::rename_errno = EIO;
          wrap::link_errno = EPERM;
+         wrap::fsync_file_errno = EIO; // the copy's
+         wrap::fsync_files_ok = 1;     // the temporary's own passes
        },
        "", "", nullptr, false,
        "(Input/output error): the complete file is left as ",

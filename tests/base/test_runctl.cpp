@@ -120,7 +120,7 @@ TEST(Runctl, FirstSignalRecordedAndXcpuRepeatsIgnored) {
   });
   EXPECT_EQ(c.signal, 0);
   EXPECT_EQ(c.status, 0);
-  EXPECT_EQ(c.err, "SIGXCPU: the run ends after the event in progress\n");
+  EXPECT_EQ(c.err, "SIGXCPU: the run ends, without the event in progress\n");
 
   // SIGTERM 1.5 s after SIGXCPU: a second signal.
   c = in_child([&name] {
@@ -132,7 +132,7 @@ TEST(Runctl, FirstSignalRecordedAndXcpuRepeatsIgnored) {
     return 0;
   });
   EXPECT_EQ(c.signal, SIGTERM);
-  EXPECT_EQ(count(c.err, "the run ends after the event in progress"), 1u) << c.err;
+  EXPECT_EQ(count(c.err, "the run ends, without the event in progress"), 1u) << c.err;
   EXPECT_FALSE(std::filesystem::exists(d + "/.veskvect.root.part"));
 
   // Ending at once: the first signal removes the temporary, nothing said.
@@ -184,7 +184,7 @@ TEST(Runctl, RepeatWithinASecondIsNotASecondSignal) {
                              " " + std::to_string(c.after_ms) + " ms later";
     EXPECT_EQ(r.signal, c.ends ? c.second : 0) << what;
     EXPECT_EQ(r.status, c.ends ? -1 : 0) << what;
-    EXPECT_EQ(count(r.err, "the run ends after the event in progress"), 1u)
+    EXPECT_EQ(count(r.err, "the run ends, without the event in progress"), 1u)
         << what << ": " << r.err;
     EXPECT_EQ(std::filesystem::exists(d + "/.out" + std::to_string(k) + ".root.part"), !c.ends)
         << what;

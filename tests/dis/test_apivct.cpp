@@ -243,6 +243,55 @@ TEST_F(ApivctTest, BoundNucleonsWithFermiMotion) {
   EXPECT_EQ(ierr, 1);
 }
 
+TEST_F(ApivctTest, RegionsOutOfReachFailAtOnce) {
+  // The highest nucleon-frame energy of a bound nucleon is E (E_N + pfmax)
+  // / M, with pfmax = 0.225 GeV/c E / 0.7885: no redraw lifts a muon
+  // neutrino below 0.5125 GeV (an electron neutrino below 0.4337 GeV) to
+  // the cut, and the attempt fails after the two draws of the target.
+  vesktarget = {6, 6, 0, 12};
+  const float dir[3] = {0, 0, 1};
+  struct Case {
+    int ipar, mode;
+    float e;
+  };
+  for (const Case& c : {Case{14, 21, 0.512f}, Case{14, 41, 0.505f}, Case{-14, -21, 0.51f},
+                        Case{12, 21, 0.433f}, Case{-12, -41, 0.40f}, Case{14, 26, 0.50f}}) {
+    nework = {};
+    int ierr = -1;
+    const std::uint64_t d0 = rlu_count();
+    neapivct(c.ipar, c.mode, c.e, dir, ierr);
+    EXPECT_EQ(ierr, 1) << c.ipar << " " << c.mode << " E " << c.e;
+    EXPECT_EQ(rlu_count() - d0, 2u) << c.ipar << " " << c.mode << " E " << c.e;
+  }
+  // On a free proton the muon's mass closes the window 1.3 < W below a
+  // nucleon-frame energy of about 0.58 GeV: at once too.
+  vesktarget = {0, 0, 1, 1};
+  for (const Case& c : {Case{14, 21, 0.56f}, Case{-14, -21, 0.57f}}) {
+    nework = {};
+    int ierr = -1;
+    const std::uint64_t d0 = rlu_count();
+    neapivct(c.ipar, c.mode, c.e, dir, ierr);
+    EXPECT_EQ(ierr, 1) << c.ipar << " " << c.mode << " E " << c.e;
+    EXPECT_LT(rlu_count() - d0, 10u) << c.ipar << " " << c.mode << " E " << c.e;
+  }
+  vesktarget = {6, 6, 0, 12};
+  // Just above the reach events are made; on a free proton there is no cut.
+  for (const Case& c : {Case{14, 21, 0.514f}, Case{12, 41, 0.436f}, Case{14, 41, 0.505f}}) {
+    if (c.e == 0.505f) vesktarget = {0, 0, 1, 1};
+    int made = 0;
+    capture_stdout([&] {
+      for (int k = 0; k < 200 && made == 0; ++k) {
+        nework = {};
+        int ierr = -1;
+        neapivct(c.ipar, c.mode, c.e, dir, ierr);
+        made += ierr == 0;
+      }
+    });
+    EXPECT_GT(made, 0) << c.ipar << " " << c.mode << " E " << c.e;
+  }
+  EXPECT_EQ(posinnuc.ibound, 0);
+}
+
 TEST_F(ApivctTest, DeepInelasticBelowThresholdFails) {
   vesktarget = {0, 0, 1, 1};
   const float dir[3] = {0, 0, 1};

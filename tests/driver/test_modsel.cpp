@@ -80,6 +80,27 @@ const std::vector<int> kSplitNeub = {3, 4, 7, 9, 17, 19, 20, 22, 25, 27};
 const std::vector<int> kFreeNeu = {11, 14, 15};
 const std::vector<int> kFreeNeub = {1, 12, 15, 16};
 
+// A scratch directory with copies of the generator's tables, the working
+// directory while it lives.
+class TablesDir {
+public:
+  explicit TablesDir(const std::string& name) : dir_(scratch_dir(name)) {
+    namespace fs = std::filesystem;
+    for (const auto& e : fs::directory_iterator(source_path("data")))
+      if (e.path().extension() == ".dat")
+        fs::copy_file(e.path(), fs::path(dir_) / e.path().filename());
+    old_ = fs::current_path().string();
+    EXPECT_EQ(chdir(dir_.c_str()), 0);
+  }
+  ~TablesDir() {
+    EXPECT_EQ(chdir(old_.c_str()), 0);
+    std::filesystem::remove_all(dir_);
+  }
+
+private:
+  std::string dir_, old_;
+};
+
 bool has(const std::vector<int>& v, int x) {
   for (int y : v)
     if (y == x) return true;
@@ -371,13 +392,7 @@ std::vector<double> real_weights(int ip, float e) {
 // cumulative weights against those built here from the functions, and
 // each mode's share of the selections against its share of that total.
 TEST_F(ModeSelection, RealCrossSectionShares) {
-  namespace fs = std::filesystem;
-  const std::string dir = scratch_dir("modsel");
-  for (const auto& e : fs::directory_iterator(source_path("data")))
-    if (e.path().extension() == ".dat")
-      fs::copy_file(e.path(), fs::path(dir) / e.path().filename());
-  const std::string old = fs::current_path().string();
-  ASSERT_EQ(chdir(dir.c_str()), 0);
+  const TablesDir tables("modsel");
   nemodsel_set_xsec(nullptr);
   veskdis = {12, 1};
   veskcoh.necohepi = 0;
@@ -426,8 +441,75 @@ TEST_F(ModeSelection, RealCrossSectionShares) {
         EXPECT_GT(share[mode], 0.0) << mode;
       }
   }
-  ASSERT_EQ(chdir(old.c_str()), 0);
-  fs::remove_all(dir);
+}
+
+// With the generator's own cross sections on carbon: a slot whose
+// generator cannot make an event at the energy weighs nothing, so that the
+// mode is never chosen there and a forced one fails at once, without a
+// draw.  Bound quasi-elastic and neutral-current elastic scattering below
+// the energy balance of the bound kinematics (the table's interpolation
+// from its first node reaches below it), deep-inelastic scattering below
+// W = 2 GeV (the interpolation from the last zero row, and totals too
+// small for a multi-pion share, which give the deep-inelastic slot all).
+TEST_F(ModeSelection, ModesThatCannotBeMadeWeighNothing) {
+  const TablesDir tables("modsel-reach");
+  nemodsel_set_xsec(nullptr);
+  vesktarget = {6, 6, 0, 12};
+  veskdis = {12, 1};
+  veskcoh.necohepi = 0;
+  const NenuprRecord keep = nenupr;
+  nenupr.pfsurf = nenupr.pfmax = 0.225f;
+  nenupr.vnuini = -0.0265651f;
+  nenupr.vnufin = -0.0f;
+  struct Case {
+    int ip;
+    float e;
+    std::vector<int> slots;
+    bool open;
+  };
+  const Case cases[] = {
+      {12, 0.0255f, {1, 12, 13}, false},   {12, 0.0262f, {1, 12, 13}, true},
+      {-12, 0.0280f, {11, 13, 14}, false}, {-12, 0.0290f, {11, 13, 14}, true},
+      {14, 0.1300f, {1}, false},           {14, 0.1320f, {1}, true},
+      {-14, 0.1330f, {11}, false},         {-14, 0.1345f, {11}, true},
+      {14, 1.62f, {23, 24}, false},        {-12, 1.658f, {23, 24}, false},
+      {14, 1.85f, {23, 24}, true},         {-12, 1.70f, {23, 24}, true},
+      {14, 0.505f, {23}, false},           {-14, 0.55f, {23}, false},
+  };
+  capture_stdout([] {
+    float buf[kModeSlots];
+    nemodsel_weights(14, 1.0f, buf); // the tables' loading lines
+  });
+  for (const Case& c : cases) {
+    float buf[kModeSlots];
+    nemodsel_weights(c.ip, c.e, buf);
+    for (int slot : c.slots) {
+      const float w = buf[slot - 1] - (slot > 1 ? buf[slot - 2] : 0.0f);
+      if (c.open)
+        EXPECT_GT(w, 0.0f) << "nu " << c.ip << " E " << c.e << " slot " << slot;
+      else
+        EXPECT_EQ(w, 0.0f) << "nu " << c.ip << " E " << c.e << " slot " << slot;
+      veskcard.nemodflg = std::abs(nemodsel_mode(c.ip, slot));
+      const std::uint64_t d0 = rlu_count();
+      const int got = nemodsel(c.ip, c.e);
+      if (c.open) {
+        EXPECT_EQ(std::abs(got), veskcard.nemodflg) << "nu " << c.ip << " E " << c.e;
+      } else {
+        EXPECT_EQ(got, 0) << "nu " << c.ip << " E " << c.e << " slot " << slot;
+        EXPECT_EQ(rlu_count(), d0) << "nu " << c.ip << " E " << c.e << " slot " << slot;
+      }
+      veskcard.nemodflg = 0;
+    }
+    // The multi-pion slots keep their weights.
+    for (int icc : {1, 0}) {
+      float r = 0.0f;
+      const float a = fnapicrs(c.e, c.ip, icc, -1.0f, r);
+      const int slot = icc == 1 ? 5 : 10;
+      EXPECT_NEAR(buf[slot - 1] - buf[slot - 2], a * r, 1e-6f * buf[slot - 1])
+          << "nu " << c.ip << " E " << c.e;
+    }
+  }
+  nenupr = keep;
 }
 
 } // namespace

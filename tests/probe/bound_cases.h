@@ -537,6 +537,11 @@ inline std::vector<Case> all_cases(long scale) {
   for (float e : {2.0f, 10.0f, 100.0f, 200.0f}) v.push_back(res(kRsFamEta, 1, 14, e, 1.0));
   for (float e : {2.0f, 10.0f, 100.0f, 1000.0f}) v.push_back(res(kRsFamKaon, 1, 14, e, 1.0));
   for (float e : {1.0f, 10.0f, 100.0f, 200.0f}) v.push_back(res(kRsFamPhoton, 1, 14, e, 1.0));
+  // Where the scan's bound was kept just below the function: the forward
+  // edge of the muon-mass current, and the backward end of the q^2 range
+  // just above the opening of the scan's range (electron current).
+  v.push_back(res(kRsFamPion, 3, 14, 72.70f, 1.0));
+  v.push_back(res(kRsFamPhoton, 1, 12, 0.33810f, 1.0));
   for (int ipar : {14, -14})
     for (float e : {1.0f, 3.0f, 10.0f, 100.0f}) v.push_back(dis_xy(ipar, 1, e, 1.0));
   for (float e : {1.0f, 10.0f}) v.push_back(dis_xy(14, 0, e, 1.0));

@@ -30,6 +30,7 @@ struct Result {
   double best = 0.0; // largest ratio found
   Point at{};        // where
   long evaluations = 0;
+  long random = 0; // of which at random points
 };
 
 inline double value(const Ratio& f, const Point& u, Result& r) {
@@ -96,6 +97,7 @@ inline Result run(const Ratio& f, int dim, long n, std::uint64_t seed) {
     Point u{};
     for (int d = 0; d < dim; ++d) u[d] = uni(gen);
     keep(value(f, u, r), u);
+    ++r.random;
   }
   // Edges: each coordinate of the best points moved to the ends.
   const auto starts = top;
@@ -148,21 +150,37 @@ inline std::string point_text(const Result& r, int dim) {
   return s;
 }
 
-// Runs C and checks it; the measured ratio is printed for the record.
-inline void check(const Case& c) {
+// The probe itself: run, or a stand-in that tests of the harness pass.
+using Runner = Result (*)(const Ratio& f, int dim, long n, std::uint64_t seed);
+
+// Runs C with RUNNER and checks it; the measured ratio is printed for the
+// record.  The probe must also have evaluated the function at the random
+// points it claims (N, and N/400 for the reduced probe), each value it
+// counts being a real call of the function.
+inline void check(const Case& c, Runner runner = run) {
   const Ratio f = c.make();
+  long calls = 0;
+  const Ratio counted = [&](const Point& u) {
+    ++calls;
+    return f(u);
+  };
   std::uint64_t seed = 1469598103934665603ull;
   for (char ch : c.name) seed = (seed ^ static_cast<unsigned char>(ch)) * 1099511628211ull;
   const auto t0 = std::chrono::steady_clock::now();
-  Result r = run(f, c.dim, c.n, seed);
+  Result r = runner(counted, c.dim, c.n, seed);
+  long claimed = c.n;
   if (c.reduced_dim > 0) {
-    const Result q = run(c.reduce(f), c.reduced_dim, c.n / 400, seed + 1);
+    const Result q = runner(c.reduce(counted), c.reduced_dim, c.n / 400, seed + 1);
     if (q.best > r.best) r.best = q.best, r.at = q.at;
     r.evaluations += q.evaluations;
+    r.random += q.random;
+    claimed += c.n / 400;
   }
   const double sec = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   std::printf("probe %-34s max/bound %.5f (limit %.4g) at u = (%s), %ld values, %.2f s\n",
               c.name.c_str(), r.best, c.limit, point_text(r, c.dim).c_str(), r.evaluations, sec);
+  EXPECT_GE(r.random, claimed) << c.name << ": fewer random points than claimed";
+  EXPECT_GE(calls, r.evaluations) << c.name << ": values counted that were not evaluated";
   // A bound that is the function's value at a node of its scan meets it
   // there up to rounding.
   EXPECT_LE(r.best, c.limit * (1.0 + 1e-6)) << c.name << " at u = (" << point_text(r, c.dim) << ")";

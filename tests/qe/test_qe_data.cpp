@@ -212,4 +212,53 @@ TEST_F(QeData, NestedQuadratureAgrees) {
   }
 }
 
+// The table's interpolation from its first node (0.025 GeV) reaches below
+// the energy at which the bound kinematics can give an event at all; there
+// the cross section is 0.  The threshold is tight: just above it the
+// table's integrand (the generator's own solution and cuts) accepts some
+// configurations (0.5 MeV above), just below it none.
+TEST_F(QeData, NoCrossSectionBelowTheBoundThreshold) {
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(source_path("data").c_str()), 0);
+  fnelspau_reset();
+  const NenuprRecord keep = nenupr;
+  const qetab::Column col = qetab::column(2); // the default card: 0.225 GeV/c
+  nenupr.pfsurf = col.pfsurf;
+  nenupr.pfmax = col.pfmax;
+  nenupr.vnuini = col.vini;
+  nenupr.vnufin = col.vfin;
+  veskcard.nepauflg = 0;
+  // m_lep + E_out(pF) - E_in(pF) - V_ini: electron, muon; n -> p, p -> n.
+  const struct {
+    int ipar;
+    double thr;
+  } flavours[] = {{12, 0.025819}, {-12, 0.028333}, {14, 0.130966}, {-14, 0.133480}};
+  capture_stdout([] { fnelspau_select(1.0f, 14); }); // the table's loading lines
+  for (const auto& f : flavours) {
+    const double thr = qe_detail::bound_energy_threshold(f.ipar);
+    EXPECT_NEAR(thr, f.thr, 2e-6) << f.ipar;
+    const float below = static_cast<float>(thr - 5e-5), above = static_cast<float>(thr + 5e-4);
+    // Just after the last node below the threshold (0.025 and 0.125 GeV).
+    const float table_open = std::abs(f.ipar) == 12 ? 0.0251f : 0.1251f;
+    for (float e : {table_open, below}) {
+      EXPECT_EQ(fnelspau_select(e, f.ipar), 0.0f) << f.ipar << " E " << e;
+      if (std::abs(f.ipar) == 12) {
+        EXPECT_EQ(fnelspan(e, f.ipar > 0 ? 14 : -14, 2212), 0.0f) << f.ipar << " E " << e;
+        EXPECT_EQ(fnelspan(e, f.ipar, 2112), 0.0f) << f.ipar << " E " << e;
+      }
+    }
+    EXPECT_GT(fnelspau_select(above, f.ipar), 0.0f) << f.ipar;
+    const auto integrand = [&](float e) {
+      return qetab::integrate_mc(f.ipar, e, col, 0x5eed + f.ipar, 0.05, 0.0, 1 << 16, 1 << 16)
+          .value;
+    };
+    EXPECT_GT(integrand(above), 0.0) << f.ipar;
+    EXPECT_EQ(integrand(below), 0.0) << f.ipar;
+  }
+  nenupr = keep;
+  fnelspau_reset();
+  ASSERT_EQ(chdir(cwd), 0);
+}
+
 } // namespace

@@ -248,9 +248,81 @@ TEST(ResBound, TrialFunctionIsTheWeightedCrossSection) {
   EXPECT_NEAR(rsdtfun(kRsFamPion, imode, inlep, e, q2, w), (a + b) * (hi - lo) / (hi0 - lo0),
               1e-4 * (a + b));
   EXPECT_EQ(rsdtfun(kRsFamPion, imode, inlep, e, float(lo - 0.01), w), 0.0f);
-  EXPECT_EQ(rsdtfun(kRsFamPion, imode, inlep, e, q2, 2.0f), 0.0f);
+  EXPECT_EQ(rsdtfun(kRsFamPion, imode, inlep, e, q2, std::nextafter(2.0f, 3.0f)), 0.0f);
   EXPECT_EQ(rsdtfun(kRsFamPion, imode, inlep, e, q2, 1.07f), 0.0f);
   EXPECT_EQ(rsdtbnd(9, imode, inlep, e), 0.0f);
+}
+
+// The sampler and its bound's search read one trial function: the first
+// trial is taken exactly where its y reaches rsdtfun at its (q^2, W) (draws
+// scripted), at points spread over the drawn range up to its ends, with y
+// just below and just above the value.
+TEST(ResBound, SamplerTakesItsFirstTrialWhereTheTrialValueReachesY) {
+  struct Member {
+    int ifam, imode;
+    float e;
+    int after; // draws after the trial loop, first angle attempt taken
+  };
+  const Member members[] = {{kRsFamPion, 1, 3.0f, 5},
+                            {kRsFamPion, 13, 0.36f, 5},
+                            {kRsFamEta, 1, 3.0f, 3},
+                            {kRsFamKaon, 2, 3.0f, 3},
+                            {kRsFamPhoton, 1, 1.0f, 5}};
+  const float us[] = {0.0f, 1e-7f, 0.003f, 0.17f, 0.5f, 0.93f, 0.9999999f};
+  int taken = 0;
+  for (const Member& m : members) {
+    const int inlep = m.imode > 10 ? -12 : 12;
+    const float bound = rsdtbnd(m.ifam, m.imode, inlep, m.e);
+    ASSERT_GT(bound, 0.0f);
+    const float wmin = rsdtwmn(m.ifam);
+    for (float uw : us) {
+      for (float uq : us) {
+        const float w = wmin + uw * (2.0f - wmin);
+        float q2f, q2b;
+        if (!rsdtq2r(m.ifam, m.imode, inlep, m.e, w, q2f, q2b)) continue;
+        const float q2 = q2f + uq * (q2b - q2f);
+        const float v = rsdtfun(m.ifam, m.imode, inlep, m.e, q2, w);
+        for (float f : {0.999999f, 1.000001f}) {
+          const float uy = std::fmin(0.9999999f, std::fmax(1e-9f, f * v / bound));
+          const bool take = uy * bound <= v;
+          // A taken trial goes on with the numbers of an accepted point
+          // (first angle attempt taken); a rejected one with a trial that
+          // is taken, and so on.
+          float seq[3 + 8 * 4] = {uy, uw, uq};
+          for (int r = 0; r < 4; ++r) {
+            const float more[8] = {1e-12f, 0.165f, 0.3f, 1e-6f, 0.4f, 0.6f, 1e-9f, 0.2f};
+            std::copy(more, more + 8, seq + 3 + 8 * r);
+          }
+          rlu_script(seq, std::size(seq));
+          float l[3], me[3], b[3];
+          int ierr = 0;
+          switch (m.ifam) {
+          case kRsFamPion:
+            rsdt33(m.imode, inlep, m.e, l, me, b);
+            break;
+          case kRsFamEta:
+            rsdt33e(m.imode, inlep, m.e, l, me, b, ierr);
+            break;
+          case kRsFamKaon:
+            rsdt33k(m.imode, inlep, m.e, l, me, b, ierr);
+            break;
+          default:
+            rsdt33g(m.imode, inlep, m.e, l, me, b);
+            break;
+          }
+          const std::uint64_t used = rlu_count();
+          rlu_script(nullptr, 0);
+          SCOPED_TRACE(testing::Message() << "family " << m.ifam << " mode " << m.imode << " W "
+                                          << w << " q2 " << q2 << " value " << v << " y "
+                                          << uy * bound);
+          ASSERT_EQ(ierr, 0);
+          EXPECT_EQ(used == std::uint64_t(3 + m.after), take) << used << " draws";
+          taken += take ? 1 : 0;
+        }
+      }
+    }
+  }
+  EXPECT_GT(taken, 20);
 }
 
 // Charged-current p pi+ events at 200 GeV (nucleon rest frame) against the

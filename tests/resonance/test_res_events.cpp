@@ -138,6 +138,47 @@ TEST(ResDecay, TwoBodyConservesFourMomentumAndMass) {
   }
 }
 
+// At 1000 GeV (nucleon rest frame) the lepton's 1 - cos is far below what
+// a float cosine resolves: Q^2 and W recomputed from the lepton a sampled
+// point gives (nu_mu CC p pi+, first trial accepted from scripted numbers)
+// are the sampled ones, and no lepton lies exactly along the neutrino.  In
+// single precision Q^2 from the lepton falls on a grid of 2 E^2 6e-8 =
+// 0.12 GeV^2.
+TEST(ResDecay, LeptonAt1000GeVGivesTheSampledQ2AndW) {
+  const float e = 1000.0f, m = 0.1056f;
+  const int imode = 1, inlep = 14;
+  double worst_q = 0.0, worst_w = 0.0;
+  for (float uw : {0.02f, 0.165f, 0.45f, 0.9f}) {
+    for (float t : {1e-7f, 1e-6f, 1e-5f, 3e-5f, 1e-4f, 1e-3f, 1e-2f, 0.1f}) {
+      const float w = 1.08f + uw * (2.0f - 1.08f);
+      float q2f, q2b;
+      ASSERT_TRUE(rsdtq2r(kRsFamPion, imode, inlep, e, w, q2f, q2b));
+      const float q2 = q2f + t * (q2b - q2f);
+      // y, W, q^2, the Delta choice, theta, phi, y of the angles, phi_l.
+      const float seq[8] = {1e-12f, uw, t, 0.999f, 0.4f, 0.6f, 1e-6f, 0.3f};
+      rlu_script(seq, 8);
+      float l[3], me[3], b[3];
+      rsdt33(imode, inlep, e, l, me, b);
+      const std::uint64_t used = rlu_count();
+      rlu_script(nullptr, 0);
+      ASSERT_EQ(used, 8u) << "not accepted at the first trial";
+      SCOPED_TRACE(testing::Message() << "W " << w << " q2 " << q2);
+      const double pt2 = double(l[0]) * l[0] + double(l[1]) * l[1];
+      const double el = std::sqrt(pt2 + double(l[2]) * l[2] + double(m) * m);
+      const double bigq2 = 2.0 * e * (el - l[2]) - double(m) * m;
+      const double wl = std::sqrt(0.8836 + 1.88 * (e - el) - bigq2);
+      EXPECT_GT(pt2, 0.0) << "lepton along the neutrino";
+      EXPECT_NEAR(bigq2, -q2, 1e-4 * -q2);
+      EXPECT_NEAR(wl, w, 2e-4);
+      worst_q = std::max(worst_q, std::fabs(bigq2 + q2) / -q2);
+      worst_w = std::max(worst_w, std::fabs(wl - w));
+    }
+  }
+  rlu_script(nullptr, 0);
+  RecordProperty("worst_relative_q2", std::to_string(worst_q));
+  RecordProperty("worst_w", std::to_string(worst_w));
+}
+
 TEST(ResDecay, RotationsAndHarmonics) {
   float v[3] = {0.3f, -0.2f, 0.9f};
   rs3drt(v, 0.0f, 1.0f, 0.0f, 1.0f);
@@ -535,6 +576,42 @@ TEST_F(ResEvents, ClosedRangeFailsAtOnce) {
   out = capture_stdout([&] { rsdt33g(2, 14, 0.3f, l, me, b); }, &st);
   EXPECT_EQ(st, -1);
   EXPECT_EQ(rlu_count(), 11u);
+}
+
+// The samplers serve the electron and muon flavours only (the event cards
+// take no other code): a tau neutrino, or any other code, writes one line
+// and fails at once, drawing nothing, and the bound routines give 0.
+TEST_F(ResEvents, UnservedNeutrinoCodeFails) {
+  float l[3] = {7, 7, 7}, me[3], b[3];
+  int st = 0, ierr = 0;
+  rlu_script(nullptr, 0);
+  const std::uint64_t n0 = rlu_count();
+  for (int inlep : {16, -16, 13, 0}) {
+    SCOPED_TRACE(inlep);
+    std::string out = capture_stdout([&] { rsdt33(1, inlep, 300.0f, l, me, b); }, &st);
+    EXPECT_EQ(st, 1);
+    EXPECT_NE(out.find("RSDT33: NEUTRINO CODE"), std::string::npos) << out;
+    out = capture_stdout([&] { rsdt33g(1, inlep, 300.0f, l, me, b); }, &st);
+    EXPECT_EQ(st, 1);
+    EXPECT_NE(out.find("RSDT33G: NEUTRINO CODE"), std::string::npos) << out;
+    ierr = 0;
+    out = capture_stdout([&] { rsdt33e(1, inlep, 300.0f, l, me, b, ierr); }, &st);
+    EXPECT_EQ(st, -1);
+    EXPECT_EQ(ierr, 1);
+    EXPECT_NE(out.find("RSDT33E: NEUTRINO CODE"), std::string::npos) << out;
+    ierr = 0;
+    out = capture_stdout([&] { rsdt33k(1, inlep, 300.0f, l, me, b, ierr); }, &st);
+    EXPECT_EQ(ierr, 1);
+    EXPECT_NE(out.find("RSDT33K: NEUTRINO CODE"), std::string::npos) << out;
+    for (int fam : {kRsFamPion, kRsFamEta, kRsFamKaon, kRsFamPhoton}) {
+      EXPECT_EQ(rsdtbnd(fam, 1, inlep, 300.0f), 0.0f);
+      EXPECT_EQ(rsdtscn(fam, 1, inlep, 300.0f), 0.0f);
+      float q2f, q2b;
+      EXPECT_FALSE(rsdtq2r(fam, 1, inlep, 300.0f, 1.8f, q2f, q2b));
+    }
+  }
+  EXPECT_EQ(rlu_count(), n0);
+  EXPECT_EQ(l[0], 7.0f);
 }
 
 TEST_F(ResEvents, TrialLimitAndNanAreRejections) {

@@ -486,7 +486,7 @@ TEST_F(Outputs, SecondSignalAndKilledRun) {
       const int st = wait_ms(r.pid, 60000);
       ASSERT_TRUE(WIFEXITED(st)) << "status " << st;
       EXPECT_EQ(WEXITSTATUS(st), 128 + SIGTERM);
-      EXPECT_EQ(file_text(d + "/held.err"), "SIGTERM: the run ends after the event in progress\n");
+      EXPECT_EQ(file_text(d + "/held.err"), "SIGTERM: the run ends, without the event in progress\n");
       EXPECT_TRUE(file_text(d + "/veskvect.root") != earlier);
       if (why.empty()) {
         EXPECT_GE(entries_read(d + "/veskvect.root", "vesktree"), 1);
@@ -584,7 +584,7 @@ TEST_F(Outputs, ForwardedSignalIsNotASecondSignal) {
   const std::string last = last_line(file_text(d + "/run.log"));
   const std::string head = "Interrupted by SIGTERM: veskvect.root holds ";
   ASSERT_EQ(last.rfind(head, 0), 0u) << last;
-  EXPECT_EQ(file_text(d + "/run.err"), "SIGTERM: the run ends after the event in progress\n");
+  EXPECT_EQ(file_text(d + "/run.err"), "SIGTERM: the run ends, without the event in progress\n");
   if (why.empty()) {
     EXPECT_EQ(entries_read(d + "/veskvect.root", "vesktree"),
               std::atol(last.c_str() + head.size()));
@@ -637,7 +637,7 @@ TEST_F(Outputs, PipedLogSignalledAsAGroupKeepsTheEvents) {
       continue;
     }
     EXPECT_EQ(WEXITSTATUS(st), 128 + SIGTERM) << what;
-    EXPECT_EQ(err.rfind("SIGTERM: the run ends after the event in progress\n", 0), 0u) << err;
+    EXPECT_EQ(err.rfind("SIGTERM: the run ends, without the event in progress\n", 0), 0u) << err;
     const std::string last = last_line(err);
     const std::string head = std::string("Interrupted by SIGTERM: ") + c.p->output + " holds ";
     ASSERT_EQ(last.rfind(head, 0), 0u) << what << ": " << err;
@@ -770,7 +770,7 @@ TEST_F(Outputs, SignalsAsBatchSystemsSendThem) {
     const std::string head = std::string("Interrupted by ") + c.name + ": " + c.p->output + " holds ";
     EXPECT_EQ(last_line(file_text(b.log)).rfind(head, 0), 0u) << last_line(file_text(b.log));
     EXPECT_EQ(file_text(b.log + ".err"),
-              std::string(c.name) + ": the run ends after the event in progress\n");
+              std::string(c.name) + ": the run ends, without the event in progress\n");
   }
 
   // The soft CPU-time limit (2 s, past the start-up of the sanitizer build).
@@ -781,7 +781,7 @@ TEST_F(Outputs, SignalsAsBatchSystemsSendThem) {
   const int st = b.wait_status();
   ASSERT_TRUE(WIFEXITED(st)) << "ended by signal " << WTERMSIG(st);
   EXPECT_EQ(WEXITSTATUS(st), 128 + SIGXCPU);
-  EXPECT_EQ(file_text(b.log + ".err"), "SIGXCPU: the run ends after the event in progress\n");
+  EXPECT_EQ(file_text(b.log + ".err"), "SIGXCPU: the run ends, without the event in progress\n");
   EXPECT_EQ(file_text(d + "/veskvect.root").substr(0, 4), "root");
   EXPECT_TRUE(temporaries(d).empty());
 }
