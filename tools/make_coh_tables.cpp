@@ -5,14 +5,19 @@
 // in ln E, and writes core/coh/coh_tables.cpp, data/coh-integrals.txt (the
 // uncorrected integrals) and data/README-coh.md.
 //
-// Usage: make_coh_tables [REPO_ROOT] [--stored | --recheck STEP]   (default ".")
+// Usage: make_coh_tables [REPO_ROOT] [--stored | --recheck STEP | --kartavtsev]
+//                        [--threads N]   (REPO_ROOT default ".")
 //   --stored:  skip the integration and read the integrals from
 //              data/coh-integrals.txt (seconds instead of minutes).
 //   --recheck: like --stored, and first integrate again every Rein-Sehgal
 //              entry and the Kartavtsev entries 1, 1 + STEP, 1 + 2 STEP, ...
 //              at the working resolution; any that differs from the stored
 //              value (to the last bit) is listed and the program exits 1.
+//   --kartavtsev: integrate the Kartavtsev tables only and keep the stored
+//              Rein-Sehgal integrals.
+//   --threads N: N threads (default one per core).
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,9 +26,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/coh/coh.h"
 #include "core/base/mass.h"
 #include "core/base/records.h"
+#include "core/coh/coh.h"
 
 namespace {
 
@@ -204,8 +209,9 @@ double rs_check_ratio(double e, double x, double y, const ReinCase& c) {
 // ---- Kartavtsev ------------------------------------------------------------------
 
 struct KartSetup {
-  double e, ma, pim, ml, s, wmin, q2min;
+  double e, pim, ml;
   bool cc;
+  CohKartBox box; // the generator's region at E
 };
 
 // Integral of fndsigmapidt over [LO, HI] at pion energy NU: the table is
@@ -236,34 +242,68 @@ double dsdt_integral(double nu, double lo, double hi) {
   return s;
 }
 
-// True where (Q2, nu) lies in the generator's region and the differential
-// is positive; TMIN receives |t|min.
-bool kart_inside(const KartSetup& k, double nu, double q2, double& tmin) {
-  if (q2 < k.q2min || q2 > 0.2) return false;
-  const double numin = std::max(3.0 * std::sqrt(q2), (k.wmin + q2 - k.ma * k.ma) / (2.0 * k.ma));
-  const float w2max = cohkartwmax(static_cast<float>(q2), static_cast<float>(k.s));
-  const double numax = (w2max + q2 - k.ma * k.ma) / (2.0 * k.ma);
-  if (w2max < 0.0f || numax < 0.0 || nu < numin || nu > numax) return false;
-  tmin = std::fabs(cohkarttmin(static_cast<float>(q2), static_cast<float>(nu)));
-  if (tmin > 0.05) return false;
+// True where (Q2, nu) lies in the region the generator samples (its own
+// limits, cohkart_window and cohkart_t_limits) and the differential is
+// positive; [TLO, THI] receives the |t| limits.
+bool kart_inside(const KartSetup& k, double nu, double q2, double& tlo, double& thi) {
+  float tmin;
+  if (!cohkart_window(k.box, q2, nu, tmin)) return false;
+  cohkart_t_limits(k.box, q2, nu, tmin, tlo, thi);
+  if (!(thi > tlo)) return false;
   return dcohnekart_point(static_cast<float>(k.e), static_cast<float>(q2), static_cast<float>(nu),
-                          static_cast<float>(tmin), static_cast<float>(k.pim),
+                          static_cast<float>(tlo), static_cast<float>(k.pim),
                           static_cast<float>(k.ml), k.cc) > 0.0f;
 }
 
-// d(sigma)/dQ2 dnu integrated over |t| in [|t|min, 0.05].
+// d(sigma)/dQ2 dnu integrated over the |t| limits.
 double kart_tint(const KartSetup& k, double nu, double q2) {
-  double tmin;
-  if (!kart_inside(k, nu, q2, tmin)) return 0.0;
-  const double f = dcohnekart_point(static_cast<float>(k.e), static_cast<float>(q2),
-                                    static_cast<float>(nu), static_cast<float>(tmin),
+  double tlo, thi;
+  if (!kart_inside(k, nu, q2, tlo, thi)) return 0.0;
+  const float fq2 = static_cast<float>(q2), fnu = static_cast<float>(nu);
+  const float ft = static_cast<float>(tlo);
+  const double f = dcohnekart_point(static_cast<float>(k.e), fq2, fnu, ft,
                                     static_cast<float>(k.pim), static_cast<float>(k.ml), k.cc);
-  return f / fndsigmapidt(nu, tmin) * dsdt_integral(nu, tmin, 0.05);
+  return f / fndsigmapidt(fnu, ft) * dsdt_integral(nu, tlo, thi);
+}
+
+// The point of [LO, HI] (ln Q2) where OK changes from true at LO to false
+// at HI, by bisection.
+template <class F>
+double kart_edge(F&& ok, double lo, double hi) {
+  for (int it = 0; it < 60; ++it) {
+    const double m = 0.5 * (lo + hi);
+    if (ok(m))
+      lo = m;
+    else
+      hi = m;
+  }
+  return lo;
+}
+
+// The ln Q2 range at NU where the nu limits of the region hold, found on
+// the region's own limits: nu(Q2)min rises with Q2, the lepton's largest
+// energy transfer rises to its top at Q2 = 2 E m - m^2 and falls beyond.
+// False where there is none.
+bool kart_u_range(const KartSetup& k, double nu, double& ulo, double& uhi) {
+  const CohKartBox& bx = k.box;
+  ulo = std::log(std::max(bx.q2lo, 1e-12)), uhi = std::log(bx.q2hi);
+  const auto below_numin = [&](double u) { return cohkart_numin(bx, std::exp(u)) <= nu; };
+  const auto below_numax = [&](double u) { return cohkart_numax(k.e, std::exp(u), k.ml) >= nu; };
+  if (!below_numin(ulo)) return false;
+  if (!below_numin(uhi)) uhi = kart_edge(below_numin, ulo, uhi);
+  const double q2top = 2.0 * k.e * k.ml - k.ml * k.ml;
+  const double utop = q2top > 0.0 ? std::min(uhi, std::max(ulo, std::log(q2top))) : ulo;
+  if (!below_numax(utop)) return false;
+  if (!below_numax(ulo))
+    ulo = kart_edge([&](double u) { return below_numax(-u); }, -utop, -ulo) * -1.0;
+  if (!below_numax(uhi)) uhi = kart_edge(below_numax, utop, uhi);
+  return uhi > ulo;
 }
 
 // Total Kartavtsev cross section in the unit of the differential: nu
-// outside (split at the bins of the elastic table), ln Q2 inside with the
-// edges of the region located by bisection.
+// outside (split at the bins of the elastic table and where the region's nu
+// range starts and ends), ln Q2 inside over the range of the nu limits at
+// nu, with the edges of the other cuts located by bisection.
 double kart_total(const KartSetup& k, int order, int ngrid) {
   const Rule g(order);
   const double nulo = k.pim, nuhi = k.e;
@@ -274,37 +314,38 @@ double kart_total(const KartSetup& k, int order, int ngrid) {
   for (double v = 0.5; v < nuhi; v *= 1.5) {
     if (v > bp.back()) bp.push_back(v);
   }
+  // Where the region's nu range starts and ends (at its smallest Q2 and at
+  // the lepton's largest energy transfer), and where its upper Q2 limit
+  // changes from nu(W_min) to 3 sqrt(Q2).
+  const CohKartBox& bx = k.box;
+  const double ma = bx.ma, cw = k.pim * (2.0 * ma + k.pim);
+  const double q2top = 2.0 * k.e * k.ml - k.ml * k.ml;
+  for (double v : {cohkart_numin(bx, bx.q2lo),
+                   cohkart_numax(k.e, std::min(bx.q2hi, std::max(bx.q2lo, q2top)), k.ml),
+                   3.0 * cw / (3.0 * ma + std::sqrt(9.0 * ma * ma - cw))}) {
+    if (v > nulo && v < nuhi) bp.push_back(v);
+  }
+  std::sort(bp.begin(), bp.end());
   bp.push_back(nuhi);
-  const double ulo = std::log(std::max(k.q2min, 1e-12)), uhi = std::log(0.2);
   std::vector<double> u(ngrid + 1);
   std::vector<char> in(ngrid + 1);
   double tot = 0.0;
   for (size_t i = 0; i + 1 < bp.size(); ++i) {
     tot += g.integ(
         [&](double nu) {
-          double dummy;
+          double ulo, uhi, tlo, thi;
+          if (!kart_u_range(k, nu, ulo, uhi)) return 0.0;
+          const auto inside = [&](double uu) { return kart_inside(k, nu, std::exp(uu), tlo, thi); };
           for (int j = 0; j <= ngrid; ++j) {
             u[j] = ulo + (uhi - ulo) * j / ngrid;
-            in[j] = kart_inside(k, nu, std::exp(u[j]), dummy);
+            in[j] = inside(u[j]);
           }
           double acc = 0.0;
           for (int j = 0; j < ngrid; ++j) {
             double a = u[j], b = u[j + 1];
             if (!in[j] && !in[j + 1]) continue;
-            if (in[j] != in[j + 1]) {
-              double l = a, r = b;
-              for (int it = 0; it < 40; ++it) {
-                const double m = 0.5 * (l + r);
-                if (kart_inside(k, nu, std::exp(m), dummy) == static_cast<bool>(in[j]))
-                  l = m;
-                else
-                  r = m;
-              }
-              if (in[j])
-                b = l;
-              else
-                a = r;
-            }
+            if (in[j] && !in[j + 1]) b = kart_edge(inside, a, b);
+            if (!in[j] && in[j + 1]) a = -kart_edge([&](double v) { return inside(-v); }, -b, -a);
             acc += g.integ(
                 [&](double uu) {
                   const double q2 = std::exp(uu);
@@ -326,13 +367,17 @@ const char* const kNoteHead = R"(# Coherent-pion total cross-section tables
 reference nucleus oxygen, A = 16) and `cohcrsnekart` (Kartavtsev, reference
 mass number 12), 371 energies each (0-1 GeV in 0.01, 1-10 in 0.1, 10-100 in
 1, 100-1000 GeV in 10), whole nucleus, 1e-38 cm^2.  They are generated by
-`tools/make_coh_tables` (run as `make_coh_tables <repo root>`, about 3 minutes
-on 8 cores), which rewrites the table source, this note and
-`data/coh-integrals.txt`, the uncorrected integrals of every entry.
-`make_coh_tables <repo root> --stored` skips the integration and rebuilds the
-table source and this note from that file in a second; with `--recheck 10`
-instead it first integrates again every Rein-Sehgal entry and the Kartavtsev
-entries 1, 11, ..., 371 and stops if any differs from the stored value.
+`tools/make_coh_tables` (run as `make_coh_tables <repo root>`, about 13
+minutes of CPU time, 4 to 6 minutes on 4 cores), which rewrites the table
+source, this note and `data/coh-integrals.txt`, the uncorrected integrals of
+every entry.  With `--kartavtsev` it integrates the Kartavtsev tables only,
+nearly all of that time, and keeps the stored Rein-Sehgal integrals;
+`--threads N` sets the number of threads (default one per core).
+`make_coh_tables <repo root> --stored` skips the integration and rebuilds
+the table source and this note from that file in a second; with
+`--recheck 10` instead it first integrates again every Rein-Sehgal entry and
+the Kartavtsev entries 1, 11, ..., 371 and stops if any differs from the
+stored value.
 
 ## How the values are made
 
@@ -355,36 +400,46 @@ correction through the given rows (last item):
   neutral-current rows are half the electron rows to 1e-4 at 0.5-5 GeV,
   which holds only with the charged-pion mass (the neutral-pion mass would
   change them by +3% at 0.5 GeV to -4% at 10 GeV).
-- Kartavtsev: `dcohnekart` integrated over Q2 in [Q2min, 0.2], nu in
-  [max(3 sqrt(Q2), nu(W_min)), nu_max(Q2)] and |t| in [|t|min, 0.05] (the
-  limits as the model writes them, `cohkartq2min`, `cohkartwmax`,
-  `cohkarttmin`), the |t| integral exactly on the log-linear elastic table.
-  The generator keeps only the part of this region a lepton and a pion can
-  reach, which for the muon below about 1.5 GeV is much smaller
-  (docs/coherent-kartavtsev.md).
-  The limits use the composition 8 protons + 8 neutrons: the reference muon
-  rows need it (with the carbon composition the muon threshold would lie above
-  1 GeV instead of at the given 0.56 GeV).  Neutral current with the
-  neutral-pion mass (the reference rows follow it: reference/integral is the
-  same for e, mu and NC within 0.3% at every energy only with it).
+- Kartavtsev: `dcohnekart` integrated over the region the generator samples,
+  decided by the generator's own routines (`cohkart_box`, `cohkart_window`,
+  `cohkart_t_limits`): Q2 from the smallest Q2 at W_min to 0.2; nu from
+  max(3 sqrt(Q2), nu(W_min)) to the largest energy transfer the lepton
+  allows at Q2 (the two-body limit, `cohkart_numax`); |t| from |t|min to
+  0.05 and within what a pion direction about q reaches; nucleus mass
+  8 (m_p + m_n), the generator's on every target (the given rows were made
+  with it: with the carbon composition the written limits put the muon
+  threshold above 1 GeV).  The |t| integral is exact on the log-linear
+  elastic table; nu outside, split at the bins of the elastic table and
+  where the region's nu range starts and ends; ln Q2 inside, over the Q2
+  range where the nu limits hold at that nu (found on them by bisection),
+  with the edges of the other cuts located by bisection.  Neutral current
+  with the neutral-pion mass (the reference rows follow it:
+  reference/integral is the same for e and NC within 0.4% at every given
+  energy only with it).
 - Unit factor: the value minimising the largest residual over the reference
   rows where the reference tables are regular (Rein-Sehgal: e, mu and NC at
-  1-10 GeV; Kartavtsev: all tables at 5-1000 GeV).  The Kartavtsev factor is
-  within 1.1% of 0.01, the conversion of the differential's 1e-40 cm^2 to
-  1e-38 cm^2.
-- Every table is zero below its first non-zero entry exactly as given
-  (Rein-Sehgal e 0.26, mu 0.33, tau 2.1, NC 0.16 GeV; Kartavtsev e 0.17, mu
-  0.56, tau 16, NC 0.17 GeV); the integrals just below are small but not
-  zero.  Values carry 6 significant digits.
+  1-10 GeV; Kartavtsev: e and NC at 5-1000 GeV, as the given rows of the
+  massive leptons hold energy transfers beyond the two-body limit, below).
+  The Kartavtsev factor is within 1% of 0.01, the conversion of the
+  differential's 1e-40 cm^2 to 1e-38 cm^2.
+- Every table is zero below its first non-zero entry: as given for
+  Rein-Sehgal (e 0.26, mu 0.33, tau 2.1, NC 0.16 GeV) and for the
+  Kartavtsev e and NC tables (0.17 GeV), where the integrals just below are
+  small but not zero.  The Kartavtsev mu and tau tables start at the first
+  entry above the energy where the generator's region opens: mu 0.66 GeV
+  (opens at 0.651094 GeV), tau 24 GeV (23.1333 GeV), instead of the given
+  0.56 and 16 GeV; below, no event can be made and the integral is 0.
+  Values carry 6 significant digits.
 - Correction: at every given non-zero row (0.5, 1, 2, 5, 10, 100, 1000 GeV in
   every table where non-zero, and 200, 500, 700 GeV for the Rein-Sehgal
-  electron table) the ratio given / (factor x integral) is taken; between the
-  given energies it is interpolated by a monotone cubic in ln E (zero slope
-  at the outermost given rows), beyond them it is constant (from the
-  threshold to the first given row and from the last to 1000 GeV).  So every
-  given row is held exactly, to its digits, and every other entry is our
-  integral times that ratio.  The given zeros lie below the thresholds and
-  are exact zeros.
+  electron table) except the Kartavtsev mu row at 1 GeV (below) the ratio
+  given / (factor x integral) is taken; between the given energies it is
+  interpolated by a monotone cubic in ln E (zero slope at the outermost
+  given rows), beyond them it is constant (from the threshold to the first
+  given row and from the last to 1000 GeV).  So every other given row is
+  held exactly, to its digits, and every other entry is our integral times
+  that ratio.  The given zeros lie below the thresholds and are exact
+  zeros.
 
 ## Which rows are exact and why the integrals miss some
 
@@ -396,8 +451,8 @@ are the misses of the integral:
   smooth energy dependence by that much, with the same pattern in e, mu and
   NC, so no single factor does better; the correction takes the scatter.
 - Rein-Sehgal 0.5 GeV (-6 to -8%) and tau at 5 GeV (-13%): the given rows
-  are low near thresholds; the Kartavtsev rows show the same low value at
-  0.5 GeV for all flavours.
+  are low near thresholds; the Kartavtsev e and NC rows show the same low
+  value at 0.5 GeV.
 - Rein-Sehgal 100-1000 GeV: the given rows are 25-62% below the integral
   and erratic (electron flavour 1.80 at 200, 1.29 at 500, 2.13 at 700 GeV,
   1.36 at 1000 GeV, against 1.83 for the muon).  The likelier cause is the
@@ -415,16 +470,47 @@ are the misses of the integral:
   interpolated ratio of the given rows, and they follow the given
   fluctuation (the electron table falls between 200 and 500 GeV and rises
   again to 700 GeV).
-- Kartavtsev 2 GeV (-7 to -9%), 0.5 GeV (-4%) and 1 GeV muon (-2.4%): the
-  ratio given/integral is the same for every flavour at each of these
-  energies, while the flavours' integrands differ, so the deviation belongs
-  to the integration the given rows were made with at those energies, not to
-  the energy dependence of the model.  The correction follows the given
-  rows.
-- Everything else within 1%.  The integrals are smooth to the integration
-  precision (largest change between two resolutions below), and the
-  Kartavtsev electron integral carries the single-precision noise of its
-  smallest-Q2 limit (below 1%).
+- Kartavtsev e and NC at 2 GeV (-7%), 0.5 GeV (-4%) and 1 GeV (-1%): the
+  ratio given/integral is the same for both at each of these energies, while
+  their integrands differ, so the deviation belongs to the integration the
+  given rows were made with at those energies, not to the energy dependence
+  of the model.  The correction follows the given rows.  The mu row at 2 GeV
+  (-4.8%) and the tau rows also hold energy transfers beyond the two-body
+  limit (next section).
+- Everything else within 1.2% (the Kartavtsev mu rows at 10-1000 GeV,
+  +1.0 to +1.2%, hold 0.2-0.9% beyond the two-body limit).  The integrals
+  are smooth to the integration precision (largest change between two
+  resolutions below); the smallest Q2 at W_min the generator computes in
+  single precision is, for the electron, mostly rounding, and removes up to
+  0.14% of the electron integral, differently at each energy.
+
+## Kartavtsev rows with a massive lepton: the muon row at 1 GeV is not held
+
+The model's largest W2 at Q2 (`cohkartwmax`) carries the factor (1 - m^2/s)
+where two-body kinematics has (1 - m^2/s)^2.  For a massive lepton it admits
+energy transfers where the lepton would need a cosine above 1: for the muon
+at 1 GeV and Q2 = 0.001 GeV^2, nu up to 0.31 GeV, where a muon allows
+0.079 GeV.  The given rows were made with it; the generator builds the lepton
+at its exact angle and cannot make those events.  Integrated over the written
+limits, the mu integral is 36 times the integral over the region a muon
+reaches at 0.66 GeV, 4.6 times at 0.7, 1.89 at 0.8, 1.30 at 1, 1.09 at 1.5,
+1.048 at 2, 1.014 at 5, 1.008 at 10, 1.003 at 100 and 1.002 at 1000 GeV; the
+tau integral 95 times at 24 GeV, 1.25 at 100 and 1.06 at 1000 GeV; the
+electron and NC integrals change by less than 0.11% at the given rows (the
+pion's reach), by up to 4% at 0.17-0.2 GeV.  The tables integrate the region
+the generator samples.
+
+The given mu row at 1 GeV, 0.011965, lies 2.5% below our integral over the
+written limits (the e and NC rows at 1 GeV 1% below theirs) and 27% above the
+integral over the region a muon reaches: it is not held.  The table holds
+0.00897703 there, 25.0% below the given value: our integral times the
+correction of the given 2 GeV row (-4.77%), which the scheme keeps constant
+below the lowest given row of a table; no given row lies between the muon
+threshold and 2 GeV.  The other given rows of the massive leptons lie closer
+to the integral over the reachable region and are held; their corrections
+take the part beyond the two-body limit (mu 2 GeV -4.8%, 5 to 1000 GeV +0.4
+to +1.2%; tau 100 GeV +24.5%, 1000 GeV +6.4%).
+
 
 )";
 
@@ -438,7 +524,7 @@ struct TableSpec {
 // Model 0 Rein-Sehgal, 1 Kartavtsev; table 0 e, 1 mu, 2 tau, 3 NC.
 constexpr TableSpec kSpecs[2][4] = {
     {{"RS e", 27}, {"RS mu", 34}, {"RS tau", 112}, {"RS NC", 17}},
-    {{"K e", 18}, {"K mu", 57}, {"K tau", 197}, {"K NC", 18}},
+    {{"K e", 18}, {"K mu", 67}, {"K tau", 205}, {"K NC", 18}},
 };
 
 struct GivenRow {
@@ -454,6 +540,19 @@ constexpr GivenRow kGiven[] = {
     {281, {{1.43851, 1.6485, 0.790184, 0.829062}, {1.30318, 1.2574, 0.223574, 0.687767}}},
     {371, {{1.36364, 1.82848, 1.28263, 0.914724}, {2.11489, 2.07773, 0.93996, 1.11969}}},
 };
+// Given rows made over energy transfers where the lepton would need a cosine
+// above 1 (the written largest W2 carries (1 - m^2/s) where the two-body
+// limit has its square), far from the integral over the region a lepton
+// reaches: not held and no node of the correction; the entry is our
+// integral times the correction through the other given rows.
+constexpr struct { int entry, md, tb; } kNotHeld[] = {{101, 1, 1}};
+
+bool held(int entry, int md, int tb) {
+  for (const auto& h : kNotHeld)
+    if (h.entry == entry && h.md == md && h.tb == tb) return false;
+  return true;
+}
+
 // Further stored values quoted for the electron Rein-Sehgal table.
 constexpr struct {
   int entry;
@@ -468,7 +567,7 @@ constexpr struct {
 int correction(int md, int tb, const double* scaled, double* ratio) {
   std::vector<std::pair<int, double>> node; // (entry, given)
   for (const GivenRow& g : kGiven) {
-    if (g.v[md][tb] > 0.0 && g.entry >= kSpecs[md][tb].first)
+    if (g.v[md][tb] > 0.0 && g.entry >= kSpecs[md][tb].first && held(g.entry, md, tb))
       node.emplace_back(g.entry, g.v[md][tb]);
   }
   if (md == 0 && tb == 0) {
@@ -555,14 +654,18 @@ bool read_stored(const std::string& path, double (*raw)[4][kCohTableSize],
   return got == kCohTableSize;
 }
 
-// Runs F(k) for k = 1..371 on all cores.
+unsigned g_threads = 0; // threads of parallel_nodes (0: one per core)
+
+// Runs F(k) for k = 1..371 on g_threads threads, each taking the next
+// node when it is free (the nodes' costs differ widely).
 template <class F>
 void parallel_nodes(F&& f) {
-  const unsigned nt = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned nt = g_threads > 0 ? g_threads : std::max(1u, std::thread::hardware_concurrency());
+  std::atomic<int> next{1};
   std::vector<std::thread> pool;
   for (unsigned t = 0; t < nt; ++t) {
-    pool.emplace_back([&, t] {
-      for (int k = 1 + static_cast<int>(t); k <= kCohTableSize; k += static_cast<int>(nt)) f(k);
+    pool.emplace_back([&] {
+      for (int k = next++; k <= kCohTableSize; k = next++) f(k);
     });
   }
   for (auto& th : pool) th.join();
@@ -577,15 +680,17 @@ float mass(int code) {
 // Integrates all eight tables: RAW at the working resolution, CHECK at a
 // finer one on every tenth entry (equal to RAW elsewhere).  With KSTEP > 0
 // only the Kartavtsev entries 1, 1 + KSTEP, ... are integrated (the others
-// and CHECK are left alone).
-void integrate(double (*raw)[4][kCohTableSize], double (*check)[4][kCohTableSize], int kstep = 0) {
+// and CHECK are left alone).  Without REIN the Rein-Sehgal entries are left
+// alone.
+void integrate(double (*raw)[4][kCohTableSize], double (*check)[4][kCohTableSize], int kstep = 0,
+               bool rein = true) {
   const float mpic = mass(211), mpi0 = mass(111);
   const float mlep[3] = {mass(11), mass(13), mass(15)};
 
   // Rein-Sehgal on oxygen.  The neutral-current rows are half the
   // electron rows to 1e-4 at 0.5-5 GeV, which holds with the charged-pion
   // mass only: the neutral-current integral uses it and the factor 1/2.
-  for (int tb = 0; tb < 4; ++tb) {
+  for (int tb = 0; tb < 4 && rein; ++tb) {
     const ReinCase c{mpic, tb < 3 ? mlep[tb] : 0.0, 16.0, tb < 3};
     const double ncfac = tb == 3 ? 0.5 : 1.0;
     parallel_nodes([&](int k) {
@@ -598,35 +703,21 @@ void integrate(double (*raw)[4][kCohTableSize], double (*check)[4][kCohTableSize
     std::fprintf(stderr, "%s done\n", kSpecs[0][tb].name);
   }
 
-  // Kartavtsev: kinematic limits of the 8-proton, 8-neutron target (the
-  // given muon rows need them: with the carbon composition the muon
-  // threshold would lie above 1 GeV).
-  vesktarget.numbndp = 8;
-  vesktarget.numbndn = 8;
-  vesktarget.numfrep = 0;
-  vesktarget.numatom = 16;
-  const float ma = 8.0f * (mass(2212) + mass(2112));
+  // Kartavtsev over the region the generator samples (cohkart_box and its
+  // limits; nucleus mass 8 (m_p + m_n) on every target).
   for (int tb = 0; tb < 4; ++tb) {
     const bool cc = tb < 3;
-    nework.modene = cc ? 16 : 36;
-    nework.ipne[2] = cc ? (tb == 0 ? 11 : tb == 1 ? 13 : 15) : 14;
-    nework.ipne[4] = cc ? 211 : 111;
-    const double pim = cc ? mpic : mpi0, ml = cc ? mlep[tb] : 0.0;
+    const float pim = cc ? mpic : mpi0, ml = cc ? mlep[tb] : 0.0f;
     parallel_nodes([&](int k) {
       if (kstep > 0 && (k - 1) % kstep != 0) return;
-      const double e = coh_table_energy(k);
+      const float e = coh_table_energy(k);
       raw[1][tb][k - 1] = 0.0;
       if (kstep == 0) check[1][tb][k - 1] = 0.0;
-      if (!(e > 0.0)) return;
-      const float s = ma * ma + 2.0f * ma * static_cast<float>(e);
-      const float wmin = (ma + static_cast<float>(pim)) * (ma + static_cast<float>(pim));
-      float q2min = cohkartq2min(s, wmin);
-      if (q2min > -1.0f && q2min < 0.0f) q2min = 0.0f;
-      if (q2min < 0.0f || q2min > 0.2f) return;
-      const KartSetup ks{e, ma, pim, ml, s, wmin, q2min, cc};
-      raw[1][tb][k - 1] = kart_total(ks, 8, 160);
+      KartSetup ks{e, pim, ml, cc, {}};
+      if (!(e > 0.0f) || cohkart_box(e, pim, ml, cc, ks.box) != kCohKartOpen) return;
+      raw[1][tb][k - 1] = kart_total(ks, 8, 40);
       if (kstep > 0) return;
-      check[1][tb][k - 1] = (k % 10 == 1) ? kart_total(ks, 12, 320) : raw[1][tb][k - 1];
+      check[1][tb][k - 1] = (k % 10 == 1) ? kart_total(ks, 12, 80) : raw[1][tb][k - 1];
     });
     std::fprintf(stderr, "%s done\n", kSpecs[1][tb].name);
   }
@@ -636,11 +727,20 @@ void integrate(double (*raw)[4][kCohTableSize], double (*check)[4][kCohTableSize
 
 int main(int argc, char** argv) {
   std::string root = ".";
-  bool stored = false;
+  bool stored = false, kart_only = false;
   int kstep = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--stored") == 0) {
       stored = true;
+    } else if (std::strcmp(argv[i], "--kartavtsev") == 0) {
+      kart_only = true;
+    } else if (std::strcmp(argv[i], "--threads") == 0) {
+      const int n = i + 1 < argc ? std::atoi(argv[++i]) : 0;
+      if (n <= 0) {
+        std::fprintf(stderr, "--threads needs a positive number\n");
+        return 1;
+      }
+      g_threads = static_cast<unsigned>(n);
     } else if (std::strcmp(argv[i], "--recheck") == 0) {
       kstep = i + 1 < argc ? std::atoi(argv[++i]) : 0;
       if (kstep <= 0) {
@@ -660,7 +760,11 @@ int main(int argc, char** argv) {
   const float mpic = mass(211);
   const float mlep[3] = {mass(11), mass(13), mass(15)};
 
-  if (stored) {
+  if (kart_only && stored) {
+    std::fprintf(stderr, "--kartavtsev integrates: not with --stored or --recheck\n");
+    return 1;
+  }
+  if (stored || kart_only) {
     if (!read_stored(stored_path, raw, check)) {
       std::fprintf(stderr, "cannot read %s\n", stored_path.c_str());
       return 1;
@@ -689,8 +793,9 @@ int main(int argc, char** argv) {
                   8 * kCohTableSize, bad);
       if (bad > 0) return 1;
     }
-  } else {
-    integrate(raw, check);
+  }
+  if (!stored) {
+    integrate(raw, check, 0, !kart_only);
     if (!write_stored(stored_path, raw, check)) {
       std::fprintf(stderr, "cannot write %s\n", stored_path.c_str());
       return 1;
@@ -701,7 +806,9 @@ int main(int argc, char** argv) {
   // tables are regular: the factor that minimises the largest residual
   // (Rein-Sehgal: electron, muon and neutral current at 1-10 GeV, above the
   // threshold region and below the region where the reference tables
-  // fluctuate; Kartavtsev: every table at 5-1000 GeV).
+  // fluctuate; Kartavtsev: electron and neutral current at 5-1000 GeV, as
+  // the given rows of the massive leptons hold part of the energy transfers
+  // beyond the two-body limit there too).
   double factor[2];
   for (int md = 0; md < 2; ++md) {
     double rmin = 1e300, rmax = 0.0;
@@ -710,7 +817,7 @@ int main(int argc, char** argv) {
       if (md == 0 && (e < 1.0 || e > 10.0)) continue;
       if (md == 1 && e < 5.0) continue;
       for (int tb = 0; tb < 4; ++tb) {
-        if (md == 0 && tb == 2) continue;
+        if (tb == 2 || (md == 1 && tb == 1)) continue;
         if (g.v[md][tb] > 0.0 && raw[md][tb][g.entry - 1] > 0.0) {
           const double r = g.v[md][tb] / raw[md][tb][g.entry - 1];
           rmin = std::min(rmin, r), rmax = std::max(rmax, r);
@@ -719,6 +826,14 @@ int main(int argc, char** argv) {
     }
     factor[md] = 2.0 / (1.0 / rmin + 1.0 / rmax);
   }
+
+  for (int md = 0; md < 2; ++md)
+    for (int tb = 0; tb < 4; ++tb)
+      if (!(raw[md][tb][kSpecs[md][tb].first - 1] > 0.0)) {
+        std::fprintf(stderr, "%s: no integral at the first non-zero entry %d\n",
+                     kSpecs[md][tb].name, kSpecs[md][tb].first);
+        return 1;
+      }
 
   // Final tables: factor times integral times the correction through the
   // given rows, 6 significant digits, zero below the first non-zero entry of
@@ -814,9 +929,12 @@ int main(int argc, char** argv) {
                     "|---|---|---|---|---|---|\n");
   auto row = [&](int mdl, int tb, int entry, double given) {
     const double got = tab[mdl][tb][entry - 1], integ = scaled[mdl][tb][entry - 1];
-    char res[32];
+    char res[64];
     if (given == 0.0)
       std::snprintf(res, sizeof res, "%s", got == 0.0 ? "zero below threshold" : "NONZERO");
+    else if (!held(entry, mdl, tb))
+      std::snprintf(res, sizeof res, "not held: table %+.2f%% from the given",
+                    100.0 * (got / given - 1.0));
     else
       std::snprintf(res, sizeof res, "%+.2f%%", 100.0 * (given / integ - 1.0));
     std::fprintf(out, "| %g | %s | %g | %g | %.6g | %s |\n", coh_table_energy(entry),

@@ -1263,12 +1263,24 @@ bool cohkart_window(const CohKartBox& b, double q2, double nu, float& tmin) {
   return tmin <= static_cast<float>(kCohKartTMax);
 }
 
-bool cohkart_t_inside(const CohKartBox& b, double q2, double nu, double t, float tmin) {
-  if (!(t >= tmin && t <= kCohKartTMax)) return false;
+void cohkart_t_limits(const CohKartBox& b, double q2, double nu, float tmin, double& tlo,
+                      double& thi) {
+  // |q| - |p| = (Q2 + m_pi^2) / (|q| + |p|).
   const double mp = b.pimass;
+  if (!(nu > mp)) {
+    tlo = 1.0, thi = 0.0; // no pion
+    return;
+  }
   const double qp = std::sqrt(nu * nu + q2) + std::sqrt(nu * nu - mp * mp);
   const double d = (q2 + mp * mp) / qp;
-  return t >= d * d && t <= qp * qp;
+  tlo = std::max(static_cast<double>(tmin), d * d);
+  thi = std::min(kCohKartTMax, qp * qp);
+}
+
+bool cohkart_t_inside(const CohKartBox& b, double q2, double nu, double t, float tmin) {
+  double tlo, thi;
+  cohkart_t_limits(b, q2, nu, tmin, tlo, thi);
+  return t >= tlo && t <= thi;
 }
 
 float cohkart_threshold(float pimass, float mlep, bool cc) {

@@ -183,6 +183,12 @@ void cohkart_point(const CohKartBox& b, float u1, float u2, float u3, double& q2
 // (TMIN, from cohkarttmin's formula) at most 0.05.
 bool cohkart_window(const CohKartBox& b, double q2, double nu, float& tmin);
 
+// The |t| limits at (Q2, NU) of the window, TMIN its |t|min: TLO the larger
+// of |t|min and (|q| - |p_pi|)^2, THI the smaller of 0.05 and
+// (|q| + |p_pi|)^2, GeV^2 (empty where THI < TLO).
+void cohkart_t_limits(const CohKartBox& b, double q2, double nu, float tmin, double& tlo,
+                      double& thi);
+
 // Whether T lies in the |t| limits at (Q2, NU) of the window, TMIN its |t|min.
 bool cohkart_t_inside(const CohKartBox& b, double q2, double nu, double t, float tmin);
 

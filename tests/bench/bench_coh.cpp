@@ -22,8 +22,10 @@
 //                                 1000 GeV: the table, the integral it was
 //                                 made from, the integral over the region
 //                                 the sampler reaches, and forced events
-//                                 (tries and CPU per event, S CPU seconds
-//                                 per row at most, default 2)
+//                                 (tries and CPU per event, failed
+//                                 attempts, S CPU seconds per row at most,
+//                                 default 2); then over every node to 5 GeV
+//                                 the range of reached / table
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -209,61 +211,11 @@ void bench_raised() {
 
 } // namespace
 
-// Kartavtsev unit factor: table value = factor x integral of the
-// differential (data/README-coh.md).
-constexpr double kKartFactor = 0.00989128;
-
-// The Kartavtsev integrals the tables were made from (before the unit
-// factor and the correction), per table energy node: e, mu, NC.
-std::vector<std::array<double, 3>> kart_stored_integrals() {
-  std::vector<std::array<double, 3>> v(kCohTableSize + 1, {0.0, 0.0, 0.0});
-  std::FILE* f = std::fopen(source_path("data/coh-integrals.txt").c_str(), "r");
-  if (!f) return v;
-  char line[1024];
-  while (std::fgets(line, sizeof line, f)) {
-    if (line[0] == '#') continue;
-    double c[18];
-    int n = 0;
-    for (char* p = line; n < 18;) {
-      char* end;
-      c[n] = std::strtod(p, &end);
-      if (end == p) break;
-      p = end, ++n;
-    }
-    if (n < 10) continue;
-    const int k = static_cast<int>(c[0]);
-    if (k >= 1 && k <= kCohTableSize) v[k] = {c[6], c[7], c[9]};
-  }
-  std::fclose(f);
-  return v;
-}
-
-// Integral of the differential over the region (tests/coh/kart_region.h)
-// by N points uniform in the generator's box; ERR its standard error.
-double kart_reach(float e, int lepton, long n, double& err) {
-  err = 0.0;
-  const kart_region::Setup s = kart_region::setup(e, lepton);
-  CohKartBox b;
-  if (cohkart_box(e, s.pimass, s.mlep, lepton != 0, b) != kCohKartOpen) return 0.0;
-  std::mt19937_64 gen(97);
-  std::uniform_real_distribution<float> u(0.0f, 1.0f);
-  double sum = 0.0, sum2 = 0.0;
-  for (long i = 0; i < n; ++i) {
-    double q2, nu, t;
-    cohkart_point(b, u(gen), u(gen), u(gen), q2, nu, t);
-    const double f = kart_region::value(s, q2, nu, t);
-    sum += f, sum2 += f * f;
-  }
-  const double vol = (b.q2hi - b.q2lo) * b.h * (b.thi - b.tlo);
-  const double mean = sum / n;
-  err = vol * std::sqrt(std::max(0.0, sum2 / n - mean * mean) / n);
-  return vol * mean;
-}
-
 // Forced events at E until N are made or BUDGET CPU seconds are spent:
 // tries (five draws each, one more per acceptance test) and CPU ms per
-// event.
-void kart_events(int ipar, int mode, float e, int n, double budget, double& tries, double& ms) {
+// event, and the attempts that made no event.
+void kart_events(int ipar, int mode, float e, int n, double budget, double& tries, double& ms,
+                 int& fails) {
   veskcoh.necohepi = 1;
   const float dir[3] = {0.0f, 0.0f, 1.0f};
   necohvct_reset_counters();
@@ -271,11 +223,14 @@ void kart_events(int ipar, int mode, float e, int n, double budget, double& trie
   const std::clock_t c0 = std::clock();
   int events = 0;
   double cpu = 0.0;
+  fails = 0;
   while (events < n && cpu < budget) {
     int ierr;
     necohvct(ipar, e, mode, dir, ierr);
-    if (ierr != 0) break;
-    ++events;
+    if (ierr != 0)
+      ++fails;
+    else
+      ++events;
     cpu = static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
   }
   tries = events > 0 ? static_cast<double>(rlu_count() - d0) / 5.0 / events : 0.0;
@@ -289,14 +244,14 @@ void kart_events(int ipar, int mode, float e, int n, double budget, double& trie
 // over the region the sampler reaches, and per target the tries and CPU
 // milliseconds per forced event.
 void bench_kart(double budget) {
-  const auto stored = kart_stored_integrals();
+  const auto stored = kart_region::stored_integrals();
   struct Current {
     const char* name;
     int lepton, ipar, mode, icc, column;
     std::vector<float> es;
   };
-  const std::vector<float> low = {0.14f, 0.15f, 0.16f, 0.17f, 0.2f,   0.3f,   0.5f,
-                                  1.0f,  2.0f,  5.0f,  10.0f, 100.0f, 1000.0f};
+  const std::vector<float> low = {0.14f, 0.15f, 0.17f, 0.2f,  0.3f,   0.5f,   0.6f,
+                                  0.7f,  1.0f,  2.0f,  5.0f, 10.0f, 100.0f, 1000.0f};
   const Current cur[] = {
       {"nu_e CC", 11, 12, 16, 1, 0, low},
       {"nu_mu CC",
@@ -305,14 +260,13 @@ void bench_kart(double budget) {
        16,
        1,
        1,
-       {0.55f, 0.56f, 0.6f, 0.65f, 0.66f, 0.7f, 0.8f, 1.0f, 1.5f, 2.0f, 3.0f, 5.0f, 10.0f, 100.0f,
-        1000.0f}},
-      {"NC", 0, 14, 36, 0, 2, low},
+       {0.6f, 0.65f, 0.66f, 0.7f, 0.8f, 1.0f, 1.5f, 2.0f, 3.0f, 5.0f, 10.0f, 100.0f, 1000.0f}},
+      {"NC", 0, 14, 36, 0, 3, low},
   };
   std::fprintf(stderr,
                "| current | E (GeV) | table (C) | its integral | reached | reached / table | "
-               "tries/event C, O, Ar, Fe | CPU ms/event C, O, Ar, Fe |\n");
-  std::fprintf(stderr, "|---|---|---|---|---|---|---|---|\n");
+               "tries/event C, O, Ar, Fe | CPU ms/event C, O, Ar, Fe | failed attempts |\n");
+  std::fprintf(stderr, "|---|---|---|---|---|---|---|---|---|\n");
   for (const Current& c : cur) {
     float mpi, ml = 0.0f;
     mcmassgv(c.lepton != 0 ? 211 : 111, mpi);
@@ -324,26 +278,62 @@ void bench_kart(double budget) {
       for (int j = 1; j <= kCohTableSize; ++j)
         if (std::fabs(coh_table_energy(j) - e) <= 1e-6f * e) k = j;
       double err;
-      const double reach = kKartFactor * kart_reach(e, c.lepton, 4000000, err);
+      const double reach =
+          kart_region::kTableFactor * kart_region::reach(e, c.lepton, 4000000, err);
       set_target(12);
       const float tab = cohcrsnekart(e, c.ipar, c.icc);
       char spec[32] = "-", ratio[32] = "-", rch[64];
-      if (k > 0) std::snprintf(spec, sizeof spec, "%.4g", kKartFactor * stored[k][c.column]);
+      if (k > 0)
+        std::snprintf(spec, sizeof spec, "%.4g", kart_region::kTableFactor * stored[k][c.column]);
       if (tab > 0.0f) std::snprintf(ratio, sizeof ratio, "%.4f", reach / tab);
-      std::snprintf(rch, sizeof rch, reach > 0.0 ? "%.4g (%.1g)" : "0", reach, kKartFactor * err);
+      std::snprintf(rch, sizeof rch, reach > 0.0 ? "%.4g (%.1g)" : "0", reach,
+                    kart_region::kTableFactor * err);
       std::string tries, ms;
+      int failed = 0;
       for (int a : {12, 16, 40, 56}) {
         set_target(a);
         double t = 0.0, m = 0.0;
-        if (reach > 0.0) kart_events(c.ipar, c.mode, e, 1000, budget, t, m);
+        int f = 0;
+        if (reach > 0.0) kart_events(c.ipar, c.mode, e, 1000, budget, t, m, f);
+        failed += f;
         char b1[32], b2[32];
         std::snprintf(b1, sizeof b1, "%s%.3g", a == 12 ? "" : ", ", t);
         std::snprintf(b2, sizeof b2, "%s%.3g", a == 12 ? "" : ", ", m);
         tries += b1, ms += b2;
       }
-      std::fprintf(stderr, "| %s | %g | %.4g | %s | %s | %s | %s | %s |\n", c.name, e, tab, spec,
-                   rch, ratio, tries.c_str(), ms.c_str());
+      std::fprintf(stderr, "| %s | %g | %.4g | %s | %s | %s | %s | %s | %d |\n", c.name, e, tab,
+                   spec, rch, ratio, tries.c_str(), ms.c_str(), failed);
     }
+  }
+  // Every node from the opening energy to 5 GeV: reached / table and the
+  // stored integral against the reached one, in standard errors.
+  for (const Current& c : cur) {
+    double lo = 1e300, hi = 0.0, worst = 0.0;
+    float elo = 0.0f, ehi = 0.0f, eworst = 0.0f;
+    int nodes = 0;
+    set_target(12);
+    for (int k = 1; k <= kCohTableSize && coh_table_energy(k) <= 5.0f; ++k) {
+      const float e = coh_table_energy(k);
+      const float tab = cohcrsnekart(e, c.ipar, c.icc);
+      double err;
+      const double reach = kart_region::reach(e, c.lepton, 1000000, err);
+      if (!(tab > 0.0f) || !(reach > 0.0)) {
+        if ((tab > 0.0f) != (reach > 0.0))
+          std::fprintf(stderr, "%s %g GeV: table %g, reached %.4g\n", c.name, e, tab,
+                       kart_region::kTableFactor * reach);
+        continue;
+      }
+      ++nodes;
+      const double r = kart_region::kTableFactor * reach / tab;
+      if (r < lo) lo = r, elo = e;
+      if (r > hi) hi = r, ehi = e;
+      const double dev = std::fabs(stored[k][c.column] - reach) / err;
+      if (dev > worst) worst = dev, eworst = e;
+    }
+    std::fprintf(stderr,
+                 "%s, %d nodes to 5 GeV: reached / table %.4f (%g GeV) to %.4f (%g GeV); stored "
+                 "integral within %.1f standard errors of the reached (largest at %g GeV)\n",
+                 c.name, nodes, lo, elo, hi, ehi, worst, eworst);
   }
 }
 

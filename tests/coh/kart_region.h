@@ -8,13 +8,17 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
 #include "core/base/mass.h"
 #include "core/base/records.h"
 #include "core/coh/coh.h"
+#include "tests/support/support.h"
 
 namespace kart_region {
 
@@ -130,6 +134,58 @@ inline Shapes shapes(const Setup& s, long n, int nb, unsigned seed, Shapes* weig
   h.total *= vol;
   if (weighted) weighted->total *= vol;
   return h;
+}
+
+// Unit factor of the Kartavtsev tables: table value = factor x integral of
+// the differential, before the correction through the given rows
+// (data/README-coh.md).
+constexpr double kTableFactor = 0.00989991;
+
+// Integral of the differential over the region at E by N points uniform in
+// the generator's box, what the sampler reaches; ERR its standard error.
+inline double reach(float e, int lepton, long n, double& err) {
+  err = 0.0;
+  const Setup s = setup(e, lepton);
+  CohKartBox b;
+  if (cohkart_box(e, s.pimass, s.mlep, lepton != 0, b) != kCohKartOpen) return 0.0;
+  std::mt19937_64 gen(97);
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  double sum = 0.0, sum2 = 0.0;
+  for (long i = 0; i < n; ++i) {
+    double q2, nu, t;
+    cohkart_point(b, u(gen), u(gen), u(gen), q2, nu, t);
+    const double f = value(s, q2, nu, t);
+    sum += f, sum2 += f * f;
+  }
+  const double vol = (b.q2hi - b.q2lo) * b.h * (b.thi - b.tlo);
+  const double mean = sum / n;
+  err = vol * std::sqrt(std::max(0.0, sum2 / n - mean * mean) / n);
+  return vol * mean;
+}
+
+// The integrals the Kartavtsev tables were made from (before the unit
+// factor and the correction), per table entry (1..371): e, mu, tau, NC.
+inline std::vector<std::array<double, 4>> stored_integrals() {
+  std::vector<std::array<double, 4>> v(kCohTableSize + 1, {0.0, 0.0, 0.0, 0.0});
+  std::FILE* f = std::fopen(source_path("data/coh-integrals.txt").c_str(), "r");
+  if (!f) return v;
+  char line[1024];
+  while (std::fgets(line, sizeof line, f)) {
+    if (line[0] == '#') continue;
+    double c[18];
+    int n = 0;
+    for (char* p = line; n < 18;) {
+      char* end;
+      c[n] = std::strtod(p, &end);
+      if (end == p) break;
+      p = end, ++n;
+    }
+    if (n < 10) continue;
+    const int k = static_cast<int>(c[0]);
+    if (k >= 1 && k <= kCohTableSize) v[k] = {c[6], c[7], c[8], c[9]};
+  }
+  std::fclose(f);
+  return v;
 }
 
 } // namespace kart_region

@@ -189,6 +189,59 @@ TEST(CohKartRegion, EmptyBelowTheOpeningEnergyAndOpenFromIt) {
   veskcoh.necohepi = 0;
 }
 
+// The tables hold the integral of the differential over the region the
+// sampler reaches: at table nodes from each table's first non-zero entry,
+// the stored integral against that integral by points uniform in the
+// generator's box (kept by the limits written out apart), and the carbon
+// table against it within the correction through the given rows (a few
+// per cent below 5 GeV; tau that of its lowest given row, 100 GeV).  The
+// node below the first is 0 in the table and in the region.  Tables over
+// the limits as the model writes them hold far more near the muon and tau
+// thresholds.
+TEST(CohKartTables, IntegralOverTheRegionTheSamplerReaches) {
+  struct Case {
+    int lepton, column, ipar, icc;
+    double lo, hi; // band of table / (factor x reached)
+    std::vector<float> es;
+    bool closed; // the first energy lies below the opening: all zero
+  };
+  const Case cases[] = {
+      {11, 0, 12, 1, 0.92, 1.01, {0.17f, 0.2f, 0.3f, 0.6f, 1.0f, 2.0f, 5.0f}, false},
+      {13, 1, 14, 1, 0.92, 1.01, {0.65f, 0.66f, 0.67f, 0.7f, 0.8f, 1.0f, 1.5f, 2.0f, 5.0f}, true},
+      {15, 2, 16, 1, 0.99, 1.26, {23.0f, 24.0f, 25.0f, 30.0f, 100.0f}, true},
+      {0, 3, 14, 0, 0.92, 1.01, {0.17f, 0.2f, 0.3f, 0.6f, 1.0f, 2.0f, 5.0f}, false},
+  };
+  const auto stored = kart_region::stored_integrals();
+  vesktarget = {6, 6, 0, 12};
+  for (const Case& c : cases) {
+    for (const float e : c.es) {
+      int k = 0;
+      for (int j = 1; j <= kCohTableSize; ++j)
+        if (std::fabs(coh_table_energy(j) - e) <= 1e-6f * e) k = j;
+      ASSERT_GT(k, 0) << e;
+      double err;
+      const double reached = kart_region::reach(e, c.lepton, kSamples / 4, err);
+      const double tab = cohcrsnekart(e, c.ipar, c.icc);
+      const double st = stored[k][c.column];
+      std::printf("lepton %2d %6g GeV: stored %.5g, reached %.5g (%.2g), table / reached %.4f\n",
+                  c.lepton, e, st, reached, err,
+                  reached > 0.0 ? tab / (kart_region::kTableFactor * reached) : 0.0);
+      if (c.closed && e == c.es.front()) {
+        EXPECT_EQ(tab, 0.0) << c.lepton << " " << e;
+        EXPECT_EQ(reached, 0.0) << c.lepton << " " << e;
+        EXPECT_EQ(st, 0.0) << c.lepton << " " << e;
+        continue;
+      }
+      ASSERT_GT(reached, 0.0) << c.lepton << " " << e;
+      EXPECT_NEAR(st, reached, 4.0 * err + 0.002 * reached) << c.lepton << " " << e;
+      const double r = tab / (kart_region::kTableFactor * reached);
+      EXPECT_GE(r, c.lo) << c.lepton << " " << e;
+      EXPECT_LE(r, c.hi) << c.lepton << " " << e;
+    }
+  }
+  vesktarget = {8, 8, 0, 16};
+}
+
 // A stop signal gives up the tries of either model at once: failure, and
 // no number drawn.  Exit status: the number of models that did not.
 [[noreturn]] void stop_signal_child() {

@@ -102,8 +102,8 @@ const Row kBaseline[] = {
      {{0xd8c3b5276771f903ull, 0x41078a86bae6e43eull}, {41808ull, 694844ull},
       {0x2561aa9b15d308b8ull, 0x41b0b680a8f4ce97ull}}},
     {"KartavtsevCoherent",
-     {{0xa26f5a70a0601fe6ull, 0x26d7c5297fdfcf6eull}, {15283ull, 109407ull},
-      {0x4c26f7d36686f963ull, 0xc60d01a84b3424d5ull}}},
+     {{0xe83f9142d997071bull, 0xdd3a341e0ce5780cull}, {17251ull, 110594ull},
+      {0xd4f831b3ce9f9b13ull, 0x7a040f9875f5902aull}}},
     {"NoMesonTransport",
      {{0xc78613bcd4c5dd37ull, 0x7d0d1c245db24db4ull}, {62976ull, 196364ull},
       {0x5553af9a4db62ba8ull, 0xfc3243d62191dc7eull}}},
@@ -126,8 +126,8 @@ const Row kBaseline[] = {
      {{0x43f85294440fa4d9ull, 0xf8e7ddd01f06bf50ull}, {521904ull, 4861432ull},
       {0x489a19eafe297d88ull, 0x986a402daa58a2c2ull}}},
     {"KartavtsevForcedCarbon",
-     {{0xbb745025bda0ad56ull, 0x14759555017eb9acull}, {220203ull, 1599029ull},
-      {0xb7a2172a3b4b4407ull, 0x1ad5b0bb21b97c0cull}}},
+     {{0x75860932c94dc5d2ull, 0x5fe0f3c0a7a36ab9ull}, {258648ull, 1770459ull},
+      {0x02d5ff26edd8ea3full, 0xd8169ff2b37dddb4ull}}},
 };
 
 // FNV-1a, 64 bits.
