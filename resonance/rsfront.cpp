@@ -85,7 +85,7 @@ float loop_top(float e, bool fermi) {
     const double p = nenupr.pfmax;
     top *= (std::sqrt(p * p + 0.8836) + p) / 0.94;
   }
-  const double rounding = 1e-4 * std::max(1.0, static_cast<double>(e)); // relative
+  const double rounding = 1e-5 * std::max(1.0, static_cast<double>(e)); // relative
   return static_cast<float>(top * (1.0 + rounding));
 }
 
@@ -322,36 +322,29 @@ void rssgvct(const int& ipar, const int& jmod, const float& e, const float (&dir
 }
 
 bool rsfront_open(const int& ifam, const int& ipar, const int& itype, const float& e) {
-  Fam fam;
-  const ModeRow* tab;
-  std::size_t n;
-  switch (ifam) {
-  case kRsFamPion:
-    fam = Fam::Pion, tab = kPionModes, n = std::size(kPionModes);
-    break;
-  case kRsFamEta:
-    fam = Fam::Eta, tab = kEtaModes, n = std::size(kEtaModes);
-    break;
-  case kRsFamKaon:
-    fam = Fam::Kaon, tab = kKaonModes, n = std::size(kKaonModes);
-    break;
-  case kRsFamPhoton:
-    fam = Fam::Photon, tab = kPhotonModes, n = std::size(kPhotonModes);
-    break;
-  default:
-    return false;
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    if (tab[i].itype != itype) continue;
+  // Family and mode table by kRsFamPion .. kRsFamPhoton.
+  const struct {
+    Fam fam;
+    const ModeRow* rows;
+    std::size_t n;
+  } fams[] = {{Fam::Pion, kPionModes, std::size(kPionModes)},
+              {Fam::Eta, kEtaModes, std::size(kEtaModes)},
+              {Fam::Kaon, kKaonModes, std::size(kKaonModes)},
+              {Fam::Photon, kPhotonModes, std::size(kPhotonModes)}};
+  if (ifam < kRsFamPion || ifam > kRsFamPhoton) return false;
+  const auto& f = fams[ifam - kRsFamPion];
+  for (std::size_t i = 0; i < f.n; ++i) {
+    const ModeRow& r = f.rows[i];
+    if (r.itype != itype) continue;
     // A bound nucleon of the channel's kind reaches furthest; only a target
     // whose nucleons of that kind are all free protons has E alone.
-    const bool proton = tab[i].target == 2212;
+    const bool proton = r.target == 2212;
     const int nbound = proton ? vesktarget.numbndp : vesktarget.numbndn;
     const bool free_only = nbound == 0 && proton && vesktarget.numfrep > 0;
     const bool fermi = !free_only && ipar != 16 && ipar != -16;
     // The sampler must reach a W above its lowest there too.
-    return reach_opens(dispatcher(fam), ipar, itype, e, fermi) &&
-           rsdtreach(ifam, tab[i].chan, ipar, loop_top(e, fermi));
+    return reach_opens(dispatcher(f.fam), ipar, itype, e, fermi) &&
+           rsdtreach(ifam, r.chan, ipar, loop_top(e, fermi));
   }
   return false;
 }
