@@ -1,7 +1,9 @@
 // Front ends of the resonance events: target nucleon with Fermi motion, the
 // frame turns, the boost wrappers around the samplers, the Pauli test and
 // the Delta decay without a pion; the event goes into nework.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "core/base/kinematics.h"
 #include "core/base/nucpos.h"
@@ -58,6 +60,41 @@ const ModeRow& find_mode(const ModeRow (&tab)[N], int ipar, int jmod, const char
 
 // What the four families differ in between the frame turns.
 enum class Fam { Pion, Eta, Kaon, Photon };
+
+using Dispatch = float (*)(const float&, const int&, const int&);
+
+// The family's cross-section dispatcher.
+Dispatch dispatcher(Fam fam) {
+  if (fam == Fam::Eta) return rsseam.setcrs;
+  if (fam == Fam::Kaon) return rsseam.skcrs;
+  if (fam == Fam::Photon) return rsseam.sgcrs;
+  return rsseam.spicrs;
+}
+
+// Cross section (1e-38 cm^2) above which the Fermi loop takes a target
+// momentum.
+constexpr float kOpen = 1e-5f;
+
+// Largest effective neutrino energy (GeV) a pass of the Fermi loop can give
+// at neutrino energy E: against a nucleon at pfmax moving head-on, E (E_N +
+// p) / 0.94, with Fermi motion (FERMI), else E; raised by the rounding of
+// the loop's single precision, whose cancellation grows with E.
+float loop_top(float e, bool fermi) {
+  double top = e;
+  if (fermi) {
+    const double p = nenupr.pfmax;
+    top *= (std::sqrt(p * p + 0.8836) + p) / 0.94;
+  }
+  const double rounding = 1e-5 * std::max(1.0, static_cast<double>(e)); // relative
+  return static_cast<float>(top * (1.0 + rounding));
+}
+
+// True when some pass of the Fermi loop can open the channel: the
+// dispatcher above kOpen at the loop's largest effective energy.  The
+// tables do not fall to kOpen again above an energy where they exceed it.
+bool reach_opens(Dispatch d, int ipar, int itype, float e, bool fermi) {
+  return d(loop_top(e, fermi), ipar, itype) > kOpen;
+}
 
 // The boost wrapper: into the nucleon rest frame, the sampler, back out.
 void boost_wrap(Fam fam, int imode, int inlep, float e, float (&pnuc)[3], float (&plep)[3],
@@ -140,14 +177,16 @@ void front_end(Fam fam, const ModeRow& row, int ipar, float e, const float (&dir
 
   const bool bound = posinnuc.ibound == 1;
   const bool fermi = bound && ipar != 16 && ipar != -16;
-  float (*dispatch)(const float&, const int&, const int&) = rsseam.spicrs;
-  if (fam == Fam::Eta) dispatch = rsseam.setcrs;
-  if (fam == Fam::Kaon) dispatch = rsseam.skcrs;
-  if (fam == Fam::Photon) dispatch = rsseam.sgcrs;
+  const Dispatch dispatch = dispatcher(fam);
 
-  // Target momentum until the channel is open at the effective energy.
+  // Target momentum until the channel is open at the effective energy; an
+  // energy that no target momentum opens it at fails at once.  Without a
+  // Fermi momentum every pass gives the same effective energy: one pass.
   bool found = false;
-  for (long pass = 0; pass < rsseam.passes && !found && !runctl_stop_requested(); ++pass) {
+  const bool reach = reach_opens(dispatch, ipar, row.itype, e, fermi);
+  if (!reach) nework.pne[1][0] = nework.pne[1][1] = nework.pne[1][2] = 0.0f;
+  const long passes = !reach ? 0 : (fermi ? rsseam.passes : 1);
+  for (long pass = 0; pass < passes && !found && !runctl_stop_requested(); ++pass) {
     float p = 0.0f;
     if (fermi) {
       float pm;
@@ -167,7 +206,7 @@ void front_end(Fam fam, const ModeRow& row, int ipar, float e, const float (&dir
         ((en + e) * (en + e) - (tot[0] * tot[0] + tot[1] * tot[1] + tot[2] * tot[2]) - kM2) * 0.5f /
         0.94f;
     const float sig = dispatch(tmpeee, ipar, row.itype);
-    found = sig > 1e-5f;
+    found = sig > kOpen;
   }
 
   const int lep = ipar + row.dlep;
@@ -280,4 +319,32 @@ void rssgvct(const int& ipar, const int& jmod, const float& e, const float (&dir
   const ModeRow& row =
       find_mode(kPhotonModes, ipar, jmod, "RSSGAMVCT:*** Invalid JMOD(Interaction Code):JMOD=");
   front_end(Fam::Photon, row, ipar, e, dir, ierr);
+}
+
+bool rsfront_open(const int& ifam, const int& ipar, const int& itype, const float& e) {
+  // Family and mode table by kRsFamPion .. kRsFamPhoton.
+  const struct {
+    Fam fam;
+    const ModeRow* rows;
+    std::size_t n;
+  } fams[] = {{Fam::Pion, kPionModes, std::size(kPionModes)},
+              {Fam::Eta, kEtaModes, std::size(kEtaModes)},
+              {Fam::Kaon, kKaonModes, std::size(kKaonModes)},
+              {Fam::Photon, kPhotonModes, std::size(kPhotonModes)}};
+  if (ifam < kRsFamPion || ifam > kRsFamPhoton) return false;
+  const auto& f = fams[ifam - kRsFamPion];
+  for (std::size_t i = 0; i < f.n; ++i) {
+    const ModeRow& r = f.rows[i];
+    if (r.itype != itype) continue;
+    // A bound nucleon of the channel's kind reaches furthest; only a target
+    // whose nucleons of that kind are all free protons has E alone.
+    const bool proton = r.target == 2212;
+    const int nbound = proton ? vesktarget.numbndp : vesktarget.numbndn;
+    const bool free_only = nbound == 0 && proton && vesktarget.numfrep > 0;
+    const bool fermi = !free_only && ipar != 16 && ipar != -16;
+    // The sampler must reach a W above its lowest there too.
+    return reach_opens(dispatcher(f.fam), ipar, itype, e, fermi) &&
+           rsdtreach(ifam, r.chan, ipar, loop_top(e, fermi));
+  }
+  return false;
 }

@@ -857,6 +857,11 @@ bool rsdtq2r(const int& ifam, const int& imode, const int& inlep, const float& e
   return q2_range(k, w * w, 4.0f * w * w, q2f, q2b);
 }
 
+bool rsdtreach(const int& ifam, const int& imode, const int& inlep, const float& e) {
+  Setup k;
+  return open_call(ifam, imode, inlep, e, k) != nullptr;
+}
+
 float rsdtwmn(const int& ifam) {
   const Member* mb = member_of(ifam);
   return mb == nullptr ? 0.0f : mb->wmin;

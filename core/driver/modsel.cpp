@@ -80,12 +80,6 @@ constexpr Slot kNeub[kModeSlots] = {
     {kGamma, 14, kRatp, -39, kSplit},
 };
 
-// The resonance dispatchers take their arguments by reference.
-template <float (*F)(const float&, const int&, const int&)>
-float dispatch(float e, int ip, int itype) {
-  return F(e, ip, itype);
-}
-
 // fnapicrs (1e-38 cm^2) with the deep-inelastic part left out where its
 // generator cannot make an event: below W = 2 GeV the tables' interpolation
 // from their last zero row, and totals too small for a multi-pion share,
@@ -99,9 +93,29 @@ float fnapicrs_made(float e, int ip, int icc, float rpr, float& r1320) {
   return mpi;
 }
 
+// A resonance dispatcher (1e-38 cm^2) that gives 0 where the family's
+// front end cannot open the channel on the target's nucleons: no target
+// momentum lifts the effective energy to where the cross section exceeds
+// the front end's 1e-5, while the tables, averaged over Fermi motion near
+// threshold and interpolated from their last zero node, still weigh it.
+template <float (*F)(const float&, const int&, const int&), int Fam>
+float made(float e, int ip, int itype) {
+  const float s = F(e, ip, itype);
+  if (!(s > 0.0f)) return s;
+  return rsfront_open(Fam, ip, itype, e) ? s : 0.0f;
+}
+
 const ModselXsec kReal = {
-    fnelspau_select, fnelscrs,           fnelscrn,           fnelspan,          cohcrsne,
-    fnapicrs_made,   dispatch<rsspicrs>, dispatch<rssetcrs>, dispatch<rsskcrs>, dispatch<rssgcrs>,
+    fnelspau_select,
+    fnelscrs,
+    fnelscrn,
+    fnelspan,
+    cohcrsne,
+    fnapicrs_made,
+    made<rsspicrs, kRsFamPion>,
+    made<rssetcrs, kRsFamEta>,
+    made<rsskcrs, kRsFamKaon>,
+    made<rssgcrs, kRsFamPhoton>,
 };
 
 const ModselXsec* g_xsec = &kReal;

@@ -68,7 +68,12 @@ void zero_dcrs(const int&, const int&, const int&, const float&, const float&, c
 void zero_dcrsx(const int&, const float&, const float&, const float&, float& d, float& d0) {
   d = d0 = 0.0f;
 }
-float zero_crs(const float&, const int&, const int&) { return 0.0f; }
+// Open at the front end's look at its reach, closed on every pass: the
+// Fermi loop runs until it gives up.
+int g_crs_calls = 0;
+float reach_only_crs(const float&, const int&, const int&) {
+  return g_crs_calls++ == 0 ? 1.0f : 0.0f;
+}
 
 // A card directory with the data tables and the seed; the card with LINES.
 void cards(const std::vector<std::string>& lines) {
@@ -114,10 +119,12 @@ void bench_latency() {
   std::fprintf(stderr, "resonance eta sampler, 10^8 trials:      %.2e s\n",
                latency([&] { rsdt33e(2, 14, 2.0f, l, me, b, ierr); }));
   rsseam_reset();
-  rsseam.spicrs = zero_crs;
+  rsseam.spicrs = reach_only_crs;
   posinnuc.ibound = 1;
-  std::fprintf(stderr, "resonance front end, 10^5 Fermi passes:  %.2e s\n",
-               latency([&] { rsspivct(14, 11, 2.0f, dir, ierr); }));
+  std::fprintf(stderr, "resonance front end, 10^5 Fermi passes:  %.2e s\n", latency([&] {
+                 g_crs_calls = 0;
+                 rsspivct(14, 11, 2.0f, dir, ierr);
+               }));
   rsseam_reset();
   nejet_set_capacity(1);
   std::fprintf(stderr, "deep inelastic, 10^6 discarded events:   %.2e s\n", latency([&] {

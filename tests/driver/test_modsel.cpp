@@ -512,4 +512,71 @@ TEST_F(ModeSelection, ModesThatCannotBeMadeWeighNothing) {
   nenupr = keep;
 }
 
+// The same for the resonance slots: where no Fermi momentum (pfmax head-on)
+// lifts the nucleon-frame energy to where the channel's cross section
+// exceeds the front end's 1e-5, on a nucleus (the Lambda K modes below
+// 0.75 to 0.81 GeV, where the tables still give up to 1e-7) and where the
+// slot's nucleons are all free protons (eta, Lambda K and photon modes up to
+// their table's 1e-5, and on to where the sampler reaches a W above its
+// lowest: 43 for nu_e to 0.711 GeV, -23 for anti-nu_mu to 1.097 GeV).  A
+// slot that bound protons can make keeps its weight beside free ones that
+// cannot.
+TEST_F(ModeSelection, ResonanceSlotsTheFrontEndCannotOpenWeighNothing) {
+  const TablesDir tables("modsel-resreach");
+  nemodsel_set_xsec(nullptr);
+  veskdis = {12, 1};
+  veskcoh.necohepi = 0;
+  const NenuprRecord keep = nenupr;
+  nenupr.pfsurf = nenupr.pfmax = 0.225f;
+  const VesktargetRecord carbon = {6, 6, 0, 12}, oxygen_2p = {8, 8, 2, 16},
+                         protons = {0, 0, 2, 56};
+  struct Case {
+    VesktargetRecord target;
+    int ip;
+    float e;
+    std::vector<int> slots;
+    bool open;
+  };
+  const Case cases[] = {
+      {carbon, 12, 0.70f, {19, 20, 21}, false}, // 23, 44, 45
+      {carbon, 12, 0.76f, {20, 21}, false},     {carbon, 12, 0.76f, {19}, true},
+      {carbon, 12, 0.80f, {19, 20, 21}, true},  {carbon, 14, 0.78f, {20, 21}, false},
+      {carbon, 14, 0.80f, {20, 21}, true},      {carbon, -12, 0.80f, {21, 22}, false}, // -44, -45
+      {carbon, -14, 0.81f, {21, 22}, true},     {oxygen_2p, -14, 0.95f, {20}, true}, // -23
+      {oxygen_2p, 12, 0.65f, {18}, true},       // 43
+      {protons, 12, 0.65f, {18}, false},        {protons, 12, 0.70f, {18}, false},
+      {protons, 12, 0.72f, {18}, true},
+      {protons, -12, 0.70f, {17}, false}, // -22
+      {protons, -12, 0.76f, {17}, true},        {protons, -14, 0.95f, {20}, false},
+      {protons, -14, 1.05f, {20}, false},       {protons, -14, 1.10f, {20}, true},        {protons, -14, 0.40f, {25}, false}, // -17
+      {protons, -14, 0.47f, {25}, true},
+  };
+  capture_stdout([] {
+    float buf[kModeSlots];
+    nemodsel_weights(14, 1.0f, buf); // the tables' loading lines
+  });
+  for (const Case& c : cases) {
+    vesktarget = c.target;
+    float buf[kModeSlots];
+    nemodsel_weights(c.ip, c.e, buf);
+    for (int slot : c.slots) {
+      const float w = buf[slot - 1] - buf[slot - 2];
+      const std::string where = "target " + std::to_string(c.target.numbndp) + " nu " +
+                                std::to_string(c.ip) + " E " + std::to_string(c.e) + " slot " +
+                                std::to_string(slot);
+      if (c.open) {
+        EXPECT_GT(w, 0.0f) << where;
+        continue;
+      }
+      EXPECT_EQ(w, 0.0f) << where;
+      veskcard.nemodflg = std::abs(nemodsel_mode(c.ip, slot));
+      const std::uint64_t d0 = rlu_count();
+      EXPECT_EQ(nemodsel(c.ip, c.e), 0) << where;
+      EXPECT_EQ(rlu_count(), d0) << where;
+      veskcard.nemodflg = 0;
+    }
+  }
+  nenupr = keep;
+}
+
 } // namespace

@@ -57,6 +57,12 @@ void fake_dcrsx(const int&, const float&, const float&, const float& w, float& d
 float one_crs(const float&, const int&, const int&) { return 1.0f; }
 float zero_crs(const float&, const int&, const int&) { return 0.0f; }
 float nan_crs(const float&, const int&, const int&) { return std::nanf(""); }
+// Open at a front end's first look, at the largest energy its Fermi loop
+// reaches, and closed on every pass of the loop.
+int g_crs_calls = 0;
+float reach_only_crs(const float&, const int&, const int&) {
+  return g_crs_calls++ == 0 ? 1.0f : 0.0f;
+}
 
 class ResEvents : public ::testing::Test {
 protected:
@@ -830,16 +836,22 @@ TEST_F(ResEvents, BoundedFermiLoopsReturnTheFlag) {
     int jmod;
   } fes[] = {{rsspivct, 11}, {rssetvct, 43}, {rsskvct, 45}, {rssgvct, 39}};
   rsseam.passes = 30;
-  for (auto crs : {zero_crs, nan_crs}) {
+  for (auto crs : {zero_crs, nan_crs, reach_only_crs}) {
     rsseam.spicrs = rsseam.setcrs = rsseam.skcrs = rsseam.sgcrs = crs;
     for (int bound = 0; bound <= 1; ++bound) {
       posinnuc.ibound = bound;
       for (const auto& f : fes) {
         int ierr = 0;
+        g_crs_calls = 0;
         f.fn(14, f.jmod, 1.0f, dir, ierr);
         EXPECT_EQ(ierr, 1) << f.jmod;
         EXPECT_EQ(nework.numne, 5);
         EXPECT_EQ(nework.modene, f.jmod);
+        // The reach, then 30 passes; without a Fermi momentum (free
+        // proton) every pass is the same: one.
+        if (crs == reach_only_crs) {
+          EXPECT_EQ(g_crs_calls, bound ? 31 : 2) << f.jmod;
+        }
       }
     }
   }
@@ -878,14 +890,16 @@ TEST_F(ResEvents, StopSignalEndsTrialsAndPassesAtOnce) {
   EXPECT_EQ(out, "");
 
   const float dir[3] = {0.0f, 0.0f, 1.0f};
-  // No target momentum opens the channel: the passes end at once.
-  rsseam.spicrs = rsseam.setcrs = rsseam.skcrs = rsseam.sgcrs = zero_crs;
+  // A channel that some target momentum could open: the passes end at once.
+  rsseam.spicrs = rsseam.setcrs = rsseam.skcrs = rsseam.sgcrs = reach_only_crs;
   for (const FrontMode& f : kOneModeEach) {
     posinnuc.ibound = 1;
     ierr = 0;
+    g_crs_calls = 0;
     capture_stdout([&] { f.fn(14, f.jmod, 2.0f, dir, ierr); }, &st);
     EXPECT_EQ(st, -1) << f.jmod;
     EXPECT_EQ(ierr, 1) << f.jmod;
+    EXPECT_EQ(g_crs_calls, 1) << f.jmod;
   }
   EXPECT_EQ(rlu_count() - n0, 0u);
 }
@@ -908,6 +922,56 @@ TEST_F(ResEvents, StopSignalDuringTheSamplerFailsTheFrontEnd) {
     EXPECT_LT(rlu_count() - n0, 10000u) << f.jmod; // the Fermi momentum, not 10^8 trials
   }
   runctl_set_interrupted(0);
+}
+
+// With the real cross sections: where no Fermi momentum up to pfmax, head
+// on, lifts the nucleon-frame energy to where the channel's cross section
+// exceeds 1e-5 (on a free proton: the energy itself), the front end fails
+// at once, without a draw or a line, instead of running its 10^5 passes;
+// just above, where only nucleons near pfmax against the neutrino open it,
+// it still makes events.
+TEST_F(ResEvents, FrontEndsFailAtOnceWhereNoFermiMomentumOpensTheChannel) {
+  rsseam_reset();
+  const float dir[3] = {0.6f, 0.0f, 0.8f};
+  const struct {
+    FrontFn fn;
+    int ipar, jmod;
+    float e;
+    int bound;
+    bool open;
+  } cases[] = {
+      {rsskvct, 12, 23, 0.70f, 1, false},  {rsskvct, 12, 23, 0.76f, 1, true},
+      {rsskvct, 12, 45, 0.70f, 1, false},  {rsskvct, 14, 44, 0.78f, 1, false},
+      {rsskvct, 14, 44, 0.80f, 1, true},   {rsskvct, -12, -44, 0.80f, 1, false},
+      {rsskvct, -14, -45, 0.80f, 1, false}, {rsskvct, -14, -45, 0.81f, 1, true},
+      {rsskvct, -14, -23, 0.95f, 0, false}, {rsskvct, -14, -23, 1.10f, 0, true},
+      {rssetvct, 12, 43, 0.65f, 0, false}, {rssetvct, 12, 43, 0.72f, 0, true},
+      {rssgvct, -14, -17, 0.40f, 0, false}, {rssgvct, -14, -17, 0.47f, 0, true},
+  };
+  for (const auto& c : cases) {
+    posinnuc.ibound = c.bound;
+    int made = 0;
+    for (int attempt = 0; attempt < (c.open ? 50 : 3) && made == 0; ++attempt) {
+      clear_nework();
+      int ierr = 0, st = 0;
+      const std::uint64_t n0 = rlu_count();
+      const std::string out = capture_stdout([&] { c.fn(c.ipar, c.jmod, c.e, dir, ierr); }, &st);
+      EXPECT_EQ(st, -1) << c.jmod << " " << c.e;
+      EXPECT_EQ(nework.modene, c.jmod);
+      if (c.open) {
+        EXPECT_GT(rlu_count(), n0) << c.jmod << " " << c.e;
+        made += ierr == 0;
+        continue;
+      }
+      EXPECT_EQ(ierr, 1) << c.jmod << " " << c.e;
+      EXPECT_EQ(rlu_count(), n0) << c.jmod << " " << c.e;
+      EXPECT_EQ(out, "") << c.jmod << " " << c.e;
+      EXPECT_EQ(norm3(nework.pne[1]), 0.0f);
+    }
+    if (c.open) {
+      EXPECT_EQ(made, 1) << c.jmod << " " << c.e;
+    }
+  }
 }
 
 TEST_F(ResEvents, InvalidModeEndsTheRun) {

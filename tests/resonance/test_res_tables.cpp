@@ -94,6 +94,29 @@ TEST(ResTables, FlavourRelationsAndThresholds) {
   EXPECT_GT(table_row(0, 0, 0, 2)[0], 5.0f * table_row(0, 1, 0, 2)[0]);
 }
 
+// Once a row exceeds the 1e-5 (1e-38 cm^2) the front ends' Fermi loop asks
+// for, it stays above at every higher grid energy, and so between them: a
+// channel the loop cannot open at its largest effective energy is closed
+// at every lower one, which is what lets the front ends fail at once there.
+TEST(ResTables, RowsStayAboveTheFrontEndCutOnceAbove) {
+  for (int fam = 0; fam < 4; ++fam)
+    for (int fl = 0; fl < 3; ++fl)
+      for (int ch : {1, 2, 3, 4, 5, 6, 7, 11, 12, 13, 14, 15, 16, 17}) {
+        if (ch % 10 > kNch[fam]) continue;
+        const float* row = table_row(fam, fl, 0, ch);
+        bool above = false;
+        for (int j = 0; j < ngrid(fam); ++j) {
+          const bool now = row[j] / 10.0f > 1e-5f;
+          if (above) {
+            EXPECT_TRUE(now) << "family " << fam << " flavour " << fl << " channel " << ch
+                             << " at " << etbl(fam)[j] << " GeV";
+          }
+          above = above || now;
+        }
+        EXPECT_TRUE(above) << "family " << fam << " flavour " << fl << " channel " << ch;
+      }
+}
+
 TEST(ResTables, LookupInterpolationAndClamping) {
   float s, s3;
   rstcrsm(1, 0.36f, s, s3);
