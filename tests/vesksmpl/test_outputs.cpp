@@ -896,7 +896,8 @@ TEST_F(Outputs, SignalWhileTheFileIsWrittenOut) {
       struct stat ts;
       ASSERT_EQ(::stat(t.c_str(), &ts), 0) << c.what;
       EXPECT_EQ(ts.st_mode & 0222, 0u) << c.what;
-      const ChildResult next = run(d, kEventgen);
+      std::ofstream(d + "/small.card") << example_card_with({"EVCT-NEVT 3"});
+      const ChildResult next = run_child(d, kEventgen.args("small.card"), 0, {"RANFILE=seed.dat"});
       EXPECT_EQ(next.status, 1) << c.what;
       EXPECT_NE(last_line(next.out).find(
                     "(read-only: a complete file a run could not put in place; rename it to keep it)"),
