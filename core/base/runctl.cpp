@@ -36,10 +36,11 @@ long long g_repeat_ns = 1000000000LL;
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXCPU, SIGUSR1, SIGUSR2};
 
 // The watch on a log nobody reads: from the first signal on, the content
-// of the pipe on standard output is looked at kStillLooks times in each
-// repeat window; a window's looks in a row that find it unchanged and not
-// empty mean that its reader reads no more.
-constexpr int kStillLooks = 5;
+// of the pipe on standard output is looked at kLooks times in each repeat
+// window; when the looks up to the end of the first window all find it
+// unchanged and not empty, its reader reads no more, and it is cut a
+// window after the signal, when a second signal could first end the run.
+constexpr int kLooks = 5;
 volatile sig_atomic_t g_still = 0; // looks in a row that found it unchanged
 int g_last_bytes = -1;             // what the last look found in it
 
@@ -110,7 +111,7 @@ void on_watch(int) {
   } else {
     g_still = bytes > 0 && bytes == g_last_bytes ? g_still + 1 : 0;
     g_last_bytes = bytes;
-    if (g_still >= kStillLooks) {
+    if (g_still >= kLooks - 1) {
       cut_log(st);
       stop_watch();
     }
@@ -128,7 +129,7 @@ void start_watch() {
   sa.sa_handler = on_watch;
   sa.sa_flags = SA_RESTART;
   sigemptyset(&sa.sa_mask);
-  const long long us = g_repeat_ns / 1000 / kStillLooks;
+  const long long us = g_repeat_ns / 1000 / kLooks;
   if (us <= 0 || ::sigaction(SIGALRM, &sa, nullptr) != 0) return;
   const struct timeval look = {static_cast<time_t>(us / 1000000), static_cast<suseconds_t>(us % 1000000)};
   const struct itimerval every = {look, look};
