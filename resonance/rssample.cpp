@@ -786,7 +786,7 @@ bool sample_point(const Member& mb, int imode, int inlep, float e, Point& pt) {
   const float sigmax = call_bound(mb, k, dref);
 
   for (long ntry = 1; ntry <= rsseam.trials; ++ntry) {
-    if (runctl_stop_requested()) return false; // a stop signal: give up
+    runctl_poll();
     const float y = rlu() * sigmax;
     const float w = mb.wmin + rlu() * (kWmax - mb.wmin);
     const float w2 = w * w;
@@ -897,10 +897,9 @@ void isotropic(float& th, float& ph) {
   ph = 2.0f * (3.14f * rlu());
 }
 
-// Returns FOUND; a sampler that found no point ends the run, unless it gave
-// up on a stop signal (the event is then dropped).
+// Returns FOUND; a sampler that found no point ends the run.
 bool found_or_stopped(bool found) {
-  if (!found && !runctl_stop_requested()) fort_stop(1);
+  if (!found) fort_stop(1);
   return found;
 }
 

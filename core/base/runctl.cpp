@@ -142,6 +142,8 @@ void runctl_catch_signals(bool finish) {
   }
 }
 
+void runctl_abandon() { throw RunctlAbandon{}; }
+
 int runctl_interrupted() { return g_signal; }
 
 void runctl_set_interrupted(int sig) { g_signal = sig; }

@@ -1389,7 +1389,7 @@ void necohvct(int ipar, float e, int mode, const float dir[3], int& ierr) {
     const bool about_q = e > kReinScanAbove;
     const long ntries = possible ? g_try_limit : 0;
     for (long itry = 0; itry < ntries; ++itry) {
-      if (itry % 4096 == 0 && runctl_stop_requested()) break;
+      if (itry % 4096 == 0) runctl_poll();
       const float ymin = pimass / e;
       const float x = rlu();
       const float ymax = 1.0f / (1.0f + am * x / (2.0f * e));
@@ -1440,7 +1440,7 @@ void necohvct(int ipar, float e, int mode, const float dir[3], int& ierr) {
     // An empty region fails at once.
     const long ntries = region == kCohKartOpen ? g_try_limit : 0;
     for (long itry = 0; itry < ntries; ++itry) {
-      if (itry % 4096 == 0 && runctl_stop_requested()) break;
+      if (itry % 4096 == 0) runctl_poll();
       const float r1 = rlu(), r2 = rlu(), r3 = rlu();
       const float rbeta = rlu();
       const float psi = 6.2831855f * rlu();

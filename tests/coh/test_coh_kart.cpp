@@ -242,8 +242,8 @@ TEST(CohKartTables, IntegralOverTheRegionTheSamplerReaches) {
   vesktarget = {8, 8, 0, 16};
 }
 
-// A stop signal gives up the tries of either model at once: failure, and
-// no number drawn.  Exit status: the number of models that did not.
+// A stop signal abandons the tries of either model at once: no number
+// drawn, no line.  Exit status: the number of models that did not.
 [[noreturn]] void stop_signal_child() {
   vesktarget = {8, 8, 0, 16};
   runctl_catch_signals(true);
@@ -254,8 +254,10 @@ TEST(CohKartTables, IntegralOverTheRegionTheSamplerReaches) {
     veskcoh.necohepi = model;
     const std::uint64_t d0 = rlu_count();
     int ierr = 0;
-    capture_stdout([&] { necohvct(14, 2.0f, 16, dir, ierr); });
-    bad += ierr != 1 || rlu_count() != d0;
+    bool gone = false;
+    const std::string out =
+        capture_stdout([&] { gone = abandoned([&] { necohvct(14, 2.0f, 16, dir, ierr); }); });
+    bad += !gone || rlu_count() != d0 || !out.empty();
   }
   std::exit(bad);
 }
