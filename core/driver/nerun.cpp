@@ -1,5 +1,6 @@
 #include "core/driver/nerun.h"
 
+#include "core/base/records.h"
 #include "core/base/runctl.h"
 #include "core/driver/cards.h"
 #include "core/driver/model.h"
@@ -21,6 +22,9 @@ const char* nerun_start(int argc, char** argv, const NerunProgram& prog) {
   necard_set_args(argc, argv);
   necard();
   necardev();
+  // The programs that make events say when they are asked for none.
+  if (prog.finish_event && nevccard.nevtevct == 0)
+    fort_print({"NECARDEV : NEVT = 0 (no EVCT-NEVT card, or 0): no events are generated"});
   if (prog.model) nefillmodel();
   if (prog.tables) nemodsel_load_tables();
   runctl_catch_signals(prog.finish_event);
