@@ -218,6 +218,8 @@ void runctl_catch_signals(bool finish) {
   }
 }
 
+void runctl_abandon() { throw RunctlAbandon{}; }
+
 void runctl_finishing() { g_finishing = 1; }
 
 bool runctl_await_stop() {

@@ -48,10 +48,36 @@ namespace runctl_detail {
 extern volatile sig_atomic_t recorded; // the signal recorded, 0 when none came
 } // namespace runctl_detail
 
-// True once a stop signal has been recorded: a long loop polls it and gives
-// up as at its try limit, so that the run ends soon even inside an event.
-// Draws no random number; one load, cheap enough for every trial.
+// True once a stop signal has been recorded.  The event loop asks it between
+// events; long loops inside an event call runctl_poll instead.
 inline bool runctl_stop_requested() { return runctl_detail::recorded != 0; }
+
+// What runctl_poll throws on a stop signal: the event in progress is
+// abandoned.  Of no standard exception type, so that only the event loop
+// (runctl_event) catches it.
+struct RunctlAbandon {};
+
+// Throws RunctlAbandon.
+[[noreturn]] void runctl_abandon();
+
+// One poll of a long loop: returns at once when no stop signal came, else
+// abandons the event in progress, so that the run ends soon even inside an
+// event and nothing that would follow a give-up is printed.  Draws no
+// random number; one load, cheap enough for every trial.
+inline void runctl_poll() {
+  if (runctl_detail::recorded != 0) runctl_abandon();
+}
+
+// Runs WORK, the generation of one event; false when a stop signal
+// abandoned it (the event is dropped).
+template <class Work> bool runctl_event(Work&& work) {
+  try {
+    work();
+  } catch (const RunctlAbandon&) {
+    return false;
+  }
+  return true;
+}
 
 // Test seam: records SIG as runctl_catch_signals(true) would on its first
 // signal, without a line (0 clears it).

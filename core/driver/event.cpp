@@ -87,9 +87,9 @@ bool nevecone(int ievent, const float pos[3]) {
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
     nevecpnu(pneu);
     int ierr = 1;
-    nevecgen(nevccard.idptevct, pos, pneu, ierr);
-    // A generator that gave up on a stop signal looks like any failure,
-    // and an event finished after one may hold what such a give-up left.
+    // A stop signal abandons the event in progress, or drops the one just
+    // finished.
+    if (!runctl_event([&] { nevecgen(nevccard.idptevct, pos, pneu, ierr); })) return false;
     if (runctl_stop_requested()) return false;
     if (ierr == 0) return true;
   }

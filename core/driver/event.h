@@ -19,8 +19,8 @@ void nevecpnu(float pneu[3]);
 // Event IEVENT at vertex POS: attempts with new directions and momenta
 // until nevecgen succeeds; after kMaxAttempts failures a line naming the
 // event, the neutrino and its momentum, and a stop.  False when a stop
-// signal came during the event (long loops give up on it): the event is
-// dropped.
+// signal came during the event (long loops abandon it through runctl_poll):
+// the event is dropped.
 bool nevecone(int ievent, const float pos[3]);
 constexpr int kMaxAttempts = 10000;
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "core/base/records.h"
 #include "core/base/runctl.h"
 #include "core/driver/cards.h"
 #include "core/driver/model.h"
@@ -34,6 +35,9 @@ const char* nerun_start(int argc, char** argv, const NerunProgram& prog) {
   necard_set_args(argc, argv);
   necard();
   necardev();
+  // The programs that make events say when they are asked for none.
+  if (prog.finish_event && nevccard.nevtevct == 0)
+    fort_print({"NECARDEV : NEVT = 0 (no EVCT-NEVT card, or 0): no events are generated"});
   if (prog.model) nefillmodel();
   if (prog.tables) nemodsel_load_tables();
   g_finish_event = prog.finish_event;

@@ -967,19 +967,20 @@ TEST_F(EventSteps, EventLoopGivesUpAfterTheAttemptBound) {
   EXPECT_NEAR(std::sqrt(pneu[0] * pneu[0] + pneu[1] * pneu[1] + pneu[2] * pneu[2]), 500.0f, 1e-3f);
 }
 
-// A stop signal during an event ends it after that attempt: the event is
-// dropped (nevecone false) whether the generator gave up on it or finished,
-// without its warning lines, its transport or the attempt bound's stop.
-int g_ierr_at_signal = 1; // what the generator answers once the signal came
+// A stop signal during an event ends it: the event is dropped (nevecone
+// false) whether the generator abandons it (a poll) or finishes it, without
+// its warning lines, its transport or the attempt bound's stop.
+int g_ierr_at_signal = 1; // 1: the generator polls once the signal came; 0: it finishes
 void g_until_signal(int ip, float e, const float dir[3], int& ierr) {
   fill_primary(ip, 1, e, dir);
-  ierr = runctl_stop_requested() ? g_ierr_at_signal : 1;
+  if (g_ierr_at_signal == 1) runctl_poll();
+  ierr = runctl_stop_requested() ? 0 : 1;
 }
 
 TEST_F(EventSteps, StopSignalDropsTheEventInProgress) {
   const struct {
     int fail_before; // failed attempts before the one of the signal (-1: none)
-    int ierr;        // that attempt's answer: 1 gave up, 0 finished
+    int ierr;        // that attempt: 1 abandoned by a poll, 0 finished
   } cases[] = {{2, 1}, {0, 0}, {3, 0}, {-1, 0}}; // -1: no signal
   for (const auto& c : cases) {
     SetUp();
