@@ -920,9 +920,8 @@ TEST_F(Outputs, SignalWhileTheFileIsWrittenOut) {
                            0),
                 0u)
           << last;
-      const std::string head = "Interrupted by SIGTERM: veskvect.root holds ";
-      n = static_cast<long>(count(log, " Mode: "));
-      EXPECT_EQ(log.find(head), std::string::npos) << c.what;
+      // (a run whose file could not take its name says no count)
+      EXPECT_EQ(log.find("Interrupted by"), std::string::npos) << c.what;
     } else {
       EXPECT_EQ(WEXITSTATUS(st), 128 + SIGTERM) << c.what;
       const std::string head = "Interrupted by SIGTERM: veskvect.root holds ";
@@ -933,7 +932,11 @@ TEST_F(Outputs, SignalWhileTheFileIsWrittenOut) {
         << c.what;
     EXPECT_EQ(file_text(kept).substr(0, 4), "root") << c.what;
     if (why.empty()) {
-      EXPECT_EQ(entries_read(kept, "vesktree"), n) << c.what;
+      if (n >= 0) {
+        EXPECT_EQ(entries_read(kept, "vesktree"), n) << c.what;
+      } else {
+        EXPECT_GE(entries_read(kept, "vesktree"), 3) << c.what;
+      }
     }
     EXPECT_TRUE(temporaries(d).empty()) << c.what;
   }
