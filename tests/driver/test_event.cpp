@@ -99,7 +99,11 @@ void f_eftrcomega(const float*, const float*, int, int& nflag) {
   nflag = g_omega_nflag;
 }
 
-void f_nrintr() { ++g_nrintr; }
+bool g_signal_in_nrintr = false; // a stop signal comes in the last step of the event
+void f_nrintr() {
+  ++g_nrintr;
+  if (g_signal_in_nrintr) runctl_set_interrupted(SIGTERM);
+}
 
 const TransportEntries kFake = {f_eftrace, f_eftrceta, f_eftrcka, f_eftrcomega, f_nrintr};
 
@@ -200,6 +204,7 @@ protected:
     g_omega_products.clear();
     g_eta_parent = g_omega_parent = -1;
     g_nrintr = g_gen_calls = g_gen_ierr = g_gen_signal_at = 0;
+    g_signal_in_nrintr = false;
     g_gen_ibound = 99;
     g_gen_numne = 5;
     g_omega_nflag = 1;
@@ -1009,6 +1014,24 @@ TEST_F(EventSteps, StopSignalDropsTheEventInProgress) {
     EXPECT_EQ(warnings, static_cast<size_t>(signal ? c.fail_before : 0)) << out;
     runctl_set_interrupted(0);
   }
+}
+
+// A stop signal past the event's last poll (here in its last step): the
+// event is finished, with its lines, and kept; the loop ends before the next.
+TEST_F(EventSteps, StopSignalAfterTheLastPollKeepsTheFinishedEvent) {
+  only_slot(14, 1);
+  fixed_beam();
+  NeventGenerators gen = kFakeGen;
+  gen.neelsvcp = g_elsvcp;
+  nevent_set_generators(&gen);
+  g_signal_in_nrintr = true;
+  const float pos[3] = {0, 0, 0};
+  bool made = false;
+  const std::string out = capture_stdout([&] { made = nevecone(3, pos); });
+  EXPECT_TRUE(made);
+  EXPECT_TRUE(runctl_stop_requested());
+  EXPECT_EQ(g_nrintr, 1);
+  EXPECT_NE(out.find("Mode: "), std::string::npos) << out;
 }
 
 } // namespace
