@@ -232,6 +232,98 @@ TEST_F(Eventgen, ExampleCardWritesEveryEvent) {
   EXPECT_TRUE(ta == tb) << "the second run differs";
 }
 
+// The reader the README gives, run as it shows: a line per event and per
+// particle of the first N events, the particles that leave the nucleus
+// marked, as JSROOT reads the file.
+TEST_F(Eventgen, ExampleReaderPrintsTheEvents) {
+  std::string why = jsroot_missing();
+  if (why.empty() && !fs::exists(source_path("examples/node_modules/jsroot/package.json")))
+    why = "jsroot is not installed in examples (run: cd examples && npm install "
+          "--ignore-scripts --no-audit --no-fund jsroot@7.11.2)";
+  if (!why.empty()) {
+    if (std::getenv("CI") && std::string(std::getenv("CI")) == "true") FAIL() << why;
+    GTEST_SKIP() << why;
+  }
+  const std::string c = card("r.card", {"EVCT-NEVT 20"});
+  ASSERT_EQ(eventgen("r", c), 0) << file_text(dir + "/r/log").substr(0, 4000);
+  const std::string f = dir + "/r/veskvect.root";
+  const std::vector<Event> ev = read(f);
+  ASSERT_EQ(ev.size(), 20u);
+  const std::string out = dir + "/r/read.txt";
+  ASSERT_EQ(run("cd " + source_path("") + " && node examples/read_events.mjs " + f + " 5 > " + out +
+                " 2>&1"),
+            0)
+      << file_text(out);
+  std::stringstream in(file_text(out));
+  std::string line;
+  int events = -1;
+  size_t part = 0;
+  std::vector<std::string> tail;
+  while (std::getline(in, line)) {
+    if (line.rfind("event ", 0) == 0) {
+      ++events;
+      part = 0;
+      ASSERT_LT(events, 5) << line;
+      EXPECT_NE(line.find("mode " + std::to_string(ev[events].mode) + " "), std::string::npos)
+          << line;
+    } else if (line.rfind("  ", 0) == 0) {
+      ASSERT_GE(events, 0);
+      ASSERT_LT(part, ev[events].parts.size()) << line;
+      const Part& p = ev[events].parts[part++];
+      std::stringstream l(line);
+      int entry, pid, status, alive;
+      l >> entry >> pid >> status >> alive;
+      EXPECT_EQ(entry, static_cast<int>(part));
+      EXPECT_EQ(pid, p.pid);
+      EXPECT_EQ(status, p.status);
+      EXPECT_EQ(alive, p.alive);
+      const bool marked = line.size() > 2 && line.compare(line.size() - 2, 2, "<-") == 0;
+      EXPECT_EQ(marked, p.alive == 1 || p.status == 2) << line;
+    } else {
+      tail.push_back(line);
+    }
+  }
+  EXPECT_EQ(events, 4);
+  ASSERT_EQ(tail.size(), 1u);
+  EXPECT_EQ(tail[0], "5 of 20 events");
+}
+
+// A run seeded from the process id and the time prints its two seeds; a
+// seed file with them (and three more integers) and VESK-RAND 0 gives the
+// same events.
+TEST_F(Eventgen, RunSeededFromTheTimeIsReproducedFromItsPrintedSeeds) {
+  const std::string c1 = card("t.card", {"EVCT-NEVT 10", "VESK-RAND 1"});
+  ASSERT_EQ(eventgen("t1", c1), 0) << file_text(dir + "/t1/log").substr(0, 4000);
+  const std::string log1 = file_text(dir + "/t1/log");
+  const std::string lux = " RANLUX INITIALIZED BY RLUXGO FROM SEEDS", rm = " RM48 INITIALIZED:";
+  const size_t a = log1.find(lux), b = log1.find(rm);
+  ASSERT_NE(a, std::string::npos) << log1.substr(0, 3000);
+  ASSERT_NE(b, std::string::npos);
+  long s1 = 0, s2 = 0;
+  std::stringstream(log1.substr(a + lux.size())) >> s1;
+  std::stringstream(log1.substr(b + rm.size())) >> s2;
+  ASSERT_GT(s1, 0);
+  const std::string seeds = dir + "/t.seed";
+  std::ofstream(seeds) << s1 << " " << s2 << " 0 0 0\n";
+  const std::string d2 = dir + "/t2";
+  fs::create_directories(d2);
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().extension() == ".dat") fs::copy_file(e.path(), fs::path(d2) / e.path().filename());
+  const std::string c2 = card("t2.card", {"EVCT-NEVT 10", "VESK-RAND 0"});
+  ASSERT_EQ(run("cd " + d2 + " && RANFILE=" + seeds + " " + eventgen_bin() + " " + c2 +
+                " > log 2>&1"),
+            0)
+      << file_text(d2 + "/log").substr(0, 4000);
+  const std::string log2 = file_text(d2 + "/log");
+  EXPECT_NE(log2.find(lux + "  " + std::to_string(s1)), std::string::npos);
+  // The events, as listed: everything from the first event on.
+  const std::string sep = std::string(53, '-');
+  ASSERT_NE(log1.find(sep), std::string::npos);
+  ASSERT_NE(log2.find(sep), std::string::npos);
+  EXPECT_TRUE(log1.substr(log1.find(sep)) == log2.substr(log2.find(sep)))
+      << "the events of the seed file differ from those of the run it reproduces";
+}
+
 TEST_F(Eventgen, AntineutrinosWithDrawnVertexDirectionAndMomentum) {
   const std::string why = jsroot_missing();
   if (!why.empty()) GTEST_SKIP() << why;
