@@ -225,8 +225,7 @@ void rsdecang(const int& res33, const float& rho33, const float& rho31, const fl
 // INLEP the neutrino code (+-12, +-14; any other writes a line and fails).
 // rsdt33 (pion) and rsdt33g (photon) end the run when no point is found;
 // rsdt33e (eta) and rsdt33k (kaon) return IERR 1 and leave the momenta as
-// they were.  On a stop signal (runctl) each gives up, all four leaving the
-// momenta as they were.
+// they were.  Each polls for a stop every trial (runctl_poll).
 void rsdt33(const int& imode, const int& inlep, const float& e, float (&plep)[3], float (&ppi)[3],
             float (&pnuc)[3]);
 void rsdt33e(const int& imode, const int& inlep, const float& e, float (&plep)[3], float (&peta)[3],
@@ -299,7 +298,8 @@ void rsdistg(const int& imode, const int& inlep, const float& e, float (&pnuc)[3
 // the unit vector DIR, written into nework (5 entries).  Fermi motion and
 // Pauli blocking on a bound nucleon (posinnuc.ibound 1).  IERR 0, or 1 when
 // no target momentum gave a cross section (at once, without a draw, where
-// none can: rsfront_open) or the sampler gave up (also on a stop signal).
+// none can: rsfront_open) or the sampler gave up.  Polls for a stop every
+// Fermi pass (runctl_poll).
 void rsspivct(const int& ipar, const int& jmod, const float& e, const float (&dir)[3], int& ierr);
 void rssetvct(const int& ipar, const int& jmod, const float& e, const float (&dir)[3], int& ierr);
 void rsskvct(const int& ipar, const int& jmod, const float& e, const float (&dir)[3], int& ierr);

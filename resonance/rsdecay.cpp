@@ -22,18 +22,6 @@ constexpr TwoBody kKaon{0.495f,     1.116f,     0.24502501f, 0.060037255f,
                         1.2454561f, 1.5511609f, 0.61033577f};
 constexpr TwoBody kGamma{0.0f, 0.94f, 0.0f, 0.0f, 0.8836f, 0.78074896f, 0.0f};
 
-// Boost of momentum P (mass AMASS) along the unit vector DIR with factor
-// GAMMA: mcvecbst, and its double-precision form.
-void boost(float (&p)[3], float amass, const float (&dir)[3], float gamma) {
-  mcvecbst(p, amass, dir, gamma);
-}
-void boost(double (&p)[3], double amass, const double (&dir)[3], double gamma) {
-  const double pp = p[0] * dir[0] + p[1] * dir[1] + p[2] * dir[2];
-  const double es = p[0] * p[0] + p[1] * p[1] + p[2] * p[2] + amass * amass;
-  const double ce = (gamma - 1.0) * pp + std::sqrt((gamma * gamma - 1.0) * es);
-  for (int i = 0; i < 3; ++i) p[i] = p[i] + dir[i] * ce;
-}
-
 // Lepton, meson and baryon of the point (E, q^2, W) with lepton mass XML,
 // computed in the precision R.
 template <class R>
@@ -73,8 +61,8 @@ void two_body_in(const TwoBody& t, float e, float q2, float w, float xml, float 
   const R gam = R(1) / std::sqrt(R(1) - beta * beta);
   R nu[3] = {R(0), R(0), re};
   R lp[3] = {lep[0], lep[1], lep[2]};
-  boost(nu, R(0), nm, gam);
-  boost(lp, rml, nm, gam);
+  mcvecbst(nu, R(0), nm, gam);
+  mcvecbst(lp, rml, nm, gam);
   const R qs[3] = {nu[0] - lp[0], nu[1] - lp[1], nu[2] - lp[2]};
   const R qa = std::sqrt(qs[0] * qs[0] + qs[1] * qs[1] + qs[2] * qs[2]);
   const R c = qs[2] / qa, s = qs[0] / qa;
@@ -89,8 +77,8 @@ void two_body_in(const TwoBody& t, float e, float q2, float w, float xml, float 
   const R x = p * st * cp, y = p * st * sp, z = p * ct;
   R mes[3] = {c * x + s * z, y, c * z - s * x};
   R bar[3] = {-mes[0], -mes[1], -mes[2]};
-  boost(mes, R(t.mb), n, gam);
-  boost(bar, R(t.mbar), n, gam);
+  mcvecbst(mes, R(t.mb), n, gam);
+  mcvecbst(bar, R(t.mbar), n, gam);
   for (int i = 0; i < 3; ++i) {
     plep[i] = static_cast<float>(lep[i]);
     pmes[i] = static_cast<float>(mes[i]);

@@ -151,7 +151,6 @@ void boost_wrap(Fam fam, int imode, int inlep, float e, float (&pnuc)[3], float 
     rsdt33g(imode, inlep, es, l, me, b);
     break;
   }
-  if (runctl_stop_requested()) ierr = 1; // the sampler may have given up on it
   rs3drt(l, st, ct, sp, cp);
   rs3drt(me, st, ct, sp, cp);
   rs3drt(b, st, ct, sp, cp);
@@ -186,7 +185,8 @@ void front_end(Fam fam, const ModeRow& row, int ipar, float e, const float (&dir
   const bool reach = reach_opens(dispatch, ipar, row.itype, e, fermi);
   if (!reach) nework.pne[1][0] = nework.pne[1][1] = nework.pne[1][2] = 0.0f;
   const long passes = !reach ? 0 : (fermi ? rsseam.passes : 1);
-  for (long pass = 0; pass < passes && !found && !runctl_stop_requested(); ++pass) {
+  for (long pass = 0; pass < passes && !found; ++pass) {
+    runctl_poll();
     float p = 0.0f;
     if (fermi) {
       float pm;

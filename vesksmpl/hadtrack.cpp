@@ -63,7 +63,6 @@ int main(int argc, char** argv) {
     if (runctl_interrupted()) break;
     hadinject(g_code, r);
     neffect();
-    if (runctl_stop_requested()) break; // a stop signal: the event is dropped
 
     vcntfill(nev);
     ++nev;

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -78,8 +80,13 @@ std::string card_value_text(const std::string& key, const std::string& text) {
 
 void card_value_error(const char* reader, const std::string& key, float value,
                       const std::string& needs) {
+  // The value as read, in the fewest digits that give it back (FFREAD's
+  // reading of "0.285" is 0.28500003, above the float nearest 0.285).
   char text[32];
-  std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+  for (int digits = 6; digits <= 9; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+    if (std::strtof(text, nullptr) == value || std::isnan(value)) break;
+  }
   card_file_error(reader, g_card_file,
                   "gives " + key + " = " + card_value_text(key, text) + ", but this should be " +
                       needs + ".");
@@ -144,7 +151,16 @@ void excard(const char* prefix, const std::string& text, std::string& extract, i
       }
     }
     const int nct = group_hyphen(line, pfx, nch);
-    if (nct == 0) continue;
+    if (nct == 0) {
+      // A line of the group but for blanks before its prefix is skipped, as
+      // the rule has it, but not silently.
+      const std::size_t lead = line.find_first_not_of(" \t");
+      int n2;
+      if (lead != 0 && lead != std::string::npos && group_hyphen(line.substr(lead), pfx, n2) != 0)
+        fort_line(" EXCARD --- LINE SKIPPED, BLANKS BEFORE ITS PREFIX: \"" +
+                  fort_printable(line.substr(0, line.find_last_not_of(' ') + 1)) + "\"");
+      continue;
+    }
     std::string up = line;
     ffupca(up, 1, nch);
     iret = 0;

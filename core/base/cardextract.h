@@ -18,7 +18,9 @@ void getuni_pid(long pid, char* fname, int len);
 // Reads the card text TEXT and appends to EXTRACT the key-and-value text of
 // every line of group PREFIX, then "END" unless one was copied.  IRET 0
 // when a line matched, else -1.  A line is read to column 132: a line of
-// the group with text beyond it gets one line naming the text lost.
+// the group with text beyond it gets one line naming the text lost.  A line
+// that would be of the group but for blanks before its prefix is skipped
+// with one line naming it.
 void excard(const char* prefix, const std::string& text, std::string& extract, int& iret);
 
 // Name of the card file: the first command-line argument, else

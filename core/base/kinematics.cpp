@@ -1,8 +1,10 @@
 // Directions, random points and Lorentz transformations, single precision.
 // Square roots, cosines and sines are evaluated in double precision from
-// the single-precision argument and rounded back.
+// the single-precision argument and rounded back.  The routines ending in
+// _d, and mcvecbst's double form, compute in double throughout.
 #include "core/base/kinematics.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/base/random.h"
@@ -159,4 +161,66 @@ void mcvecbst(float p[3], float amass, const float dir[3], float gamma) {
   const float es = p[0] * p[0] + p[1] * p[1] + p[2] * p[2] + amass * amass;
   const float ce = (gamma - 1.0f) * pp + sqrt_r((gamma * gamma - 1.0f) * es);
   for (int i = 0; i < 3; ++i) p[i] = p[i] + dir[i] * ce;
+}
+
+void mcvecbst(double p[3], double amass, const double dir[3], double gamma) {
+  const double pp = p[0] * dir[0] + p[1] * dir[1] + p[2] * dir[2];
+  const double es = p[0] * p[0] + p[1] * p[1] + p[2] * p[2] + amass * amass;
+  const double ce = (gamma - 1.0) * pp + std::sqrt((gamma * gamma - 1.0) * es);
+  for (int i = 0; i < 3; ++i) p[i] = p[i] + dir[i] * ce;
+}
+
+void along_neutrino_d(const float k[3], double e, double p, double c, double s, double alpha,
+                      float out[3]) {
+  const double ca = std::cos(alpha), sa = std::sin(alpha);
+  const double k0 = k[0], k1 = k[1], k2 = k[2];
+  const double kt = std::sqrt(k0 * k0 + k1 * k1);
+  if (kt != 0.0) {
+    out[0] = static_cast<float>(p * (k0 * c / e + (k0 * k2 * ca / e - k1 * sa) * s / kt));
+    out[1] = static_cast<float>(p * (k1 * c / e + (k1 * k2 * ca / e + k0 * sa) * s / kt));
+    out[2] = static_cast<float>(p * (k2 * c / e - s * kt * ca / e));
+  } else {
+    out[0] = static_cast<float>(p * (s * sa));
+    out[1] = static_cast<float>(p * (s * ca));
+    out[2] = static_cast<float>(p * (c * k2 / e));
+  }
+}
+
+// In double precision: far forward 1 - cos is below what a float cosine
+// resolves.
+void along_q_d(const float k[3], double e, double ql, double qt, double u, double beta, float psi,
+               double p, float out[3]) {
+  const double qh = std::sqrt(ql * ql + qt * qt);
+  const double cq = qh > 0.0 ? ql / qh : 1.0, sq = qh > 0.0 ? qt / qh : 0.0;
+  const double sp = std::sqrt(u * (2.0 - u));
+  const double cb = std::cos(beta), sb = std::sin(beta);
+  // The direction in the frame of the neutrino (3) and q's transverse part (1).
+  const double p1 = sq * (1.0 - u) + cq * sp * cb;
+  const double p2 = sp * sb;
+  const double one_minus_z = (qh > 0.0 ? qt * qt / (qh * (qh + ql)) : 0.0) + cq * u + sq * sp * cb;
+  const double z = 1.0 - std::min(2.0, std::max(0.0, one_minus_z));
+  const double st = std::sqrt(p1 * p1 + p2 * p2);
+  const double alpha = static_cast<double>(psi) + 3.14159265358979323846 + std::atan2(p2, p1);
+  along_neutrino_d(k, e, p, z, st, alpha, out);
+}
+
+// In double precision: 1 - cos of the lepton is Q2 / 2EE' and falls below
+// what a float cosine resolves at high energy.
+void lepton_pion_d(const float k[3], double e, double q2, double nu, double t, double beta,
+                   float psi, double ml, double mp, float plep[3], float ppi[3]) {
+  const double e2 = e - nu;
+  const double p3 = std::sqrt(std::max(0.0, e2 * e2 - ml * ml));
+  // E' - p' = m^2 / (E' + p'): 1 - cos = (Q2 + m^2 - 2E (E' - p')) / (2E p').
+  const double ep = e2 + p3 > 0.0 ? ml * ml / (e2 + p3) : 0.0;
+  double omw = p3 > 0.0 ? (q2 + ml * ml - 2.0 * e * ep) / (2.0 * e * p3) : 1.0;
+  omw = std::min(2.0, std::max(0.0, omw));
+  const double sl = std::sqrt(omw * (2.0 - omw));
+  along_neutrino_d(k, e, p3, 1.0 - omw, sl, psi, plep);
+  // q along K: E - p' cos = nu + (E' - p') + p' (1 - cos); across: p' sin.
+  const double ql = nu + ep + p3 * omw, qt = p3 * sl;
+  const double pp = std::sqrt(std::max(0.0, nu * nu - mp * mp));
+  const double qq = std::sqrt(nu * nu + q2);
+  const double d = (q2 + mp * mp) / (qq + pp);
+  const double u = pp > 0.0 ? std::min(2.0, std::max(0.0, (t - d * d) / (2.0 * qq * pp))) : 0.0;
+  along_q_d(k, e, ql, qt, u, beta, psi, pp, ppi);
 }

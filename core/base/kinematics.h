@@ -1,5 +1,6 @@
-// Kinematic and direction utilities.  Single precision; any consistent
-// units.  Vectors are float[3]; 4-vectors float[4] as (px, py, pz, E).
+// Kinematic and direction utilities.  Single precision unless stated; any
+// consistent units.  Vectors are float[3]; 4-vectors float[4] as
+// (px, py, pz, E).
 #pragma once
 
 // DIROUT: vector of length |DIRREF| at polar cosine COST and azimuth PHI
@@ -32,3 +33,25 @@ void loren(const float pref[4], const float* pin, float* pout, int n, int isign)
 // P: momentum of a particle of mass AMASS after a boost with Lorentz
 // factor GAMMA along the unit vector DIR.
 void mcvecbst(float p[3], float amass, const float dir[3], float gamma);
+
+// mcvecbst in double precision.
+void mcvecbst(double p[3], double amass, const double dir[3], double gamma);
+
+// OUT: momentum P at polar cosine C, sine S and azimuth ALPHA (rad) about K
+// (|K| = E), computed in double precision and rounded to float.
+void along_neutrino_d(const float k[3], double e, double p, double c, double s, double alpha,
+                      float out[3]);
+
+// OUT: momentum P at 1 - cos = U and azimuth BETA (rad) about q, for q given
+// by its parts along K (QL) and across it (QT, at azimuth PSI + pi about K,
+// opposite the lepton's); |K| = E.  Double precision, rounded to float.
+void along_q_d(const float k[3], double e, double ql, double qt, double u, double beta, float psi,
+               double p, float out[3]);
+
+// PLEP, PPI: lepton (mass ML) and pion (mass MP) momenta, GeV/c, of a
+// neutrino K of energy E (GeV) scattered on a nucleus at (Q2, NU, T = |t|):
+// the lepton at its exact cosine and azimuth PSI about K, the pion about
+// q = K - lepton at the cosine that gives |t| = T and azimuth BETA about q.
+// Double precision, rounded to float.
+void lepton_pion_d(const float k[3], double e, double q2, double nu, double t, double beta,
+                   float psi, double ml, double mp, float plep[3], float ppi[3]);

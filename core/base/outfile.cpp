@@ -19,7 +19,7 @@ namespace {
 constexpr int kMaxClaims = 4;
 constexpr int kPathLen = 4096;
 constexpr int kAttempts = 100; // claims lost to a concurrent run's moves
-constexpr int kKeepNames = 1000; // NAME.1 to NAME.999
+constexpr int kKeepNames = 999; // NAME.1 to NAME.999, then NAME.XXXXXX
 
 // One output of the run.  The paths are fixed arrays: the signal handler
 // reads them.
@@ -27,10 +27,13 @@ struct Claim {
   char name[kPathLen];   // as the program names it
   char target[kPathLen]; // the file replaced (symbolic links followed)
   char tmp[kPathLen];    // the temporary written
+  char copy[kPathLen];   // a copy of the complete file being made
   int fd = -1;           // the temporary, holding the lock
   int dirfd = -1;        // the target's directory, synced after the rename
   OutfileRule rule = kOutfileReplaceRoot;
-  volatile sig_atomic_t active = 0; // the temporary exists and is ours
+  int mode = -1;         // the mode of the file replaced, given at the commit
+  volatile sig_atomic_t active = 0;  // the temporary exists and is ours
+  volatile sig_atomic_t copying = 0; // the copy exists and is not whole
 };
 
 Claim g_claims[kMaxClaims];
@@ -180,45 +183,84 @@ int rename_noreplace(const char* from, const char* to) {
   return rename_over_own(from, to, fd);
 }
 
-// Renames FROM to a name of its own beside TARGET, "TARGET.XXXXXX"; the
-// name in KEPT.  -1 with errno when it cannot be made.
-int rename_unique(const char* from, const std::string& target, std::string& kept) {
-  std::string name = target + ".XXXXXX";
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return -1;
-  if (rename_over_own(from, name.c_str(), fd) != 0) return -1;
-  kept = name;
-  return 0;
-}
-
-// Copies the file open on FD into TO, made here (never over anything) with
-// FD's mode and synced; -1 with errno, TO removed again.  For a file system
-// that moves nothing.
-int copy_new(int fd, const char* to) {
-  const int out = ::open(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+// Copies C's complete temporary to TO, a file made here anew (never over
+// anything; UNIQUE: a name of its own, TO's XXXXXX filled in by mkostemp),
+// with MODE, synced, then its directory; every stop before it is whole
+// removes it.  -1 with errno (a write of nothing is a full disk), TO
+// removed again.  For a file system that moves nothing.
+int copy_new(Claim& c, std::string& to, bool unique, mode_t mode) {
+  if (to.size() >= static_cast<size_t>(kPathLen)) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  int out;
+  {
+    Masked m;
+    out = unique ? ::mkostemp(to.data(), O_CLOEXEC)
+                 : ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out >= 0) {
+      std::memcpy(c.copy, to.c_str(), to.size() + 1);
+      c.copying = 1;
+    }
+  }
   if (out < 0) return -1;
   int e = 0;
   char buf[1 << 16];
   for (off_t at = 0; e == 0;) {
-    const ssize_t n = ::pread(fd, buf, sizeof buf, at);
+    const ssize_t n = ::pread(c.fd, buf, sizeof buf, at);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) e = errno;
     if (n <= 0) break;
     for (ssize_t done = 0; done < n && e == 0;) {
       const ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
       if (w < 0 && errno != EINTR) e = errno;
+      if (w == 0) e = ENOSPC;
       if (w > 0) done += w;
     }
     at += n;
   }
-  struct stat st;
-  if (e == 0 && ::fstat(fd, &st) == 0) ::fchmod(out, st.st_mode & 07777);
+  if (e == 0) ::fchmod(out, mode);
   if (e == 0) e = sync_error(out);
   if (::close(out) != 0 && e == 0) e = errno;
+  if (e == 0) e = sync_error(c.dirfd);
+  {
+    Masked m;
+    c.copying = 0; // whole, or removed here
+    if (e != 0) ::unlink(c.copy);
+  }
   if (e == 0) return 0;
-  ::unlink(to);
   errno = e;
   return -1;
+}
+
+// How a complete file is kept beside its target.
+enum KeepWay { kKeepRenamed, kKeepCopied };
+
+// Keeps C's complete temporary under the first free name TARGET.1 to
+// TARGET.999, else under a name of its own (TARGET.XXXXXX), never
+// replacing anything: renamed, or copied with MODE.  0 with the name in
+// KEPT; else the error of the last name tried (EEXIST: every name taken).
+int keep_as(Claim& c, KeepWay way, mode_t mode, std::string& kept) {
+  const std::string target(c.target);
+  for (int k = 1; k <= kKeepNames + 1; ++k) {
+    const bool unique = k > kKeepNames;
+    std::string name = target + "." + (unique ? std::string("XXXXXX") : std::to_string(k));
+    int r;
+    if (way == kKeepCopied) {
+      r = copy_new(c, name, unique, mode);
+    } else if (!unique) {
+      r = rename_noreplace(c.tmp, name.c_str());
+    } else {
+      const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+      r = fd < 0 ? -1 : rename_over_own(c.tmp, name.c_str(), fd);
+    }
+    if (r == 0) {
+      kept = name;
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
 }
 
 void forget(Claim& c) {
@@ -362,8 +404,14 @@ const char* outfile_claim(const char* name, OutfileRule rule) {
   if (!locked)
     fort_line("Warning: no file locks on this file system (" + std::string(std::strerror(lock_error)) +
               "): a second run writing " + n + " at the same time is not detected");
+  // The mode of the file replaced, but writable until the commit: a
+  // read-only temporary is a complete one (see take_over).
   struct stat st;
-  if (::stat(c->target, &st) == 0) ::fchmod(c->fd, st.st_mode & 07777);
+  c->mode = -1;
+  if (::stat(c->target, &st) == 0) {
+    c->mode = static_cast<int>(st.st_mode & 07777);
+    ::fchmod(c->fd, static_cast<mode_t>(c->mode) | S_IWUSR);
+  }
   c->dirfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (!g_atexit) {
     std::atexit(outfile_discard);
@@ -379,6 +427,8 @@ bool outfile_commit(const char* name) {
   if (!c) return true; // written in place (a device), or never claimed
   const std::string n(c->name), t(c->tmp);
 
+  // Complete: the mode of the file it replaces, a read-only one too.
+  if (c->mode >= 0) ::fchmod(c->fd, static_cast<mode_t>(c->mode));
   // On disk before it replaces anything; a failure is a write error.
   if (const int e = sync_error(c->fd)) {
     fort_line("Failed to write output file " + n + ": " + std::strerror(e));
@@ -424,41 +474,37 @@ bool outfile_commit(const char* name) {
     return false;
   }
 
-  // A finished run is never deleted: kept beside the target under the first
-  // free NAME.k, else a name of its own.
-  const std::string target(c->target);
+  // A finished run is never deleted: kept beside the target, renamed, or
+  // where nothing renames copied.  The temporary is marked complete
+  // (read-only: no later run takes it over) before a copy starts, so that
+  // a run killed during the copy leaves it whole.
   std::string kept;
-  int e = EEXIST;
-  for (int k = 1; k < kKeepNames && kept.empty() && e == EEXIST; ++k) {
-    const std::string next = target + "." + std::to_string(k);
-    if (rename_noreplace(c->tmp, next.c_str()) == 0) kept = next;
-    else e = errno;
+  const int e = keep_as(*c, kKeepRenamed, 0, kept);
+  int ce = 0;
+  bool marked = false;
+  if (kept.empty()) {
+    mode_t mode = 0644;
+    if (::fstat(c->fd, &mine) == 0) {
+      mode = mine.st_mode & 07777;
+      marked = ::fchmod(c->fd, mode & 07555) == 0;
+    }
+    ce = keep_as(*c, kKeepCopied, mode, kept);
+    if (ce == 0) ::unlink(c->tmp); // the copy and its name on disk
   }
-  if (kept.empty() && e == EEXIST && rename_unique(c->tmp, target, kept) != 0) e = errno;
-  // Nothing moves here: a copy under the first free NAME.k, a name no
-  // take-over matches; the temporary then goes.
-  bool copied = false;
-  int ce = EEXIST;
-  for (int k = 1; k < kKeepNames && kept.empty() && ce == EEXIST; ++k) {
-    const std::string next = target + "." + std::to_string(k);
-    if (copy_new(c->fd, next.c_str()) == 0) kept = next, copied = true;
-    else ce = errno;
-  }
-  if (copied) ::unlink(c->tmp);
   const std::string head = "Failed to put " + n + " in place (" + why + "): the complete file is ";
   if (!kept.empty()) {
-    const int d = sync_error(c->dirfd);
-    fort_line(head + "kept as " + kept + (copied ? " (a copy: nothing can be renamed here)" : "") +
+    // A copy has synced its directory itself.
+    const int d = e == 0 ? sync_error(c->dirfd) : 0;
+    fort_line(head + "kept as " + kept + (e != 0 ? " (a copy: nothing can be renamed here)" : "") +
               (d ? std::string(" (its directory not synced: ") + std::strerror(d) + ")" : ""));
     forget(*c);
     return false;
   }
-  // Nowhere to go, not even a copy: read-only, so that no later run takes
-  // it over.
-  const bool marked = ::fstat(c->fd, &mine) == 0 && ::fchmod(c->fd, mine.st_mode & 07555) == 0;
+  // Nowhere to go, not even a copy: left read-only, so that no later run
+  // takes it over.
   const std::string err = std::strerror(e);
-  fort_line(head + "left as " + t + (err != why ? " (" + err + ")" : "") +
-            (marked ? ", read-only so that no later run removes it" : ""));
+  fort_line(head + "left as " + t + " (" + (err != why ? err + "; " : "") + "a copy failed: " +
+            std::strerror(ce) + ")" + (marked ? ", read-only so that no later run removes it" : ""));
   forget(*c);
   return false;
 }
@@ -468,6 +514,10 @@ void outfile_discard() {
     if (c.active) {
       c.active = 0;
       ::unlink(c.tmp);
+    }
+    if (c.copying) {
+      c.copying = 0;
+      ::unlink(c.copy);
     }
     forget(c);
   }

@@ -28,18 +28,23 @@ enum OutfileRule {
 // has no locks the claim goes on without one, after a warning line.
 const char* outfile_claim(const char* name, OutfileRule rule);
 
-// Puts the temporary of NAME in place, on disk before and after the rename
-// (nothing to do for a name written directly); where the file system has
-// no no-replace rename or no hard links, a new name is taken by a rename
-// over an empty file made anew there.  False, with a line: the file cannot
-// be synced (it is removed, a write error); its directory cannot be synced
-// after the rename (the file stays in place); or it cannot take its name,
-// and the complete file is kept under the first free name NAME.1 to
-// NAME.999 beside the target, else under a name of its own (NAME.XXXXXX),
-// never replacing anything; one that cannot be moved at all is left as the
-// temporary, made read-only so that no later run takes it over.
+// Puts the temporary of NAME in place, with the mode of the file it
+// replaces, on disk before and after the rename (nothing to do for a name
+// written directly); where the file system has no no-replace rename or no
+// hard links, a new name is taken by a rename over an empty file made anew
+// there.  False, with a line: the file cannot be synced (it is removed, a
+// write error); its directory cannot be synced after the rename (the file
+// stays in place); or it cannot take its name, and the complete file is
+// kept under the first free name NAME.1 to NAME.999 beside the target,
+// else under a name of its own (NAME.XXXXXX), never replacing anything.
+// Where nothing can be renamed, the temporary is made read-only (a
+// complete file, which no later run takes over) and copied under the same
+// names, and removed once the copy and its directory are synced; a copy
+// not yet whole is removed by every stop.  One that can be neither moved
+// nor copied is left as the read-only temporary.  Until the commit the
+// temporary stays writable, whatever the mode of the file it replaces.
 bool outfile_commit(const char* name);
 
-// Removes every temporary not yet put in place; safe in a signal handler
-// (run at every exit before the commit).
+// Removes every temporary not yet put in place, and a copy not yet whole;
+// safe in a signal handler (run at every exit).
 void outfile_discard();

@@ -185,6 +185,9 @@ void nerdseed() {
     seed_file_error("random seed file " + trimmed + " holds " + std::to_string(n) +
                     " integers; five are needed");
   }
+  if (v[1] < 0 || v[1] > kRm48SeedMax)
+    seed_file_error("random seed file " + trimmed + ": the RM48 seed (item 2) " +
+                    std::to_string(v[1]) + " is outside 0 to " + std::to_string(kRm48SeedMax));
   rluxgo(3, v[0], 0, 0);
   rm48in(v[1], 0, 0);
   rmarin(v[2], v[3], v[4]);
@@ -196,6 +199,9 @@ void negenseed_values(int32_t ipid, int32_t itime, int32_t seeds[5]) {
   seeds[0] = halving(idiv, [&](int32_t d) { return wrap_sub(itime, wrap_mul(ipid, d)); });
   idiv = 32768;
   seeds[1] = halving(idiv, [&](int32_t d) { return wrap_sub(itime / 2, wrap_mul(ipid, d)); });
+  // Into RM48's range, as a seed file must give it.
+  constexpr int32_t m = kRm48SeedMax + 1;
+  seeds[1] = (seeds[1] % m + m) % m;
   idiv = 32768;
   seeds[2] = halving(idiv, [&](int32_t d) { return wrap_add(wrap_mul(ipid, d), itime) % k2p26; });
   idiv = wrap_mul(idiv, 2);

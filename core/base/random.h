@@ -31,14 +31,20 @@ void rlu_skip(int n);
 // The next number of the same sequence as rlu.
 float ranf();
 
-// Seeds RANLUX and RM48 from the five integers of the file named by RANFILE.
+// Largest RM48 seed: RM48 is defined for seeds 0 to 900000000.
+constexpr int32_t kRm48SeedMax = 900000000;
+
+// Seeds RANLUX and RM48 from the five integers of the file named by RANFILE;
+// an RM48 seed outside 0 to kRm48SeedMax stops the run with one line.
 void nerdseed();
 
 // Seeds RANLUX and RM48 from the process id and the time.
 void negenseed();
 
 // Seeds derived from process id IPID and time ITIME (seconds since 1970),
-// with 32-bit wrap-around arithmetic; the five values negenseed uses.
+// with 32-bit wrap-around arithmetic; the five values negenseed uses.  The
+// RM48 seed is taken modulo kRm48SeedMax + 1 into RM48's range (from 2027
+// half the time alone exceeds it).
 void negenseed_values(int32_t ipid, int32_t itime, int32_t seeds[5]);
 
 // Writes the five-line banner of the dummy tau-library seeding routine.

@@ -204,9 +204,10 @@ constexpr long kCohMaxTries = 1000000000;
 // Primary record of one coherent-pion event: neutrino code IPAR, energy E,
 // signed mode MODE (|16| charged, |36| neutral current), direction DIR (any
 // non-zero length).  Fills nework (5 entries) and sets posinnuc.ibound = 0.
-// IERR 0 on success, 1 when no event was accepted within kCohMaxTries tries
-// or a stop signal came (runctl_stop_requested), or at once where no event
-// exists at E.  Kartavtsev trials are drawn in the box of cohkart_box.
+// IERR 0 on success, 1 when no event was accepted within kCohMaxTries tries,
+// or at once where no event exists at E; a stop signal abandons the event
+// (runctl_poll every 4096 tries).  Kartavtsev trials are drawn in the box
+// of cohkart_box.
 void necohvct(int ipar, float e, int mode, const float dir[3], int& ierr);
 
 // Resets the two diagnostic try counters of the Kartavtsev branch.

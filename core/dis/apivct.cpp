@@ -114,10 +114,7 @@ void rnxy(int ipar, float e, float& x, float& y, int icc, int& ierr) {
     return;
   }
   for (long t = 0; t < 100L * kMaxTry; ++t) {
-    if (runctl_stop_requested()) { // a stop signal: give up
-      ierr = 1;
-      return;
-    }
+    runctl_poll();
     y = rlu();
     x = rlu();
     if (!in_region(x, y, e)) continue;
@@ -137,10 +134,7 @@ float rnxy_value(int ipar, float e, float x, float y, int icc) {
 void rnw1320(int ipar, float e, float& x, float& y, float& w, int icc, int& ierr) {
   ierr = 0;
   for (int t = 0; t < kMaxTry; ++t) {
-    if (runctl_stop_requested()) { // a stop signal: give up
-      ierr = 1;
-      return;
-    }
+    runctl_poll();
     int ie;
     rnxy(ipar, e, x, y, icc, ie);
     if (ie != 0) {
@@ -266,10 +260,7 @@ void neapivct(int ipar, int mode, float e, const float dirneu[3], int& ierr) {
     return;
   }
   for (int pass = 0; pass < kMaxLoop; ++pass) {
-    if (runctl_stop_requested()) { // a stop signal: give up
-      ierr = 1;
-      return;
-    }
+    runctl_poll();
     float x, y, w;
     int ie;
     rnw1320(ipar, en, x, y, w, icc, ie);
@@ -336,10 +327,11 @@ void neapivct(int ipar, int mode, float e, const float dirneu[3], int& ierr) {
     // forward/backward test; a rejection draws these again.
     bool kinfail = false;
     for (int fb = 0;; ++fb) {
-      if (fb == kMaxLoop || runctl_stop_requested()) {
+      if (fb == kMaxLoop) {
         ierr = 1;
         return;
       }
+      runctl_poll();
       const int want = nework.ipne[3] == 2212 ? 211 : (nework.ipne[3] == 2112 ? -211 : 0);
       int pick = 4; // 0-based entry of the first pion
       for (int i = 4; i < 4 + n; ++i)

@@ -3,8 +3,8 @@
 #pragma once
 
 // Fills nework (GeV) for neutrino code IPAR, mode MODE, energy E (GeV) and
-// unit direction DIRNEU; sets posinnuc.ibound.  IERR 0 success, 1 failure
-// (also at once on a stop signal, as rnw1320 and rnxy).
+// unit direction DIRNEU; sets posinnuc.ibound.  IERR 0 success, 1 failure.
+// Its loops (and rnw1320's and rnxy's) poll for a stop (runctl_poll).
 void neapivct(int ipar, int mode, float e, const float dirneu[3], int& ierr);
 
 // True when the deep-inelastic modes can be generated at laboratory energy

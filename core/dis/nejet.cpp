@@ -136,10 +136,7 @@ void nejet(float /*w*/, int mode, int& ierjet) {
   }
   const bool want_cc = std::abs(mode) == 26;
   for (;;) {
-    if (runctl_stop_requested()) { // a stop signal: give up
-      ierjet = 2;
-      return;
-    }
+    runctl_poll();
     if (pyevnt() != 0) {
       ierjet = 2;
       return;

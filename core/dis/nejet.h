@@ -6,7 +6,8 @@
 // Generates the hadronic final state of a deep-inelastic event of mode MODE
 // (+-26, +-46) from entries 1 and 2 of nework and copies the stable
 // particles into nework.  W is not used.  IERJET 1 stored, 2 no acceptable
-// event (or a stop signal came), 0 invalid neutrino or target code.
+// event, 0 invalid neutrino or target code.  Polls for a stop before each
+// PYTHIA event (runctl_poll).
 void nejet(float w, int mode, int& ierjet);
 
 // Test seam: largest number of record particles nejet copies into nework

@@ -238,7 +238,7 @@ void necard() {
   if (!fnelspau_covers(nenupr.pfsurf)) {
     char need[160];
     std::snprintf(need, sizeof need,
-                  "a Fermi momentum above %g and below %g (GeV/c), the range of the "
+                  "a Fermi momentum from %g to below %g (GeV/c) as the card gives it, the range of the "
                   "quasi-elastic table ccqe_xsec_ma1.2.dat",
                   static_cast<double>(qe_detail::table_pfsurf(0)),
                   static_cast<double>(qe_detail::table_pfsurf(kQeColumns - 1)));

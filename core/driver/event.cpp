@@ -87,10 +87,10 @@ bool nevecone(int ievent, const float pos[3]) {
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
     nevecpnu(pneu);
     int ierr = 1;
-    nevecgen(nevccard.idptevct, pos, pneu, ierr);
-    // A generator that gave up on a stop signal looks like any failure,
-    // and an event finished after one may hold what such a give-up left.
-    if (runctl_stop_requested()) return false;
+    // A stop signal abandons the event in progress at its next poll; an
+    // event past its last poll (the transport steps) is finished, with its
+    // lines, and kept.
+    if (!runctl_event([&] { nevecgen(nevccard.idptevct, pos, pneu, ierr); })) return false;
     if (ierr == 0) return true;
   }
   const float p = std::sqrt(pneu[0] * pneu[0] + pneu[1] * pneu[1] + pneu[2] * pneu[2]);

@@ -279,7 +279,7 @@ int nemodsel(int ip, float e) {
     }
     if (pick < 0) continue;
     if (force && std::abs(tab[pick].mode) != forced) {
-      if (runctl_stop_requested()) return 0; // a stop signal: give up
+      runctl_poll();
       continue;
     }
     slot = pick;

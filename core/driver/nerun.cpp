@@ -1,5 +1,10 @@
 #include "core/driver/nerun.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "core/base/records.h"
 #include "core/base/runctl.h"
 #include "core/driver/cards.h"
 #include "core/driver/model.h"
@@ -10,6 +15,15 @@
 namespace {
 const char* g_output = "";
 bool g_root = false; // the output is written through the ROOT layer
+bool g_finish_event = false; // a signal ends the run after the event
+
+// True when standard output is a pipe or a socket: its reader may be a
+// process of the same job, ended by the job's signal a moment before this
+// program gets its own.
+bool log_on_pipe() {
+  struct stat st;
+  return ::fstat(1, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+}
 } // namespace
 
 const char* nerun_start(int argc, char** argv, const NerunProgram& prog) {
@@ -21,8 +35,12 @@ const char* nerun_start(int argc, char** argv, const NerunProgram& prog) {
   necard_set_args(argc, argv);
   necard();
   necardev();
+  // The programs that make events say when they are asked for none.
+  if (prog.finish_event && nevccard.nevtevct == 0)
+    fort_print({"NECARDEV : NEVT = 0 (no EVCT-NEVT card, or 0): no events are generated"});
   if (prog.model) nefillmodel();
   if (prog.tables) nemodsel_load_tables();
+  g_finish_event = prog.finish_event;
   runctl_catch_signals(prog.finish_event);
   const char* tmp = outfile_claim(g_output, prog.rule);
   g_root = tmp && prog.rule == kOutfileReplaceRoot;
@@ -33,10 +51,12 @@ const char* nerun_start(int argc, char** argv, const NerunProgram& prog) {
 const char* nerun_output() { return g_output; }
 
 void nerun_check_stdout(bool flush) {
-  if (!runctl_interrupted())
-    fort_check_stdout(flush);
-  else if (flush)
-    fort_stdout_ok();
+  if (flush) std::fflush(stdout);
+  // A log on a pipe that fails a moment before the stop signal counts as
+  // failing after it: tee or gzip signalled first, by the job's signal.
+  if (std::ferror(stdout) && !runctl_interrupted() && g_finish_event && log_on_pipe())
+    runctl_await_stop();
+  if (!runctl_interrupted()) fort_check_stdout(false);
 }
 
 void nerun_finish(int events, bool (*close)()) {
@@ -45,6 +65,9 @@ void nerun_finish(int events, bool (*close)()) {
     outfile_discard();
     runctl_stop_if_interrupted(g_output, 0, false);
   }
+  // The last event is written: from here the file is put in place (or
+  // kept) whatever signal comes.
+  if (g_finish_event) runctl_finishing();
   if (!close()) fort_stop(1);
   if (g_root) vroot_set_write_path(g_output, nullptr);
   nerun_check_stdout(true);

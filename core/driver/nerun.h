@@ -33,7 +33,8 @@ const char* nerun_output();
 // a write to standard output has failed, unless a stop signal came, which
 // may have ended the log's reader too (a pipe to tee or gzip signalled with
 // the group): the run then ends with its events, and its stop says the log
-// is incomplete.
+// is incomplete.  A log on a pipe that failed first waits a second for the
+// signal (the reader signalled a moment before this program).
 void nerun_check_stdout(bool flush = false);
 
 // Ends the run whose output holds EVENTS entries.  CLOSE writes and closes
@@ -41,5 +42,7 @@ void nerun_check_stdout(bool flush = false);
 // output is put in place (after standard output is checked, as in
 // nerun_check_stdout) and the run ends with status 0, or 128 + the signal
 // number for an interrupted run, with its line.  An interrupted run that
-// wrote no event leaves the earlier file as it was and makes none.
+// wrote no event leaves the earlier file as it was and makes none.  Where a
+// signal ends the run after the event (finish_event), no signal from the
+// close on ends it before its file is in place.
 [[noreturn]] void nerun_finish(int events, bool (*close)());

@@ -128,9 +128,8 @@ void nevent(int ip, const float pmom[3], int& ierr) {
 
   const char* fmt = nullptr;
   const bool made = generate(ip, mode, e, dirneu, &fmt);
-  // A stop signal: the generator may have given up on it; no warning, and
-  // the event is dropped.
-  if (runctl_stop_requested()) return;
+  // An event finished after a stop signal is dropped too, before its lines.
+  runctl_poll();
   if (!made) {
     if (!fmt) {
       fort_print({"nevent: no generator for mode=", mode});

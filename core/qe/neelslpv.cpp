@@ -485,10 +485,7 @@ void neelslpv(float e, float pf[3], int ipar, float plep[3], float pnout[3], int
   const bool pauli = veskcard.nepauflg == 0;
 
   for (int loop = 0;;) {
-    if (runctl_stop_requested()) { // a stop signal: give up
-      ierr = 1;
-      return;
-    }
+    runctl_poll();
     int serr;
     neelsspff(e, ipar, pf, loop, serr);
     if (serr != 0) return energy_failure(ierr);

@@ -86,11 +86,9 @@ void neelsvcp(int ipar, float e, const float dir[3], int& ierr) {
 
   float pf[3], plep[3], pnout[3];
   int lerr = 1;
-  for (int icall = 0; icall < kMaxCalls && lerr != 0 && !runctl_stop_requested(); ++icall)
+  for (int icall = 0; icall < kMaxCalls && lerr != 0; ++icall) {
+    runctl_poll();
     neelslpv(e, pf, ipar, plep, pnout, lerr);
-  if (lerr != 0 && runctl_stop_requested()) { // gave up on a stop signal
-    ierr = 1;
-    return;
   }
   if (lerr != 0) {
     fort_line(" *** ERROR AT ELSVCP (TOO MANY ELSLVC CALL) ***");

@@ -127,7 +127,7 @@ float rnelq2(int ipar, float e, int& ierr) {
     return 0.0f;
   }
   for (long itry = 0; itry < kMaxQ2Tries; ++itry) {
-    if (runctl_stop_requested()) break; // a stop signal: give up
+    runctl_poll();
     const float q2 = rlu() * q2max;
     const double h = rlu() * bmax;
     if (dnelsq2(ed, ipar, q2) > h) return q2;
@@ -157,7 +157,6 @@ void neelsvct(int ipar, float e, const float dir[3], int& ierr) {
   for (int iredraw = 0; iredraw < kMaxAngleRedraws && !ok; ++iredraw) {
     int qerr;
     q2 = rnelq2(ipar, e, qerr);
-    if (runctl_stop_requested()) return; // gave up on a stop signal
     if (qerr != 0) {
       fort_print({" NEELSVCT: no Q2 accepted within the try limit at E =", e});
       return;

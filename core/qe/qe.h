@@ -70,13 +70,12 @@ void fnelspau_reset();
 // Free-nucleon event generation.
 
 // Q^2 (GeV^2) drawn from dnelsq2 on [0, fnq2max(E)]; IERR 1 (result 0) when
-// no value was accepted within the try limit or a stop signal came.
+// no value was accepted within the try limit.  Polls for a stop each try.
 float rnelq2(int ipar, float e, int& ierr);
 
 // Charged-current quasi-elastic event on a nucleon at rest into nework:
 // energy E (GeV), unit direction DIR.  IERR 0 success, 1 failure (below
-// threshold, no valid Q^2 within the try limit or a stop signal; nework
-// untouched).
+// threshold, no valid Q^2 within the try limit; nework untouched).
 void neelsvct(int ipar, float e, const float dir[3], int& ierr);
 
 // Neutral-current elastic event on a free nucleon (MODE +-51 proton, +-52
@@ -95,8 +94,8 @@ void neelsvnp(int ipar, float e, const float dir[3], int& ierr, int mode);
 
 // Kinematics of one bound quasi-elastic scattering in the frame with the
 // neutrino along +x: initial-nucleon momentum PF, lepton PLEP, final
-// nucleon PNOUT (GeV/c).  IERR 0 success, 1 failure (at once on a stop
-// signal).
+// nucleon PNOUT (GeV/c).  IERR 0 success, 1 failure.  Polls for a stop
+// each pass (runctl_poll).
 void neelslpv(float e, float pf[3], int ipar, float plep[3], float pnout[3], int& ierr);
 
 // Initial-nucleon momentum PF (GeV/c, PF[2] = 0) drawn from the map of

@@ -1,6 +1,8 @@
 // Fortran edit-descriptor and list-directed output, and STOP.
 #include "deps/cern/fortran.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -485,6 +487,14 @@ void keep_last(const char* p, std::size_t n) {
   std::memcpy(g_last, p, g_last_len);
 }
 
+// True when descriptors A and B are open on the same file (a terminal, or
+// 2>&1).
+bool same_file(int a, int b) {
+  struct stat sa, sb;
+  return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 std::string& line_buffer() {
   static std::string buf = [] {
     std::string s;
@@ -547,17 +557,19 @@ void fort_check_stdout(bool flush) {
 }
 
 void fort_stop(int status) {
-  if (!fort_stdout_ok()) {
-    // The log is part of the output: its loss is a failure, told where it
-    // can still be read, with the stop's own line.
-    std::fputs("Failed to write standard output: the log is incomplete\n", stderr);
-    if (status != 0 && g_last_len > 0) {
-      std::fwrite(g_last, 1, g_last_len, stderr);
-      std::fputc('\n', stderr);
-    }
-    std::fflush(stderr);
-    if (status == 0) status = 1;
+  const bool failed = !fort_stdout_ok();
+  // The log is part of the output: its loss is a failure, told where it
+  // can still be read, with the stop's own line.
+  if (failed) std::fputs("Failed to write standard output: the log is incomplete\n", stderr);
+  // The line that ends a failed run is on standard error too (a log sent
+  // to a file or to /dev/null still shows why), unless standard error goes
+  // where the log goes.
+  if (status != 0 && g_last_len > 0 && (failed || (!g_stop_handler && !same_file(1, 2)))) {
+    std::fwrite(g_last, 1, g_last_len, stderr);
+    std::fputc('\n', stderr);
   }
+  std::fflush(stderr);
+  if (failed && status == 0) status = 1;
   if (g_stop_handler) {
     g_stop_handler(status);
   }

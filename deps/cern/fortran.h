@@ -53,9 +53,12 @@ void fort_line(std::string_view text);
 std::string fort_printable(std::string_view text);
 
 // Ends the program as Fortran's STOP does, after flushing standard output:
-// status 1 for a fatal stop, 0 for normal completion.  When standard output
-// could not be written, a line says so on standard error, followed by the
-// last line written when STATUS is not 0, and a status 0 becomes 1.
+// status 1 for a fatal stop, 0 for normal completion.  When STATUS is not
+// 0, the last line written (the stop's own) is written to standard error
+// too, unless standard error is the file of standard output.  When
+// standard output could not be written, a line says so on standard error,
+// followed by that last line when STATUS is not 0, and a status 0 becomes
+// 1.
 [[noreturn]] void fort_stop(int status = 1);
 
 // Flushes standard output; false once a write to it has failed.
@@ -67,7 +70,8 @@ bool fort_stdout_ok();
 void fort_check_stdout(bool flush = false);
 
 // Test seam: when set, fort_stop flushes and calls HANDLER (which must not
-// return, e.g. it throws) instead of ending the process.  nullptr restores.
+// return, e.g. it throws) instead of ending the process, and repeats its
+// last line on standard error only for a failed log.  nullptr restores.
 void fort_set_stop_handler(void (*handler)(int status));
 
 // String forms of the two writes, for tests and for callers that compose.

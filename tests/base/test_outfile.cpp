@@ -1,9 +1,10 @@
 // The claim, commit and discard of an output name, in process, over a table
 // of what may stand under the name and its temporary, and of what other
-// runs and the file system do meanwhile.  flock, fsync, rename, renameat2
-// and link are wrapped at link time (see tests/CMakeLists.txt): a wrap may
-// fail a call, or act for a concurrent run just before it, and records the
-// order of the calls.
+// runs and the file system do meanwhile; a stop during the copy where
+// nothing renames, and a read-only file replaced.  flock, fsync, rename,
+// renameat2, link and write are wrapped at link time (see
+// tests/CMakeLists.txt): a wrap may fail a call, or act for a concurrent
+// run or a signal just before it, and records the order of the calls.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "core/base/outfile.h"
+#include "core/base/runctl.h"
 #include "tests/support/support.h"
 
 namespace fs = std::filesystem;
@@ -36,6 +39,12 @@ std::function<void()> before_link; // run once, before the next link
 int fsync_dir_errno = 0;          // the fsync of a directory fails with it
 int fsync_file_errno = 0;         // the fsync of a file fails with it ...
 int fsync_files_ok = 0;           // ... after this many have passed
+std::function<void(int)> on_file_sync; // run before each fsync of a file,
+                                       // with the count of those before it
+int file_syncs = 0;
+int write_errno = 0;              // a write to a regular file fails with it
+bool write_nothing = false;       // ... or writes nothing (returns 0)
+int writes_of_nothing = 0;        // how many such writes were made
 std::vector<std::string> calls;   // "fsync file", "fsync dir", "rename", "link"
 } // namespace wrap
 
@@ -45,6 +54,7 @@ int __real_fsync(int fd);
 int __real_rename(const char* from, const char* to);
 int __real_renameat2(int fd1, const char* from, int fd2, const char* to, unsigned flags);
 int __real_link(const char* from, const char* to);
+ssize_t __real_write(int fd, const void* buf, size_t n);
 
 int __wrap_flock(int fd, int op) {
   if (wrap::before_flock) {
@@ -63,6 +73,7 @@ int __wrap_fsync(int fd) {
   struct stat st;
   const bool dir = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
   wrap::calls.push_back(dir ? "fsync dir" : "fsync file");
+  if (!dir && wrap::on_file_sync) wrap::on_file_sync(wrap::file_syncs++);
   if (dir && wrap::fsync_dir_errno != 0) {
     errno = wrap::fsync_dir_errno;
     return -1;
@@ -108,6 +119,19 @@ int __wrap_link(const char* from, const char* to) {
     return -1;
   }
   return __real_link(from, to);
+}
+
+ssize_t __wrap_write(int fd, const void* buf, size_t n) {
+  struct stat st;
+  if ((wrap::write_errno != 0 || wrap::write_nothing) && ::fstat(fd, &st) == 0 &&
+      S_ISREG(st.st_mode)) {
+    // Writes of nothing, a hundred at most: a copy that loops on them
+    // then fails.
+    if (wrap::write_nothing && ++wrap::writes_of_nothing <= 100) return 0;
+    errno = wrap::write_errno != 0 ? wrap::write_errno : EIO;
+    return -1;
+  }
+  return __real_write(fd, buf, n);
 }
 }
 
@@ -161,8 +185,26 @@ public:
     wrap::fsync_dir_errno = 0;
     wrap::fsync_file_errno = 0;
     wrap::fsync_files_ok = 0;
+    wrap::on_file_sync = nullptr;
+    wrap::file_syncs = 0;
+    wrap::write_errno = 0;
+    wrap::write_nothing = false;
+    wrap::writes_of_nothing = 0;
   }
 };
+
+// Nothing can be renamed here: every rename, renameat2 and link fails.
+void nothing_renames() {
+  wrap::renameat2_errno = EIO;
+  wrap::fail_rename_to = "*";
+  wrap::rename_errno = EIO;
+  wrap::link_errno = EPERM;
+}
+
+mode_t mode_of(const std::string& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
 
 // Files of D named NAME.XXXXXX (six characters of mkstemp).
 std::vector<std::string> own_names(const std::string& d, const std::string& name) {
@@ -335,6 +377,37 @@ TEST_F(Outfile, ClaimAndCommitOverEveryCase) {
          EXPECT_EQ(file_text(d + "/" + own[0]), kNew);
        },
        false},
+      {"rename refused, NAME.1 to NAME.99 taken: kept as NAME.100", "sample.nt",
+       kOutfileReplaceRoot,
+       [](const std::string& d) {
+         write_file(d + "/sample.nt", "rootold");
+         for (int k = 1; k < 100; ++k) write_file(d + "/sample.nt." + std::to_string(k), "");
+         wrap::fail_rename_to = d + "/sample.nt";
+         wrap::rename_errno = EPERM;
+       },
+       "", "", nullptr, false, "(Operation not permitted): the complete file is kept as ",
+       [](const std::string& d) {
+         EXPECT_EQ(file_text(d + "/sample.nt.99"), "");
+         EXPECT_EQ(file_text(d + "/sample.nt.100"), kNew);
+         EXPECT_TRUE(own_names(d, "sample.nt").empty());
+       },
+       false},
+      {"never replaced, no links: empty files that appear under the name and NAME.1 stay, the new "
+       "one kept as NAME.2",
+       "totpau.tbl", kOutfileNeverReplace,
+       [](const std::string& d) {
+         wrap::renameat2_errno = EINVAL;
+         wrap::link_errno = EPERM;
+         write_file(d + "/totpau.tbl.1", "");
+       },
+       "", "", [](const std::string& d) { write_file(d + "/totpau.tbl", ""); }, false,
+       "(File exists): the complete file is kept as ",
+       [](const std::string& d) {
+         EXPECT_EQ(file_text(d + "/totpau.tbl"), "");
+         EXPECT_EQ(file_text(d + "/totpau.tbl.1"), "");
+         EXPECT_EQ(file_text(d + "/totpau.tbl.2"), kNew);
+       },
+       false},
       {"never replaced: a file made meanwhile stays", "totpau.tbl", kOutfileNeverReplace, nullptr,
        "", "", [](const std::string& d) { write_file(d + "/totpau.tbl", "theirs"); }, false,
        "the complete file is kept as ",
@@ -370,22 +443,54 @@ TEST_F(Outfile, ClaimAndCommitOverEveryCase) {
          EXPECT_EQ(file_text(d + "/totpau.tbl.1"), kNew);
        },
        false},
-      {"nothing can be renamed: a copy kept as NAME.1, the temporary removed", "veskvect.root",
-       kOutfileReplaceRoot,
-       [](const std::string&) {
-         wrap::renameat2_errno = EIO;
-         wrap::fail_rename_to = "*";
-         wrap::rename_errno = EIO;
-         wrap::link_errno = EPERM;
-       },
-       "", "", nullptr, false,
-       "(Input/output error): the complete file is kept as ",
+      {"nothing can be renamed: a copy kept as NAME.1 with the file's mode, the temporary removed",
+       "veskvect.root", kOutfileReplaceRoot, [](const std::string&) { nothing_renames(); }, "", "",
+       nullptr, false, "(Input/output error): the complete file is kept as ",
        [](const std::string& d) {
          EXPECT_EQ(file_text(d + "/veskvect.root.1"), kNew);
+         EXPECT_NE(mode_of(d + "/veskvect.root.1") & 0200, 0u);
          EXPECT_FALSE(exists(d + "/veskvect.root"));
          EXPECT_FALSE(exists(d + "/.veskvect.root.part"));
        },
        false},
+      {"nothing can be renamed, NAME.1 to NAME.999 taken: a copy under a name of its own",
+       "sample.nt", kOutfileReplaceRoot,
+       [](const std::string& d) {
+         for (int k = 1; k < 1000; ++k) write_file(d + "/sample.nt." + std::to_string(k), "");
+         nothing_renames();
+       },
+       "", "", nullptr, false, "(a copy: nothing can be renamed here)",
+       [](const std::string& d) {
+         EXPECT_EQ(file_text(d + "/sample.nt.999"), "");
+         const std::vector<std::string> own = own_names(d, "sample.nt");
+         ASSERT_EQ(own.size(), 1u);
+         EXPECT_EQ(file_text(d + "/" + own[0]), kNew);
+         EXPECT_FALSE(exists(d + "/.sample.nt.part"));
+       },
+       false},
+      {"nothing can be renamed, the copy's disk full: left read-only, the copy's failure named",
+       "veskvect.root", kOutfileReplaceRoot,
+       [](const std::string&) { nothing_renames(); }, "", "",
+       [](const std::string&) { wrap::write_errno = ENOSPC; }, false,
+       "/.veskvect.root.part (a copy failed: No space left on device), read-only so that no later "
+       "run removes it",
+       [](const std::string& d) {
+         EXPECT_EQ(file_text(d + "/.veskvect.root.part"), kNew);
+         EXPECT_EQ(mode_of(d + "/.veskvect.root.part") & 0222, 0u);
+         EXPECT_FALSE(exists(d + "/veskvect.root.1"));
+       },
+       true},
+      {"nothing can be renamed, a write of nothing: the copy fails at once, named as a full disk",
+       "veskvect.root", kOutfileReplaceRoot,
+       [](const std::string&) { nothing_renames(); }, "", "",
+       [](const std::string&) { wrap::write_nothing = true; }, false,
+       "/.veskvect.root.part (a copy failed: No space left on device)",
+       [](const std::string& d) {
+         EXPECT_EQ(wrap::writes_of_nothing, 1);
+         EXPECT_EQ(file_text(d + "/.veskvect.root.part"), kNew);
+         EXPECT_FALSE(exists(d + "/veskvect.root.1"));
+       },
+       true},
       {"nothing can move it nor a copy be made: left read-only, and the next claim is refused, not taking it over",
        "veskvect.root", kOutfileReplaceRoot,
        [](const std::string&) {
@@ -397,7 +502,8 @@ TEST_F(Outfile, ClaimAndCommitOverEveryCase) {
          wrap::fsync_files_ok = 1;     // the temporary's own passes
        },
        "", "", nullptr, false,
-       "(Input/output error): the complete file is left as ",
+       ".veskvect.root.part (a copy failed: Input/output error), read-only so that no later run "
+       "removes it",
        [](const std::string& d) {
          const std::string t = d + "/.veskvect.root.part";
          EXPECT_EQ(file_text(t), kNew);
@@ -555,6 +661,109 @@ TEST_F(Outfile, OutputTheRunMayNotWriteIsRefused) {
   EXPECT_EQ(file_text(name), "rootold");
   EXPECT_FALSE(exists(d + "/.veskvect.root.part"));
   fs::remove_all(d);
+}
+
+// Where true, this process may replace a read-only file (root, or the
+// capability to override permissions): only then is such a file replaced.
+bool writes_read_only_files(const std::string& d) {
+  const std::string f = d + "/probe";
+  write_file(f, "");
+  ::chmod(f.c_str(), 0444);
+  const bool w = ::faccessat(AT_FDCWD, f.c_str(), W_OK, AT_EACCESS) == 0;
+  ::unlink(f.c_str());
+  return w;
+}
+
+// Runs F in a forked child, its standard output on /dev/null; the signal
+// that ended it (0: it exited).
+int signal_of_child(const std::function<void()>& f) {
+  std::fflush(stdout);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int fd = ::open("/dev/null", O_WRONLY);
+    ::dup2(fd, 1);
+    f();
+    _exit(0);
+  }
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  return WIFSIGNALED(st) ? WTERMSIG(st) : 0;
+}
+
+// A stop during the copy where nothing renames (here at the copy's sync):
+// a signal that ends the run at once (a program stopping on its first
+// signal) removes the partial copy; a kill cannot, but either way the
+// complete temporary was marked first (read-only), so that the next run
+// refuses to take it over and it stays whole.
+TEST_F(Outfile, StopDuringTheCopyLeavesTheCompleteFile) {
+  const std::string top = scratch_dir("outfile-copy");
+  for (const int sig : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(strsignal(sig));
+    const std::string d = top + "/" + std::to_string(sig);
+    fs::create_directories(d);
+    const std::string name = d + "/veskvect.root";
+    const int ended = signal_of_child([&] {
+      runctl_catch_signals(false);
+      const char* tmp = outfile_claim(name.c_str(), kOutfileReplaceRoot);
+      if (!tmp) _exit(2);
+      write_file(tmp, kNew);
+      nothing_renames();
+      wrap::on_file_sync = [sig](int before) {
+        if (before == 1) ::raise(sig); // the copy's, after the temporary's
+      };
+      outfile_commit(name.c_str());
+      _exit(3);
+    });
+    ASSERT_EQ(ended, sig);
+    const std::string t = d + "/.veskvect.root.part";
+    EXPECT_EQ(file_text(t), kNew);
+    EXPECT_EQ(mode_of(t) & 0222, 0u);
+    if (sig != SIGKILL) {
+      EXPECT_FALSE(exists(d + "/veskvect.root.1"));
+    }
+    int stop = -1;
+    const std::string out = capture_stdout(
+        [&] { EXPECT_EQ(outfile_claim(name.c_str(), kOutfileReplaceRoot), nullptr); }, &stop);
+    EXPECT_EQ(stop, 1);
+    EXPECT_NE(out.find("(read-only: a complete file a run could not put in place"), std::string::npos)
+        << out;
+    EXPECT_EQ(file_text(t), kNew);
+  }
+}
+
+// A read-only file replaced: the temporary stays writable while the run
+// writes it, so that a run killed meanwhile leaves a temporary the next run
+// takes over (not one that looks complete); the file put in place has the
+// mode of the one it replaced.
+TEST_F(Outfile, ReadOnlyFileReplacedThenAKill) {
+  const std::string d = scratch_dir("outfile-readonly");
+  if (!writes_read_only_files(d)) GTEST_SKIP() << "this user may not replace a read-only file";
+  const std::string name = d + "/veskvect.root";
+  write_file(name, "rootold");
+  ::chmod(name.c_str(), 0444);
+  const std::string t = d + "/.veskvect.root.part";
+  const int ended = signal_of_child([&] {
+    const char* tmp = outfile_claim(name.c_str(), kOutfileReplaceRoot);
+    if (!tmp) _exit(2);
+    write_file(tmp, "root, half written");
+    ::raise(SIGKILL);
+  });
+  ASSERT_EQ(ended, SIGKILL);
+  EXPECT_NE(mode_of(t) & 0200, 0u);
+  const char* tmp = nullptr;
+  int stop = -1;
+  const std::string out =
+      capture_stdout([&] { tmp = outfile_claim(name.c_str(), kOutfileReplaceRoot); }, &stop);
+  EXPECT_EQ(stop, -1) << out;
+  ASSERT_NE(tmp, nullptr) << out;
+  EXPECT_NE(out.find("Warning: removed " + t + " (18 bytes)"), std::string::npos) << out;
+  EXPECT_NE(mode_of(t) & 0200, 0u);
+  write_file(tmp, kNew);
+  bool ok = false;
+  const std::string said = capture_stdout([&] { ok = outfile_commit(name.c_str()); });
+  EXPECT_TRUE(ok) << said;
+  EXPECT_EQ(file_text(name), kNew);
+  EXPECT_EQ(mode_of(name), 0444u);
 }
 
 } // namespace

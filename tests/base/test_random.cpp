@@ -551,6 +551,10 @@ TEST(Seeding, BadSeedFilesStopWithOneLine) {
   std::ofstream(shortf) << "1 2 3\n4\n";
   std::ofstream(word) << "1 2 3.5 4 5\n";
   std::string bell = dir + "/bell.dat", longf = dir + "/long.dat", full = dir + "/full.dat";
+  std::string rm_hi = dir + "/rmhi.dat", rm_neg = dir + "/rmneg.dat", rm_max = dir + "/rmmax.dat";
+  std::ofstream(rm_hi) << "1 900000001 3 4 5\n";
+  std::ofstream(rm_neg) << "1 -1 3 4 5\n";
+  std::ofstream(rm_max) << "1 2147483647 3 4 5\n";
   std::ofstream(bell) << "1 2 \a\x01x\x1b[2J 4 5\n";
   std::ofstream(longf) << "1 2 3 4 5" << std::string(4096 - 9, ' ') << "\n"; // 4097 bytes
   std::ofstream(full) << "1 2 3 4 5" << std::string(4096 - 10, ' ') << "\n";  // 4096 bytes
@@ -565,7 +569,11 @@ TEST(Seeding, BadSeedFilesStopWithOneLine) {
                {longf.c_str(), "random seed file " + longf + " is longer than 4096 bytes"},
                {bell.c_str(), "item 3 '\\x07\\x01x\\x1b[2J' is not an integer"},
                {shortf.c_str(), "holds 4 integers; five are needed"},
-               {word.c_str(), "item 3 '3.5' is not an integer"}};
+               {word.c_str(), "item 3 '3.5' is not an integer"},
+               // RM48 is defined for seeds 0 to 900000000 only.
+               {rm_hi.c_str(), "the RM48 seed (item 2) 900000001 is outside 0 to 900000000"},
+               {rm_neg.c_str(), "the RM48 seed (item 2) -1 is outside 0 to 900000000"},
+               {rm_max.c_str(), "the RM48 seed (item 2) 2147483647 is outside 0 to 900000000"}};
   for (const Case& c : cases) {
     SeedRun r = run_nerdseed(c.ranfile);
     EXPECT_EQ(r.status, 1) << (c.ranfile ? c.ranfile : "(unset)");
@@ -580,6 +588,11 @@ TEST(Seeding, BadSeedFilesStopWithOneLine) {
     }
   }
   EXPECT_FALSE(std::filesystem::exists(missing)); // never created
+  // The ends of the RM48 range are seeds.
+  for (const char* t : {"1 0 3 4 5\n", "1 900000000 3 4 5\n"}) {
+    std::ofstream(rm_max) << t;
+    EXPECT_EQ(run_nerdseed(rm_max.c_str()).status, -1) << t;
+  }
   // A file of exactly 4096 bytes is read.
   EXPECT_EQ(run_nerdseed(full.c_str()).status, -1);
 }
@@ -605,6 +618,7 @@ void ref_seeds(long long pid, long long t, int32_t s[5]) {
     if (s[1] > 0 || d == 0) break;
     d /= 2;
   }
+  s[1] = static_cast<int32_t>(((s[1] % 900000001LL) + 900000001LL) % 900000001LL);
   const long long m26 = 1LL << 26;
   auto fmod_ = [](long long a, long long b) { return a % b; }; // sign of a, as Fortran MOD
   d = 32768;
@@ -653,6 +667,11 @@ TEST(Seeding, GeneratedSeedsWrapIn32Bits) {
   negenseed_values(1234, 1700000000, s);
   EXPECT_EQ(s[0], 1700000000 - 1234 * 16384);
   EXPECT_EQ(s[1], 850000000 - 1234 * 32768);
+  // From 2027 on half the time exceeds RM48's largest seed: taken modulo
+  // 900000001 (the seed a seed file could then give).
+  int32_t late[5];
+  negenseed_values(1, 1900000000, late);
+  EXPECT_EQ(late[1], 950000000 - 32768 - 900000001);
   EXPECT_EQ(s[2], (1234 * 32768 + 1700000000) % 67108864);
   // pid 131072: 131072 * 16384 = 2^31 wraps to -2^31, so t - (-2^31) wraps
   // to negative; the halving goes on to 8192 (product 2^30).

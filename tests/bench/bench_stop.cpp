@@ -42,7 +42,7 @@ double since(Clock::time_point t0) {
 }
 
 // Runs F with a SIGTERM 50 ms after its start: seconds from the signal to
-// F's return (negative when F returned before the signal).
+// F's return or abandonment (negative when F returned before the signal).
 double latency(const std::function<void()>& f) {
   runctl_set_interrupted(0);
   timer_t t;
@@ -54,7 +54,7 @@ double latency(const std::function<void()>& f) {
   its.it_value.tv_nsec = 50000000;
   const auto t0 = Clock::now();
   timer_settime(t, 0, &its, nullptr);
-  f();
+  runctl_event(f); // a poll abandons the work on the signal
   const double s = since(t0) - 0.05;
   timer_delete(t);
   runctl_set_interrupted(0);

@@ -1,13 +1,15 @@
 // Kartavtsev coherent events against the region and the differential
 // written out in tests/coh/kart_region.h: the Q2 and nu spectra of
 // generated events, energies where the region is empty (no cross section,
-// no draw), the energy where it opens, and a stop signal inside the tries.
+// no draw), the energy where it opens, the box of the trials against the
+// kinematic limits derived apart, and a stop signal inside the tries.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -242,8 +244,183 @@ TEST(CohKartTables, IntegralOverTheRegionTheSamplerReaches) {
   vesktarget = {8, 8, 0, 16};
 }
 
-// A stop signal gives up the tries of either model at once: failure, and
-// no number drawn.  Exit status: the number of models that did not.
+// The box of the Kartavtsev trials holds every point the kinematics
+// reaches, derived here from the lepton's two-body kinematics and not from
+// cohkart_box and the routines behind it (but for the smallest Q2): a
+// neutrino of energy E on a nucleus of mass M_A = 8 (m_p + m_n) at rest, a
+// lepton of mass m at any cosine in [-1, 1] (the exact two-body limits,
+// whose largest W^2 at Q2 carries (1 - m^2/s)^2), W >= M_A + m_pi, nu >= 3
+// sqrt(Q2), Q2 <= 0.2 and |t| <= 0.05 GeV^2, |t| = |q - p_pi|^2 for a pion
+// of energy nu at any cosine about q.  Q2 starts at the model's smallest Q2
+// at W_min (cohkartq2min), which it computes in single precision: for the
+// electron that lies above the two-body value (4e-8 GeV^2 at 1 GeV) by up
+// to about 1e-5 GeV^2, the rounding of terms of order M_A^2, and no event
+// is made below it.  The cut |t| >= |t|min is left out: a superset of the
+// region, which the box's |t| range holds too.  Points on the faces cos =
+// +-1, W = W_min, nu = 3 sqrt(Q2), Q2 = 0.2 and |t| = 0.05 and inside must
+// all lie in the box (within 1e-12 of each range), and the box must be
+// open.
+struct LimitPoint {
+  double q2, nu, t;
+};
+
+class KartLimits {
+public:
+  KartLimits(double e, double ml, double mpi, double ma, double q2min)
+      : e_(e), ml_(ml), mpi_(mpi), ma_(ma), q2min_(q2min) {}
+
+  // Q2 of a lepton taking NU at 1 - cos = U; false where no lepton exists.
+  bool q2_of(double nu, double u, double& q2) const {
+    const double el = e_ - nu;
+    if (!(el >= ml_) || !(u >= 0.0 && u <= 2.0)) return false;
+    const double pl = std::sqrt(el * el - ml_ * ml_);
+    // Q2 = 2E (E' - p' cos) - m^2 = m^2 (2 nu + E' - p') / (E' + p') + 2E p' U,
+    // with E' - p' = m^2 / (E' + p').
+    const double d = ml_ * ml_ / (el + pl);
+    q2 = ml_ * ml_ * (2.0 * nu + d) / (el + pl) + 2.0 * e_ * pl * u;
+    return true;
+  }
+  // 1 - cos of the lepton at (Q2, NU); false where no lepton exists.
+  bool u_of(double q2, double nu, double& u) const {
+    const double el = e_ - nu;
+    if (!(el >= ml_)) return false;
+    const double pl = std::sqrt(el * el - ml_ * ml_);
+    if (!(pl > 0.0)) return false;
+    const double d = ml_ * ml_ / (el + pl);
+    u = (q2 - ml_ * ml_ * (2.0 * nu + d) / (el + pl)) / (2.0 * e_ * pl);
+    return u >= 0.0 && u <= 2.0;
+  }
+  // Energy transfer at W = M_A + m_pi: W^2 = M_A^2 + 2 M_A nu - Q2.
+  double nu_wmin(double q2) const { return (mpi_ * (2.0 * ma_ + mpi_) + q2) / (2.0 * ma_); }
+  // |t| of a pion of energy NU at 1 - cos = UP about q; negative where none.
+  double t_of(double q2, double nu, double up) const {
+    if (!(nu > mpi_)) return -1.0;
+    const double pp = std::sqrt(nu * nu - mpi_ * mpi_), qq = std::sqrt(nu * nu + q2);
+    const double d = (q2 + mpi_ * mpi_) / (qq + pp); // |q| - |p|
+    return d * d + 2.0 * qq * pp * up;
+  }
+  // 1 - cos about q at |t| = T; false where the pion cannot reach it.
+  bool up_of(double q2, double nu, double t, double& up) const {
+    if (!(nu > mpi_)) return false;
+    const double pp = std::sqrt(nu * nu - mpi_ * mpi_), qq = std::sqrt(nu * nu + q2);
+    const double d = (q2 + mpi_ * mpi_) / (qq + pp);
+    up = (t - d * d) / (2.0 * qq * pp);
+    return up >= 0.0 && up <= 2.0;
+  }
+  // Whether (Q2, NU, T) passes the cuts of the region apart from the
+  // lepton and pion cosines, which the points are made from.
+  bool kept(const LimitPoint& p) const {
+    return p.q2 >= q2min_ && p.q2 <= 0.2 && p.nu >= nu_wmin(p.q2) &&
+           p.nu >= 3.0 * std::sqrt(p.q2) && p.t >= 0.0 && p.t <= 0.05;
+  }
+  double e() const { return e_; }
+  double mpi() const { return mpi_; }
+
+private:
+  double e_, ml_, mpi_, ma_, q2min_;
+};
+
+// Points of the limits at one energy: N draws of each of the four kinds
+// (inside and the lepton faces, W = W_min, nu = 3 sqrt(Q2), Q2 = 0.2).
+std::vector<LimitPoint> limit_points(const KartLimits& k, int n, unsigned seed) {
+  std::mt19937_64 gen(seed);
+  std::uniform_real_distribution<double> uni(0.0, 1.0);
+  const double e = k.e(), nulo = k.mpi();
+  // A cosine variable 1 - cos on [0, 2]: the ends, uniform, or log-uniform
+  // down to 1e-16 (forward, where Q2 and |t| stay small at high energy).
+  const auto one_minus_cos = [&]() {
+    const double r = uni(gen);
+    if (r < 0.1) return 0.0;
+    if (r < 0.2) return 2.0;
+    if (r < 0.5) return 2.0 * uni(gen);
+    return 2.0 * std::exp(-36.8 * uni(gen));
+  };
+  // Q2 on [0, 0.2]: uniform or log-uniform down to 1e-12 GeV^2.
+  const auto q2_draw = [&]() {
+    return uni(gen) < 0.5 ? 0.2 * uni(gen) : 0.2 * std::exp(-25.3 * uni(gen));
+  };
+  const auto nu_draw = [&]() { return nulo + (e - nulo) * uni(gen); };
+  std::vector<LimitPoint> pts;
+  const auto add_t = [&](double q2, double nu) {
+    // |t| of a pion cosine, or |t| = 0.05 where the pion reaches it.
+    double up;
+    const bool top = uni(gen) < 0.2 && k.up_of(q2, nu, 0.05, up);
+    const LimitPoint p{q2, nu, top ? 0.05 : k.t_of(q2, nu, one_minus_cos())};
+    if (k.kept(p)) pts.push_back(p);
+  };
+  for (int i = 0; i < n; ++i) {
+    double q2, u;
+    // Inside, and on the lepton faces cos = +-1.
+    const double nu = nu_draw();
+    if (k.q2_of(nu, one_minus_cos(), q2) && q2 <= 0.2) add_t(q2, nu);
+    // On the face W = W_min.
+    q2 = q2_draw();
+    const double nw = k.nu_wmin(q2);
+    if (k.u_of(q2, nw, u)) add_t(q2, nw);
+    // On the face nu = 3 sqrt(Q2).
+    q2 = q2_draw();
+    const double n3 = 3.0 * std::sqrt(q2);
+    if (k.u_of(q2, n3, u)) add_t(q2, n3);
+    // On the face Q2 = 0.2.
+    const double nu2 = nu_draw();
+    if (k.u_of(0.2, nu2, u)) add_t(0.2, nu2);
+  }
+  return pts;
+}
+
+TEST(CohKartLimits, BoxHoldsEveryPointTheKinematicsReaches) {
+  float mp, mn;
+  mcmassgv(2212, mp);
+  mcmassgv(2112, mn);
+  const double ma = 8.0 * (double(mp) + double(mn));
+  struct Flavour {
+    int lepton; // 11, 13 charged current; 0 neutral
+    std::vector<float> es;
+  };
+  const Flavour flavours[] = {
+      {11, {0.15f, 0.2f, 0.5f, 1.0f, 3.0f, 10.0f, 100.0f, 1000.0f}},
+      {13, {0.66f, 0.7f, 1.0f, 3.0f, 10.0f, 100.0f, 1000.0f}},
+      {0, {0.14f, 0.2f, 0.5f, 1.0f, 3.0f, 10.0f, 100.0f, 1000.0f}},
+  };
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kDraws = 20000;
+#else
+  constexpr int kDraws = 100000;
+#endif
+  constexpr double kTol = 1e-12;
+  unsigned seed = 1;
+  for (const Flavour& f : flavours) {
+    const bool cc = f.lepton != 0;
+    float mpi, ml = 0.0f;
+    mcmassgv(cc ? 211 : 111, mpi);
+    if (cc) mcmassgv(f.lepton, ml);
+    for (const float e : f.es) {
+      const KartLimits k(e, ml, mpi, ma, kart_region::setup(e, f.lepton).q2min);
+      const std::vector<LimitPoint> pts = limit_points(k, kDraws, seed++);
+      // Enough points on every face to find a shrunk one.
+      ASSERT_GT(pts.size(), static_cast<std::size_t>(kDraws / 20)) << f.lepton << " " << e;
+      CohKartBox b;
+      ASSERT_EQ(cohkart_box(e, mpi, ml, cc, b), kCohKartOpen) << f.lepton << " " << e;
+      long out = 0;
+      LimitPoint first{};
+      for (const LimitPoint& p : pts) {
+        const double nlo = cohkart_numin(b, p.q2);
+        const bool in = p.q2 >= b.q2lo - kTol * b.q2hi && p.q2 <= b.q2hi * (1.0 + kTol) &&
+                        p.nu >= nlo - kTol * (nlo + b.h) && p.nu <= nlo + b.h * (1.0 + kTol) &&
+                        p.t >= b.tlo * (1.0 - kTol) && p.t <= b.thi * (1.0 + kTol);
+        if (!in && out++ == 0) first = p;
+      }
+      EXPECT_EQ(out, 0) << "lepton " << f.lepton << " at " << e << " GeV: " << out << " of "
+                        << pts.size() << " points outside the box, first (Q2, nu, |t|) = ("
+                        << first.q2 << ", " << first.nu << ", " << first.t << "); box Q2 ["
+                        << b.q2lo << ", " << b.q2hi << "], nu width " << b.h << ", |t| [" << b.tlo
+                        << ", " << b.thi << "]";
+    }
+  }
+}
+
+// A stop signal abandons the tries of either model at once: no number
+// drawn, no line.  Exit status: the number of models that did not.
 [[noreturn]] void stop_signal_child() {
   vesktarget = {8, 8, 0, 16};
   runctl_catch_signals(true);
@@ -254,8 +431,10 @@ TEST(CohKartTables, IntegralOverTheRegionTheSamplerReaches) {
     veskcoh.necohepi = model;
     const std::uint64_t d0 = rlu_count();
     int ierr = 0;
-    capture_stdout([&] { necohvct(14, 2.0f, 16, dir, ierr); });
-    bad += ierr != 1 || rlu_count() != d0;
+    bool gone = false;
+    const std::string out =
+        capture_stdout([&] { gone = abandoned([&] { necohvct(14, 2.0f, 16, dir, ierr); }); });
+    bad += !gone || rlu_count() != d0 || !out.empty();
   }
   std::exit(bad);
 }

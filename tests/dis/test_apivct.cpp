@@ -305,24 +305,23 @@ TEST_F(ApivctTest, DeepInelasticBelowThresholdFails) {
 }
 
 // On a stop signal the (x, y) sampler's 10^6 tries, the W window's 10^4
-// calls and the generator's passes give up at once with IERR 1.
+// calls and the generator's passes abandon the event at once, silently.
 TEST_F(ApivctTest, StopSignalEndsTheTriesAtOnce) {
   vesktarget = {0, 0, 1, 1};
   const StopSignal stop;
   const std::uint64_t n0 = rlu_count();
   float x, y, w;
   int ierr = 0;
-  rnxy(14, 3.0f, x, y, 1, ierr);
-  EXPECT_EQ(ierr, 1);
-  ierr = 0;
-  rnw1320(14, 3.0f, x, y, w, 1, ierr);
-  EXPECT_EQ(ierr, 1);
+  EXPECT_TRUE(abandoned([&] { rnxy(14, 3.0f, x, y, 1, ierr); }));
+  EXPECT_TRUE(abandoned([&] { rnw1320(14, 3.0f, x, y, w, 1, ierr); }));
   EXPECT_EQ(rlu_count() - n0, 0u);
   const float dir[3] = {0, 0, 1};
   for (int mode : {21, 41, 26}) {
     ierr = 0;
-    const std::string out = capture_stdout([&] { neapivct(14, mode, 3.0f, dir, ierr); });
-    EXPECT_EQ(ierr, 1) << mode;
+    bool gone = false;
+    const std::string out =
+        capture_stdout([&] { gone = abandoned([&] { neapivct(14, mode, 3.0f, dir, ierr); }); });
+    EXPECT_TRUE(gone) << mode;
     EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
     EXPECT_EQ(out.find("retry"), std::string::npos) << out;
   }

@@ -216,8 +216,8 @@ TEST(Nejet, EventsBeyondTheCapacityAreRedrawn) {
   nejet_set_capacity(98);
 }
 
-// On a stop signal nejet gives up before its first Lund event, even where
-// every event would be discarded (up to 10^6 of them): IERJET 2, no draw.
+// On a stop signal nejet abandons the event before its first Lund event,
+// even where every event would be discarded (up to 10^6 of them): no draw.
 TEST(Nejet, StopSignalEndsTheDiscardsAtOnce) {
   configure();
   rluxgo(3, 9, 0, 0);
@@ -227,9 +227,11 @@ TEST(Nejet, StopSignalEndsTheDiscardsAtOnce) {
   const StopSignal stop;
   const std::uint64_t n0 = rlu_count();
   int ierjet = -1;
-  const std::string out = capture_stdout([&] { nejet(0.0f, 26, ierjet); });
+  bool gone = false;
+  const std::string out =
+      capture_stdout([&] { gone = abandoned([&] { nejet(0.0f, 26, ierjet); }); });
   nejet_set_capacity(98);
-  EXPECT_EQ(ierjet, 2);
+  EXPECT_TRUE(gone);
   EXPECT_EQ(rlu_count() - n0, 0u);
   EXPECT_EQ(out.find("nejet: retry"), std::string::npos);
 }

@@ -126,7 +126,11 @@ TEST(Cards, ExtractionAndParserCases) {
       {"VESK-PDF 7", "PDF=7", "", "PDF 7\nEND\n"},
       {"vesk-pdf 7", "PDF=7", "", "pdf 7\nEND\n"},
       {"Vesk  -PDF 7\n", "PDF=7", "", "PDF 7\nEND\n"},
-      {" VESK-PDF 7\nVESKX-PDF 7\nVES-PDF 7\n-PDF 7", "", "", "END\n"},
+      // Blanks before the prefix: skipped, with a line (the group's own only).
+      {" VESK-PDF 7\nVESKX-PDF 7\nVES-PDF 7\n-PDF 7\n\t vesk -BODEK 0\n  EVCT-NEVT 3", "",
+       " EXCARD --- LINE SKIPPED, BLANKS BEFORE ITS PREFIX: \" VESK-PDF 7\"\n"
+       " EXCARD --- LINE SKIPPED, BLANKS BEFORE ITS PREFIX: \"\\x09 vesk -BODEK 0\"\n",
+       "END\n"},
       {"VESK-\nVESK   -   \nVESK PDF 7\n\n", "", "", "END\n"},
       {"EVCT-PDF 7\nNUCRES-PDF 8\nC VESK-PDF 5", "", "", "END\n"},
       {"VESK-PFSURF -0.5\nVESK-PV 1-2", "PFSURF=-0.5 PV(1)=1 PV(2)=-2",
@@ -1030,12 +1034,14 @@ TEST(Cards, ValuesOutsideWhatTheGeneratorTakes) {
   } cases[] = {
       // PFSURF inside the Fermi-surface momenta of the bound quasi-elastic
       // table, as the table takes it: "0.205" reads 0.205000013, inside;
-      // "0.285" reads 0.285000026, beyond the last column.
-      {"VESK-PFSURF -1", false, "gives PFSURF = -1, but this should be a Fermi momentum above 0.205 and below 0.285 (GeV/c), the range of the quasi-elastic table ccqe_xsec_ma1.2.dat."},
-      {"VESK-PFSURF 0.3", false, "gives PFSURF = 0.3, but this should be a Fermi momentum above 0.205 and below 0.285 (GeV/c), the range of the quasi-elastic table ccqe_xsec_ma1.2.dat."},
-      {"VESK-PFSURF 0.2", false, "gives PFSURF = 0.2, but this should be a Fermi momentum above 0.205 and below 0.285 (GeV/c), the range of the quasi-elastic table ccqe_xsec_ma1.2.dat."},
-      {"VESK-PFSURF 0.285", false, "gives PFSURF = 0.285, but this should be a Fermi momentum above 0.205 and below 0.285 (GeV/c), the range of the quasi-elastic table ccqe_xsec_ma1.2.dat."},
-      {"VESK-PFSURF nan", false, "gives PFSURF = \"nan\" (a word, not a number; FFREAD takes 1), but this should be a Fermi momentum above 0.205 and below 0.285 (GeV/c), the range of the quasi-elastic table ccqe_xsec_ma1.2.dat."},
+      // "0.285" reads 0.285000026, beyond the last column; the refusal shows
+      // the value read in the digits that give it back.
+      {"VESK-PFSURF -1", false, "gives PFSURF = -1, but this should be a Fermi momentum from 0.205 to below 0.285 (GeV/c) as the card gives it, the range of the quasi-elastic table ccqe_xsec_ma1.2.dat."},
+      {"VESK-PFSURF 0.3", false, "gives PFSURF = 0.3, but this should be a Fermi momentum from 0.205 to below 0.285 (GeV/c) as the card gives it, the range of the quasi-elastic table ccqe_xsec_ma1.2.dat."},
+      {"VESK-PFSURF 0.2", false, "gives PFSURF = 0.2, but this should be a Fermi momentum from 0.205 to below 0.285 (GeV/c) as the card gives it, the range of the quasi-elastic table ccqe_xsec_ma1.2.dat."},
+      {"VESK-PFSURF 0.285", false, "gives PFSURF = 0.28500003, but this should be a Fermi momentum from 0.205 to below 0.285 (GeV/c) as the card gives it, the range of the quasi-elastic table ccqe_xsec_ma1.2.dat."},
+      {"VESK-PFSURF nan", false, "gives PFSURF = \"nan\" (a word, not a number; FFREAD takes 1), but this should be a Fermi momentum from 0.205 to below 0.285 (GeV/c) as the card gives it, the range of the quasi-elastic table ccqe_xsec_ma1.2.dat."},
+      {"VESK-PFSURF 0.2049999", false, "gives PFSURF = 0.20499991, but this should be a Fermi momentum from 0.205 to below 0.285 (GeV/c) as the card gives it, the range of the quasi-elastic table ccqe_xsec_ma1.2.dat."},
       {"VESK-PFSURF 0.205", false, ""},
       {"VESK-PFSURF 0.2849999", false, ""},
       {"VESK-PFSURF 0.225\nVESK-PFMAX 0.3", false, ""},

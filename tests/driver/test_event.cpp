@@ -99,7 +99,11 @@ void f_eftrcomega(const float*, const float*, int, int& nflag) {
   nflag = g_omega_nflag;
 }
 
-void f_nrintr() { ++g_nrintr; }
+bool g_signal_in_nrintr = false; // a stop signal comes in the last step of the event
+void f_nrintr() {
+  ++g_nrintr;
+  if (g_signal_in_nrintr) runctl_set_interrupted(SIGTERM);
+}
 
 const TransportEntries kFake = {f_eftrace, f_eftrceta, f_eftrcka, f_eftrcomega, f_nrintr};
 
@@ -200,6 +204,7 @@ protected:
     g_omega_products.clear();
     g_eta_parent = g_omega_parent = -1;
     g_nrintr = g_gen_calls = g_gen_ierr = g_gen_signal_at = 0;
+    g_signal_in_nrintr = false;
     g_gen_ibound = 99;
     g_gen_numne = 5;
     g_omega_nflag = 1;
@@ -967,19 +972,20 @@ TEST_F(EventSteps, EventLoopGivesUpAfterTheAttemptBound) {
   EXPECT_NEAR(std::sqrt(pneu[0] * pneu[0] + pneu[1] * pneu[1] + pneu[2] * pneu[2]), 500.0f, 1e-3f);
 }
 
-// A stop signal during an event ends it after that attempt: the event is
-// dropped (nevecone false) whether the generator gave up on it or finished,
-// without its warning lines, its transport or the attempt bound's stop.
-int g_ierr_at_signal = 1; // what the generator answers once the signal came
+// A stop signal during an event ends it: the event is dropped (nevecone
+// false) whether the generator abandons it (a poll) or finishes it, without
+// its warning lines, its transport or the attempt bound's stop.
+int g_ierr_at_signal = 1; // 1: the generator polls once the signal came; 0: it finishes
 void g_until_signal(int ip, float e, const float dir[3], int& ierr) {
   fill_primary(ip, 1, e, dir);
-  ierr = runctl_stop_requested() ? g_ierr_at_signal : 1;
+  if (g_ierr_at_signal == 1) runctl_poll();
+  ierr = runctl_stop_requested() ? 0 : 1;
 }
 
 TEST_F(EventSteps, StopSignalDropsTheEventInProgress) {
   const struct {
     int fail_before; // failed attempts before the one of the signal (-1: none)
-    int ierr;        // that attempt's answer: 1 gave up, 0 finished
+    int ierr;        // that attempt: 1 abandoned by a poll, 0 finished
   } cases[] = {{2, 1}, {0, 0}, {3, 0}, {-1, 0}}; // -1: no signal
   for (const auto& c : cases) {
     SetUp();
@@ -1008,6 +1014,24 @@ TEST_F(EventSteps, StopSignalDropsTheEventInProgress) {
     EXPECT_EQ(warnings, static_cast<size_t>(signal ? c.fail_before : 0)) << out;
     runctl_set_interrupted(0);
   }
+}
+
+// A stop signal past the event's last poll (here in its last step): the
+// event is finished, with its lines, and kept; the loop ends before the next.
+TEST_F(EventSteps, StopSignalAfterTheLastPollKeepsTheFinishedEvent) {
+  only_slot(14, 1);
+  fixed_beam();
+  NeventGenerators gen = kFakeGen;
+  gen.neelsvcp = g_elsvcp;
+  nevent_set_generators(&gen);
+  g_signal_in_nrintr = true;
+  const float pos[3] = {0, 0, 0};
+  bool made = false;
+  const std::string out = capture_stdout([&] { made = nevecone(3, pos); });
+  EXPECT_TRUE(made);
+  EXPECT_TRUE(runctl_stop_requested());
+  EXPECT_EQ(g_nrintr, 1);
+  EXPECT_NE(out.find("Mode: "), std::string::npos) << out;
 }
 
 } // namespace

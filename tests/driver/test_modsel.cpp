@@ -283,13 +283,14 @@ TEST_F(ModeSelection, ForcedMode) {
 }
 
 // On a stop signal the redraws of a forced mode that is almost never drawn
-// (up to 10^6) give up after the first miss; a hit still selects the mode.
+// (up to 10^6) abandon the event after the first miss; a hit still selects
+// the mode.
 TEST_F(ModeSelection, StopSignalEndsTheForcedRedraws) {
   veskcard.nemodflg = 11;
   veskcard.crsvesk[1] = 1e-7f; // about 2e-9 of the total
   const StopSignal stop;
   const std::uint64_t before = rlu_count();
-  EXPECT_EQ(nemodsel(14, 1.0f), 0);
+  EXPECT_TRUE(abandoned([] { nemodsel(14, 1.0f); }));
   EXPECT_EQ(rlu_count() - before, 1u);
   veskcard.crsvesk[1] = 1.0f;
   float buf[kModeSlots];

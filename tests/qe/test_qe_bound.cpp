@@ -149,8 +149,9 @@ TEST_F(QeBound, GeneratorGivesUpAfter101CallsAndLeavesTheRecord) {
   EXPECT_EQ(ierr2, 1);
 }
 
-// On a stop signal the bound generator gives up at once, silently, without
-// a draw: its 101 calls of up to 1001 tries each are not made.
+// On a stop signal the bound generator abandons the event at once,
+// silently, without a draw: its 101 calls of up to 1001 tries each are not
+// made.
 TEST_F(QeBound, StopSignalEndsTheGeneratorAtOnce) {
   std::memset(&nework, 0, sizeof nework);
   nework.modene = 99;
@@ -160,15 +161,15 @@ TEST_F(QeBound, StopSignalEndsTheGeneratorAtOnce) {
   for (float e : {1.0f, 0.05f}) { // an event, and the 101 failing calls above
     int ierr = 0;
     const std::uint64_t n0 = rlu_count();
-    const std::string out = capture_stdout([&] { neelsvcp(14, e, dir, ierr); });
-    EXPECT_EQ(ierr, 1) << e;
+    bool gone = false;
+    const std::string out =
+        capture_stdout([&] { gone = abandoned([&] { neelsvcp(14, e, dir, ierr); }); });
+    EXPECT_TRUE(gone) << e;
     EXPECT_EQ(rlu_count() - n0, 0u) << e;
     EXPECT_EQ(out, "") << e;
     EXPECT_EQ(std::memcmp(&before, &nework, sizeof nework), 0);
     float pf[3], pl[3], pn[3];
-    ierr = 0;
-    neelslpv(e, pf, 14, pl, pn, ierr);
-    EXPECT_EQ(ierr, 1) << e;
+    EXPECT_TRUE(abandoned([&] { neelslpv(e, pf, 14, pl, pn, ierr); })) << e;
     EXPECT_EQ(rlu_count() - n0, 0u) << e;
   }
 }

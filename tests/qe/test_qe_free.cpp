@@ -220,17 +220,17 @@ TEST(QeFree, NoEventWithoutDrawsBelowThresholdOrForABadCode) {
 }
 
 // On a stop signal the Q^2 sampler's 10^6 tries and the generator's 1000
-// redraws give up at once, silently, without a draw.
+// redraws abandon the event at once, silently, without a draw.
 TEST(QeFree, StopSignalEndsTheGeneratorAtOnce) {
   const float dir[3] = {0.0f, 0.0f, 1.0f};
   const StopSignal stop;
   const std::uint64_t n0 = rlu_count();
   int ierr = 0;
-  EXPECT_EQ(rnelq2(14, 1.0f, ierr), 0.0f);
-  EXPECT_EQ(ierr, 1);
-  ierr = 0;
-  const std::string out = capture_stdout([&] { neelsvct(14, 1.0f, dir, ierr); });
-  EXPECT_EQ(ierr, 1);
+  EXPECT_TRUE(abandoned([&] { rnelq2(14, 1.0f, ierr); }));
+  bool gone = false;
+  const std::string out =
+      capture_stdout([&] { gone = abandoned([&] { neelsvct(14, 1.0f, dir, ierr); }); });
+  EXPECT_TRUE(gone);
   EXPECT_EQ(out, "");
   EXPECT_EQ(rlu_count() - n0, 0u);
 }

@@ -865,8 +865,8 @@ struct FrontMode {
 constexpr FrontMode kOneModeEach[] = {{rsspivct, 11}, {rssetvct, 22}, {rsskvct, 23}, {rssgvct, 17}};
 
 // On a stop signal the samplers' 10^8 trials and the front ends' 10^5
-// Fermi passes give up at once: no draw, no failure line, and for the pion
-// and photon samplers no end of the run; every front end returns IERR 1,
+// Fermi passes abandon the event at once: no draw, no failure line, and for
+// the pion and photon samplers no end of the run; every front end too,
 // also where its sampler would have found a point.
 TEST_F(ResEvents, StopSignalEndsTrialsAndPassesAtOnce) {
   g_wnan = 10.0f; // never a number: no trial is ever accepted
@@ -876,13 +876,10 @@ TEST_F(ResEvents, StopSignalEndsTrialsAndPassesAtOnce) {
   const std::uint64_t n0 = rlu_count();
   const std::string out = capture_stdout(
       [&] {
-        rsdt33(4, 14, 2.0f, l, me, b);
-        rsdt33g(2, 14, 2.0f, l, me, b);
-        rsdt33e(2, 14, 2.0f, l, me, b, ierr);
-        EXPECT_EQ(ierr, 1);
-        ierr = 0;
-        rsdt33k(2, 14, 2.0f, l, me, b, ierr);
-        EXPECT_EQ(ierr, 1);
+        EXPECT_TRUE(abandoned([&] { rsdt33(4, 14, 2.0f, l, me, b); }));
+        EXPECT_TRUE(abandoned([&] { rsdt33g(2, 14, 2.0f, l, me, b); }));
+        EXPECT_TRUE(abandoned([&] { rsdt33e(2, 14, 2.0f, l, me, b, ierr); }));
+        EXPECT_TRUE(abandoned([&] { rsdt33k(2, 14, 2.0f, l, me, b, ierr); }));
       },
       &st);
   EXPECT_EQ(st, -1);
@@ -896,16 +893,18 @@ TEST_F(ResEvents, StopSignalEndsTrialsAndPassesAtOnce) {
     posinnuc.ibound = 1;
     ierr = 0;
     g_crs_calls = 0;
-    capture_stdout([&] { f.fn(14, f.jmod, 2.0f, dir, ierr); }, &st);
+    bool gone = false;
+    capture_stdout([&] { gone = abandoned([&] { f.fn(14, f.jmod, 2.0f, dir, ierr); }); }, &st);
     EXPECT_EQ(st, -1) << f.jmod;
-    EXPECT_EQ(ierr, 1) << f.jmod;
+    EXPECT_TRUE(gone) << f.jmod;
     EXPECT_EQ(g_crs_calls, 1) << f.jmod;
   }
   EXPECT_EQ(rlu_count() - n0, 0u);
 }
 
 // A stop signal that comes while a front end's sampler runs (here with its
-// bound scan): the sampler gives up, the front end returns IERR 1.
+// bound scan): the sampler abandons the event, and nothing the front end
+// would print after it (e.g. a Delta decay without a pion) is printed.
 TEST_F(ResEvents, StopSignalDuringTheSamplerFailsTheFrontEnd) {
   const float dir[3] = {0.0f, 0.0f, 1.0f};
   for (const FrontMode& f : kOneModeEach) {
@@ -913,12 +912,18 @@ TEST_F(ResEvents, StopSignalDuringTheSamplerFailsTheFrontEnd) {
     g_signal_in_xsec = true;
     posinnuc.ibound = 1;
     int ierr = 0, st = 0;
+    for (int i = 2; i < 5; ++i) nework.pne[i][0] = nework.pne[i][1] = nework.pne[i][2] = 7.0f;
     const std::uint64_t n0 = rlu_count();
-    capture_stdout([&] { f.fn(14, f.jmod, 2.0f, dir, ierr); }, &st);
+    bool gone = false;
+    const std::string out = capture_stdout(
+        [&] { gone = abandoned([&] { f.fn(14, f.jmod, 2.0f, dir, ierr); }); }, &st);
     g_signal_in_xsec = false;
     EXPECT_TRUE(runctl_stop_requested());
     EXPECT_EQ(st, -1) << f.jmod;
-    EXPECT_EQ(ierr, 1) << f.jmod;
+    EXPECT_TRUE(gone) << f.jmod;
+    EXPECT_EQ(out.find("RSS"), std::string::npos) << out;
+    for (int i = 2; i < 5; ++i) // no final state written
+      EXPECT_EQ(nework.pne[i][0] + nework.pne[i][1] + nework.pne[i][2], 21.0f) << f.jmod;
     EXPECT_LT(rlu_count() - n0, 10000u) << f.jmod; // the Fermi momentum, not 10^8 trials
   }
   runctl_set_interrupted(0);

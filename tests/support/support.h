@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/base/runctl.h"
+
 // Thrown by fort_stop inside tests; carries the exit status.
 struct FortStop : std::runtime_error {
   int status;
@@ -21,6 +23,9 @@ void vesk_test_stop_handler(int status);
 // stop inside F is caught; its status goes to *STOP_STATUS (-1 when F
 // returned normally).
 std::string capture_stdout(const std::function<void()>& f, int* stop_status = nullptr);
+
+// True when a stop abandoned F (runctl_poll), as the event loop sees it.
+inline bool abandoned(const std::function<void()>& f) { return !runctl_event(f); }
 
 // Path of a file of the project (VESK_SOURCE_DIR/rel).
 std::string source_path(const std::string& rel);
@@ -63,7 +68,8 @@ private:
 };
 
 // While the guard lives the run is as after a stop signal (SIGTERM):
-// runctl_stop_requested holds, and long loops give up on it.
+// runctl_stop_requested holds, and long loops abandon the event
+// (runctl_poll).
 class StopSignal {
 public:
   StopSignal();

@@ -301,12 +301,15 @@ TEST_F(Eventgen, OutputFailuresStopWithTheirLine) {
   }
 }
 
-// No events: the file is opened, written and closed, holds no tree, and no
-// event separator is printed.
+// No events: a line says so; the file is opened, written and closed, holds
+// no tree, and no event separator is printed.
 TEST_F(Eventgen, NoEventsWritesAFileWithoutTree) {
   const std::string c = card("zero.card", {"EVCT-NEVT 0"});
   ASSERT_EQ(eventgen("zero", c), 0) << file_text(dir + "/zero/log");
   const std::string log = file_text(dir + "/zero/log");
+  EXPECT_NE(log.find(" NECARDEV : NEVT = 0 (no EVCT-NEVT card, or 0): no events are generated\n"),
+            std::string::npos)
+      << log;
   EXPECT_EQ(log.find(std::string(53, '-')), std::string::npos);
   EXPECT_EQ(log.find(" Mode: "), std::string::npos);
   for (const char* l : {"Opening file veskvect.root\n", "Writing file veskvect.root\n",

@@ -240,7 +240,8 @@ TEST_F(Inputs, CardValuesReadOtherwiseThanTheyLookAreNamed) {
 // quasi-elastic or neutral-current elastic event would be chosen).
 TEST_F(Inputs, PfsurfOnlyWhereTheQuasiElasticTableHasIt) {
   const std::string refusal =
-      "but this should be a Fermi momentum above 0.205 and below 0.285 (GeV/c), the range of "
+      "but this should be a Fermi momentum from 0.205 to below 0.285 (GeV/c) as the card gives it, "
+      "the range of "
       "the quasi-elastic table ccqe_xsec_ma1.2.dat.";
   const struct {
     const char* pfsurf;

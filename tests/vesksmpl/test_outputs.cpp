@@ -1,14 +1,17 @@
 // The output files of the four programs under faults: a refused, failed,
 // concurrent or interrupted run never destroys an earlier file, never leaves
 // its temporary behind, and never ends with status 0 on a failure; an
-// interrupted run puts a readable file of the events so far in place; the
-// log on a closed or full standard output.
+// interrupted run puts a readable file of the events so far in place, and
+// a signal while it is written out does not throw it away; the log on a
+// closed, full, dead or unread standard output; the line that ends a
+// failed run on standard error.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -146,13 +149,15 @@ long file_size(const std::string& f) {
 
 // A program started with its standard output into a pipe (OUT the read
 // end, for the caller to read, close or leave unread), its standard error
-// to ERR, in process group GROUP (0: a group of its own).
+// to ERR ("pipe": into the same pipe, as 2>&1), in process group GROUP (0:
+// a group of its own), with ENV added.
 struct Piped {
   pid_t pid = -1;
   int out = -1;
 };
 Piped start_piped(const std::string& dir, const std::vector<std::string>& argv,
-                  const std::string& err, pid_t group = 0) {
+                  const std::string& err, pid_t group = 0,
+                  const std::vector<std::string>& env = {}) {
   int p[2];
   Piped r;
   if (::pipe2(p, O_CLOEXEC) != 0) return r;
@@ -162,9 +167,11 @@ Piped start_piped(const std::string& dir, const std::vector<std::string>& argv,
   if (pid == 0) {
     ::setpgid(0, group);
     ::dup2(p[1], 1);
+    if (err == "pipe") ::dup2(p[1], 2);
     ChildSetup s;
-    s.err = err;
+    if (err != "pipe") s.err = err;
     s.env = {"RANFILE=seed.dat"};
+    s.env.insert(s.env.end(), env.begin(), env.end());
     child_exec(dir, argv, s);
   }
   ::setpgid(pid, group ? group : pid);
@@ -217,12 +224,20 @@ bool wait_held(pid_t pid, int out) {
   return false;
 }
 
-// Reads descriptor FD to its end and closes it.
-void drain(int fd) {
-  char buf[65536];
-  while (::read(fd, buf, sizeof buf) > 0) {
-  }
-  ::close(fd);
+// True once PID sleeps (the wait for a stop signal after a failed log):
+// its system call, in /proc/PID/syscall, is a sleep.
+bool sleeping(pid_t pid) {
+  std::istringstream in(file_text("/proc/" + std::to_string(pid) + "/syscall"));
+  long nr = -1;
+  in >> nr;
+  return nr == SYS_clock_nanosleep || nr == SYS_nanosleep;
+}
+
+// The test program eventgen_shim (tests/vesksmpl/shim_io.cpp), empty when
+// it is not built.
+std::string shim_program() {
+  const std::string p = std::string(VESK_BINARY_DIR) + "/testbin/eventgen_shim";
+  return fs::exists(p) ? p : std::string();
 }
 
 // Status of PID once it ends, waiting at most MS milliseconds (-1: still
@@ -462,11 +477,13 @@ TEST_F(Outputs, SecondRunRefusedAndInterruptedRunKeepsItsEvents) {
 }
 
 // A run held by its log (a pipe nobody reads) after a first signal: a
-// repeat 10 ms later is not a second signal, and once the log is read the
-// run ends with its events; a second signal 1.5 s after the first ends the
-// run at once: the earlier file stays and the temporary goes.  A run
-// killed outright leaves its temporary, which holds no lock: the next run
-// takes it over.
+// repeat 10 ms later is not a second signal, and the log, unmoved for a
+// second, is given up: the run ends with its events and 128 + 15, and says
+// that the log is incomplete; so too with standard error in the same pipe
+// (2>&1), where the acknowledgement itself waits.  A second signal past
+// the repeat window (none, in eventgen_shim) ends the run at once: the
+// earlier file stays and the temporary goes.  A run killed outright
+// leaves its temporary, which holds no lock: the next run takes it over.
 TEST_F(Outputs, SecondSignalAndKilledRun) {
   const std::string why = jsroot_missing();
   const std::string d = rundir("kill", {"EVCT-NEVT 1000000"});
@@ -474,31 +491,50 @@ TEST_F(Outputs, SecondSignalAndKilledRun) {
   ASSERT_EQ(run_child(d, kEventgen.args("small.card"), 0, {"RANFILE=seed.dat"}).status, 0);
   std::string earlier = file_text(d + "/veskvect.root");
 
-  for (const int after_ms : {10, 1500}) {
-    const Piped r = start_piped(d, kEventgen.args("run.card"), d + "/held.err");
-    ASSERT_TRUE(wait_held(r.pid, r.out)) << after_ms;
+  for (const bool err_in_pipe : {false, true}) {
+    const std::string what = err_in_pipe ? "2>&1" : "standard error apart";
+    const Piped r =
+        start_piped(d, kEventgen.args("run.card"), err_in_pipe ? "pipe" : d + "/held.err");
+    ASSERT_TRUE(wait_held(r.pid, r.out)) << what;
     kill(r.pid, SIGTERM);
-    std::this_thread::sleep_for(std::chrono::milliseconds(after_ms));
-    kill(r.pid, after_ms < 1000 ? SIGTERM : SIGINT);
-    if (after_ms < 1000) {
-      EXPECT_EQ(wait_ms(r.pid, 200), -1) << "ended by the repeat";
-      drain(r.out);
-      const int st = wait_ms(r.pid, 60000);
-      ASSERT_TRUE(WIFEXITED(st)) << "status " << st;
-      EXPECT_EQ(WEXITSTATUS(st), 128 + SIGTERM);
-      EXPECT_EQ(file_text(d + "/held.err"), "SIGTERM: the run ends, without the event in progress\n");
-      EXPECT_TRUE(file_text(d + "/veskvect.root") != earlier);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kill(r.pid, SIGTERM);
+    const int st = wait_ms(r.pid, 60000);
+    ::close(r.out);
+    ASSERT_TRUE(st != -1 && WIFEXITED(st)) << what << ": status " << st;
+    EXPECT_EQ(WEXITSTATUS(st), 128 + SIGTERM) << what;
+    if (!err_in_pipe) {
+      const std::string err = file_text(d + "/held.err");
+      const std::string head = "SIGTERM: the run ends, without the event in progress\n"
+                               "Failed to write standard output: the log is incomplete\n"
+                               "Interrupted by SIGTERM: veskvect.root holds ";
+      ASSERT_EQ(err.rfind(head, 0), 0u) << err;
+      EXPECT_EQ(count(err, "\n"), 3u) << err;
       if (why.empty()) {
-        EXPECT_GE(entries_read(d + "/veskvect.root", "vesktree"), 1);
+        EXPECT_EQ(entries_read(d + "/veskvect.root", "vesktree"),
+                  std::atol(err.c_str() + head.size()));
       }
-      earlier = file_text(d + "/veskvect.root");
-    } else {
-      const int st = wait_ms(r.pid, 60000);
-      EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGINT) << "status " << st;
-      ::close(r.out);
-      EXPECT_TRUE(file_text(d + "/veskvect.root") == earlier) << "the earlier file changed";
     }
-    EXPECT_TRUE(temporaries(d).empty()) << after_ms;
+    EXPECT_TRUE(file_text(d + "/veskvect.root") != earlier) << what;
+    EXPECT_EQ(file_text(d + "/veskvect.root").substr(0, 4), "root") << what;
+    earlier = file_text(d + "/veskvect.root");
+    EXPECT_TRUE(temporaries(d).empty()) << what;
+  }
+
+  const std::string shim = shim_program();
+  if (!shim.empty()) {
+    std::vector<std::string> argv = kEventgen.args("run.card");
+    argv[0] = shim;
+    const Piped r = start_piped(d, argv, d + "/held.err", 0, {"SHIM_REPEAT_MS=0"});
+    ASSERT_TRUE(wait_held(r.pid, r.out));
+    kill(r.pid, SIGTERM);
+    ASSERT_TRUE(wait_for([&] { return !file_text(d + "/held.err").empty(); }));
+    kill(r.pid, SIGINT);
+    const int st = wait_ms(r.pid, 60000);
+    EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGINT) << "status " << st;
+    ::close(r.out);
+    EXPECT_TRUE(file_text(d + "/veskvect.root") == earlier) << "the earlier file changed";
+    EXPECT_TRUE(temporaries(d).empty());
   }
 
   Background b = start(d, kEventgen.args("run.card"), d + "/b.log");
@@ -584,7 +620,8 @@ TEST_F(Outputs, ForwardedSignalIsNotASecondSignal) {
   const std::string last = last_line(file_text(d + "/run.log"));
   const std::string head = "Interrupted by SIGTERM: veskvect.root holds ";
   ASSERT_EQ(last.rfind(head, 0), 0u) << last;
-  EXPECT_EQ(file_text(d + "/run.err"), "SIGTERM: the run ends, without the event in progress\n");
+  EXPECT_EQ(file_text(d + "/run.err"),
+            "SIGTERM: the run ends, without the event in progress\n" + last + "\n");
   if (why.empty()) {
     EXPECT_EQ(entries_read(d + "/veskvect.root", "vesktree"),
               std::atol(last.c_str() + head.size()));
@@ -595,21 +632,26 @@ TEST_F(Outputs, ForwardedSignalIsNotASecondSignal) {
 // A job whose log goes through a pipe (to tee or gzip), signalled as a
 // group: the log's reader dies with the signal and the log cannot be
 // written to the end, but the events so far are put in place, with 128 +
-// the signal number and a line on standard error.  Without a signal a
-// failed log still ends the run with status 1, the earlier file kept.
+// the signal number and a line on standard error.  So too when the reader
+// is signalled first and the program a moment later (its log has failed
+// before its signal, and it waits for it).  Without a signal a failed log
+// still ends the run with status 1, the earlier file kept.
 TEST_F(Outputs, PipedLogSignalledAsAGroupKeepsTheEvents) {
   const std::string why = jsroot_missing();
+  enum Who { kGroup, kReaderFirst, kReaderAlone };
   struct Case {
     const Prog* p;
     std::vector<std::string> reader;
-    bool signal; // else the reader dies alone
-  } cases[] = {{&kEventgen, {"tee", "log"}, true},
-               {&kGenntuple, {"gzip", "-c"}, true},
-               {&kHadtrack, {"tee", "log"}, true},
-               {&kEventgen, {"gzip", "-c"}, false}};
+    Who signalled;
+  } cases[] = {{&kEventgen, {"tee", "log"}, kGroup},       {&kGenntuple, {"gzip", "-c"}, kGroup},
+               {&kHadtrack, {"tee", "log"}, kGroup},       {&kEventgen, {"tee", "log"}, kReaderFirst},
+               {&kGenntuple, {"gzip", "-c"}, kReaderFirst}, {&kEventgen, {"gzip", "-c"}, kReaderAlone}};
   int k = 0;
   for (const Case& c : cases) {
-    const std::string what = std::string(c.p->name) + " | " + c.reader[0];
+    const std::string what = std::string(c.p->name) + " | " + c.reader[0] +
+                             (c.signalled == kGroup         ? ", the group signalled"
+                              : c.signalled == kReaderFirst ? ", the reader signalled first"
+                                                            : ", the reader alone");
     const std::string d = rundir("group" + std::to_string(k++), {"EVCT-NEVT 1000000"});
     const std::string earlier = "root: the earlier file";
     std::ofstream(d + "/" + c.p->output, std::ios::binary) << earlier;
@@ -620,16 +662,28 @@ TEST_F(Outputs, PipedLogSignalledAsAGroupKeepsTheEvents) {
     ASSERT_TRUE(wait_for([&] { return file_size(tmp) > 100000; })) << what;
     // The group's signal, with the reader gone before the run goes on.
     kill(r.pid, SIGSTOP);
-    kill(c.signal ? -r.pid : reader, SIGTERM);
+    kill(c.signalled == kGroup ? -r.pid : reader, SIGTERM);
     ASSERT_NE(wait_ms(reader, 60000), -1) << what;
     kill(r.pid, SIGCONT);
+    if (c.signalled == kReaderFirst) {
+      // The program's own signal once its log has failed and it waits.
+      int early = 0;
+      bool ended = false;
+      ASSERT_TRUE(wait_for([&] {
+        ended = ::waitpid(r.pid, &early, WNOHANG) == r.pid;
+        return ended || sleeping(r.pid);
+      })) << what;
+      ASSERT_FALSE(ended) << what << ": ended before its signal, status " << early << "\n"
+                          << file_text(d + "/err.log");
+      kill(r.pid, SIGTERM);
+    }
     const int st = wait_ms(r.pid, 60000);
     ASSERT_TRUE(WIFEXITED(st)) << what << ": status " << st;
     const std::string err = file_text(d + "/err.log");
     EXPECT_NE(err.find("Failed to write standard output: the log is incomplete\n"),
               std::string::npos)
         << what << ": " << err;
-    if (!c.signal) {
+    if (c.signalled == kReaderAlone) {
       EXPECT_EQ(WEXITSTATUS(st), 1) << what;
       EXPECT_TRUE(file_text(d + "/" + c.p->output) == earlier)
           << what << ": the earlier file changed";
@@ -741,16 +795,18 @@ TEST_F(Outputs, FinishedRunIsKeptWhenItsNameIsTaken) {
 
 // Signals as batch systems and shells send them: one ignored at start
 // (nohup, trap '') stays ignored and the run goes on to the next signal;
-// SIGXCPU of a soft CPU-time limit ends the run like SIGTERM, with one
-// acknowledgement, the events so far put in place and status 128 + 24.
+// SIGUSR1 and SIGUSR2 (a batch system's warning) end the run as SIGTERM
+// does; SIGXCPU of a soft CPU-time limit too, with one acknowledgement, the
+// events so far put in place and status 128 + 24.  The last line is on
+// standard error too.
 TEST_F(Outputs, SignalsAsBatchSystemsSendThem) {
   struct Case {
     const Prog* p;
     int ignored, ends;
     const char* name;
-  } cases[] = {{&kEventgen, SIGHUP, SIGTERM, "SIGTERM"},
-               {&kGenntuple, SIGINT, SIGTERM, "SIGTERM"},
-               {&kEventgen, SIGTERM, SIGINT, "SIGINT"}};
+  } cases[] = {{&kEventgen, SIGHUP, SIGTERM, "SIGTERM"}, {&kGenntuple, SIGINT, SIGTERM, "SIGTERM"},
+               {&kEventgen, SIGTERM, SIGINT, "SIGINT"},  {&kEventgen, SIGUSR2, SIGUSR1, "SIGUSR1"},
+               {&kGenntuple, SIGUSR1, SIGUSR2, "SIGUSR2"}};
   for (const Case& c : cases) {
     const std::string d = rundir(std::string("ignored-") + std::to_string(c.ignored),
                                  {"EVCT-NEVT 1000000"});
@@ -768,9 +824,12 @@ TEST_F(Outputs, SignalsAsBatchSystemsSendThem) {
     ASSERT_TRUE(WIFEXITED(st)) << "ended by signal " << WTERMSIG(st);
     EXPECT_EQ(WEXITSTATUS(st), 128 + c.ends) << c.ignored;
     const std::string head = std::string("Interrupted by ") + c.name + ": " + c.p->output + " holds ";
-    EXPECT_EQ(last_line(file_text(b.log)).rfind(head, 0), 0u) << last_line(file_text(b.log));
+    const std::string last = last_line(file_text(b.log));
+    EXPECT_EQ(last.rfind(head, 0), 0u) << last;
     EXPECT_EQ(file_text(b.log + ".err"),
-              std::string(c.name) + ": the run ends, without the event in progress\n");
+              std::string(c.name) + ": the run ends, without the event in progress\n" + last + "\n");
+    EXPECT_EQ(file_text(d + "/" + c.p->output).substr(0, 4), "root") << c.name;
+    EXPECT_TRUE(temporaries(d).empty()) << c.name;
   }
 
   // The soft CPU-time limit (2 s, past the start-up of the sanitizer build).
@@ -781,9 +840,149 @@ TEST_F(Outputs, SignalsAsBatchSystemsSendThem) {
   const int st = b.wait_status();
   ASSERT_TRUE(WIFEXITED(st)) << "ended by signal " << WTERMSIG(st);
   EXPECT_EQ(WEXITSTATUS(st), 128 + SIGXCPU);
-  EXPECT_EQ(file_text(b.log + ".err"), "SIGXCPU: the run ends, without the event in progress\n");
+  const std::string err = file_text(b.log + ".err");
+  EXPECT_EQ(err.rfind("SIGXCPU: the run ends, without the event in progress\n"
+                      "Interrupted by SIGXCPU: veskvect.root holds ",
+                      0),
+            0u)
+      << err;
   EXPECT_EQ(file_text(d + "/veskvect.root").substr(0, 4), "root");
   EXPECT_TRUE(temporaries(d).empty());
+}
+
+// Once the last event is written, a further signal does not throw the
+// file away (eventgen_shim: the file's sync held until the test lets it
+// go, no repeat window): the run puts it in place and ends with 128 + the
+// first signal.  Where nothing renames, the copy is made whatever signal
+// comes during it, and a run killed during the copy leaves the complete
+// temporary, read-only, which the next run does not take over.
+TEST_F(Outputs, SignalWhileTheFileIsWrittenOut) {
+  const std::string why = jsroot_missing();
+  const std::string shim = shim_program();
+  if (shim.empty()) GTEST_SKIP() << "no eventgen_shim";
+  struct Case {
+    const char* what;
+    bool copy; // nothing renames: the hold is the copy's sync
+    int second; // sent during the hold
+  } cases[] = {{"a second SIGTERM during the sync", false, SIGTERM},
+               {"SIGINT during the sync", false, SIGINT},
+               {"a second SIGTERM during the copy", true, SIGTERM},
+               {"a kill during the copy", true, SIGKILL}};
+  int k = 0;
+  for (const Case& c : cases) {
+    const std::string d = rundir("writing-out" + std::to_string(k++), {"EVCT-NEVT 1000000"});
+    std::vector<std::string> argv = kEventgen.args("run.card");
+    argv[0] = shim;
+    ChildSetup s;
+    s.env = {"SHIM_REPEAT_MS=0", "SHIM_FSYNC_HOLD=go"};
+    if (c.copy) {
+      s.env.push_back("SHIM_NORENAME=1");
+      s.env.push_back("SHIM_FSYNC_SKIP=1"); // the temporary's own sync passes
+    }
+    Background b = start(d, argv, d + "/run.log", "file", s);
+    ASSERT_TRUE(wait_for([&] { return count(file_text(b.log), " Mode: ") >= 3; })) << c.what;
+    kill(b.pid, SIGTERM);
+    ASSERT_TRUE(wait_for([&] {
+      return file_text(b.log + ".err").find("shim: fsync held") != std::string::npos;
+    })) << c.what;
+    kill(b.pid, c.second); // taken before the sync can see the file below
+    std::ofstream(d + "/go") << "";
+    const int st = b.wait_status();
+    const std::string log = file_text(b.log);
+    const std::string kept = d + (c.copy ? "/veskvect.root.1" : "/veskvect.root");
+    if (c.second == SIGKILL) {
+      EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL) << c.what << ": status " << st;
+      const std::string t = d + "/.veskvect.root.part";
+      struct stat ts;
+      ASSERT_EQ(::stat(t.c_str(), &ts), 0) << c.what;
+      EXPECT_EQ(ts.st_mode & 0222, 0u) << c.what;
+      std::ofstream(d + "/small.card") << example_card_with({"EVCT-NEVT 3"});
+      const ChildResult next = run_child(d, kEventgen.args("small.card"), 0, {"RANFILE=seed.dat"});
+      EXPECT_EQ(next.status, 1) << c.what;
+      EXPECT_NE(last_line(next.out).find(
+                    "(read-only: a complete file a run could not put in place; rename it to keep it)"),
+                std::string::npos)
+          << last_line(next.out);
+      EXPECT_EQ(file_size(t), static_cast<long>(ts.st_size)) << c.what;
+      if (why.empty()) {
+        EXPECT_GE(entries_read(t, "vesktree"), 3) << c.what;
+      }
+      continue;
+    }
+    ASSERT_TRUE(WIFEXITED(st)) << c.what << ": status " << st;
+    const std::string last = last_line(log);
+    long n = -1;
+    if (c.copy) {
+      EXPECT_EQ(WEXITSTATUS(st), 1) << c.what;
+      EXPECT_EQ(last.rfind("Failed to put veskvect.root in place (Operation not permitted): the "
+                           "complete file is kept as veskvect.root.1 (a copy: nothing can be "
+                           "renamed here)",
+                           0),
+                0u)
+          << last;
+      // (a run whose file could not take its name says no count)
+      EXPECT_EQ(log.find("Interrupted by"), std::string::npos) << c.what;
+    } else {
+      EXPECT_EQ(WEXITSTATUS(st), 128 + SIGTERM) << c.what;
+      const std::string head = "Interrupted by SIGTERM: veskvect.root holds ";
+      ASSERT_EQ(last.rfind(head, 0), 0u) << c.what << ": " << last;
+      n = std::atol(last.c_str() + head.size());
+    }
+    EXPECT_EQ(count(file_text(b.log + ".err"), "the run ends, without the event in progress"), 1u)
+        << c.what;
+    EXPECT_EQ(file_text(kept).substr(0, 4), "root") << c.what;
+    if (why.empty()) {
+      if (n >= 0) {
+        EXPECT_EQ(entries_read(kept, "vesktree"), n) << c.what;
+      } else {
+        EXPECT_GE(entries_read(kept, "vesktree"), 3) << c.what;
+      }
+    }
+    EXPECT_TRUE(temporaries(d).empty()) << c.what;
+  }
+}
+
+// The line that ends a failed run is on standard error too, so that a run
+// whose log goes to a file or to /dev/null still shows why it stopped; the
+// log keeps it as before, and where both streams go to one file it is
+// there once.
+TEST_F(Outputs, TheLineThatEndsAFailedRunIsOnStandardError) {
+  const std::string d = rundir("stderr", {"EVCT-IDPT 16"});
+  Background b = start(d, kEventgen.args("run.card"), d + "/file.log");
+  int st = b.wait_status();
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << st;
+  const std::string refusal = last_line(file_text(d + "/file.log"));
+  EXPECT_NE(refusal.find("IDPT in the card was set to"), std::string::npos) << refusal;
+  EXPECT_EQ(file_text(d + "/file.log.err"), refusal + "\n");
+
+  b = start(d, kEventgen.args("run.card"), d + "/null.log", "null");
+  st = b.wait_status();
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << st;
+  EXPECT_EQ(file_text(d + "/null.log.err"), refusal + "\n");
+
+  // Both into one file (2>&1): once.
+  std::fflush(stdout);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ChildSetup s;
+    s.out = d + "/both.log";
+    s.env = {"RANFILE=seed.dat"};
+    const int fd = ::open(s.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(fd, 2);
+    ::close(fd);
+    s.out.clear();
+    ::dup2(2, 1);
+    child_exec(d, kEventgen.args("run.card"), s);
+  }
+  ::waitpid(pid, &st, 0);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << st;
+  EXPECT_EQ(count(file_text(d + "/both.log"), refusal), 1u) << file_text(d + "/both.log");
+  // A run that ends well writes nothing there.
+  std::ofstream(d + "/run.card") << example_card_with({"EVCT-NEVT 2"});
+  b = start(d, kEventgen.args("run.card"), d + "/ok.log", "null");
+  st = b.wait_status();
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+  EXPECT_EQ(file_text(d + "/ok.log.err"), "");
 }
 
 // On a file system without locks (eventgen_nolock: its flock fails with

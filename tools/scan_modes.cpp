@@ -52,11 +52,25 @@
 #include "deps/cern/fortran.h"
 #include "deps/cern/ranlux.h"
 #include "resonance/resonance.h"
-#include "tests/support/support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The example card (examples/vesk.card) with LINES ("KEY values") in place
+// of its lines of the same key, which are appended at the end.
+std::string example_card_with(const std::vector<std::string>& lines) {
+  std::ifstream in(std::string(VESK_SOURCE_DIR) + "/examples/vesk.card");
+  std::string out, line;
+  while (std::getline(in, line)) {
+    bool replaced = false;
+    for (const std::string& l : lines)
+      if (line.rfind(l.substr(0, l.find(' ') + 1), 0) == 0) replaced = true;
+    if (!replaced) out += line + "\n";
+  }
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
 
 struct Target {
   const char* name;
