@@ -96,37 +96,64 @@ double rs_r(double t, double epi, double st) {
 // The Rein-Sehgal differential at (E, x, y) integrated over the pion
 // direction.  The exponent of the differential is -b(|t| + m_pi^2) + t3 with
 // |t| = |q - p_pi|^2 of massless-lepton kinematics, so the integral over the
-// pion's solid angle is analytic; the -20 cut bounds |t| from above.
-double rs_angular(double e, double x, double y, const ReinCase& c) {
-  const double pim = c.pimass;
-  if (y < pim / e || y > 1.0 / (x * kM / (2.0 * e) + 1.0)) return 0.0;
-  double corr = 1.0;
-  if (c.cc) {
-    const double ymax = 1.0 - c.mlep / e;
-    if (y > ymax) return 0.0;
-    const double q2min = c.mlep * c.mlep * y / (1.0 - y), q2max = ymax * 2.0 * kM * e;
-    const double q2 = 2.0 * kM * e * x * y;
-    if (q2 < q2min || q2 > q2max) return 0.0;
-    const double d = pim * pim + q2;
-    corr = 1.0 - q2min / (2.0 * d) + y * 0.25 * q2min * (q2 - q2min) / (d * d);
+// pion's solid angle is analytic; the -20 cut bounds |t| from above.  The
+// factors that depend on E and y alone are computed once per y (the inner
+// integral runs over x at fixed y).
+struct ReinAtY {
+  double e, y;
+  const ReinCase* c;
+  bool open = false;       // y above the pion threshold
+  double ymax = 0.0, q2min = 0.0, q2max = 0.0;
+  double b = 0.0, fy = 0.0; // slope of |t|; front factor times (1 - y)
+  double nu = 0.0, pp = 0.0, thi_y = 0.0, angy = 0.0, dsdt = 0.0;
+
+  ReinAtY(double e_, double y_, const ReinCase& c_) : e(e_), y(y_), c(&c_) {
+    const double pim = c_.pimass;
+    if (y < pim / e) return;
+    open = true;
+    if (c_.cc) {
+      ymax = 1.0 - c_.mlep / e;
+      q2min = c_.mlep * c_.mlep * y / (1.0 - y), q2max = ymax * 2.0 * kM * e;
+    }
+    b = std::pow(c_.atomn, 0.6666667) / 0.11681389;
+    double fr = c_.atomn * pim * 8.9719165e-8;
+    fr = fr * fr * kM;
+    const double front =
+        e * e * e * fr * 0.8649 / 9.869605 / 2.2987563e-6 * std::exp(b * pim * pim) * 1e12;
+    fy = front * (1.0 - y);
+    nu = e * y;
+    pp = std::sqrt(std::max(0.0, nu * nu - pim * pim));
+    const double tkin = nu - pim;
+    const double t3 = std::pow(c_.atomn, 1.0 / 3.0) * 9.0 * rs_sin(tkin) / (-50.265484);
+    thi_y = (20.0 + t3) / b - pim * pim;
+    angy = M_PI / (e * e) * std::exp(t3 - b * pim * pim);
+    const double st = rs_sto(tkin), r = rs_r(tkin, nu, st);
+    dsdt = st * st * 0.25 * (r * r + 1.0) / 12.566371;
   }
-  const double b = std::pow(c.atomn, 0.6666667) / 0.11681389;
-  double fr = c.atomn * pim * 8.9719165e-8;
-  fr = fr * fr * kM;
-  const double front =
-      e * e * e * fr * 0.8649 / 9.869605 / 2.2987563e-6 * std::exp(b * pim * pim) * 1e12;
-  const double q2 = 2.0 * kM * e * x * y, nu = e * y;
-  const double qq = std::sqrt(nu * nu + q2), pp = std::sqrt(std::max(0.0, nu * nu - pim * pim));
-  const double tkin = nu - pim;
-  const double t3 = std::pow(c.atomn, 1.0 / 3.0) * 9.0 * rs_sin(tkin) / (-50.265484);
-  const double tlo = (qq - pp) * (qq - pp);
-  const double thi = std::min((qq + pp) * (qq + pp), (20.0 + t3) / b - pim * pim);
-  if (!(thi > tlo)) return 0.0;
-  const double ang =
-      M_PI / (e * e) * std::exp(t3 - b * pim * pim) * (std::exp(-b * tlo) - std::exp(-b * thi)) / b;
-  const double st = rs_sto(tkin), r = rs_r(tkin, nu, st);
-  const double dsdt = st * st * 0.25 * (r * r + 1.0) / 12.566371;
-  return front * (1.0 - y) / ((q2 + 1.0) * (q2 + 1.0)) * ang * dsdt * corr;
+
+  double at(double x) const {
+    if (!open || y > 1.0 / (x * kM / (2.0 * e) + 1.0)) return 0.0;
+    const double pim = c->pimass;
+    double corr = 1.0;
+    if (c->cc) {
+      if (y > ymax) return 0.0;
+      const double q2 = 2.0 * kM * e * x * y;
+      if (q2 < q2min || q2 > q2max) return 0.0;
+      const double d = pim * pim + q2;
+      corr = 1.0 - q2min / (2.0 * d) + y * 0.25 * q2min * (q2 - q2min) / (d * d);
+    }
+    const double q2 = 2.0 * kM * e * x * y;
+    const double qq = std::sqrt(nu * nu + q2);
+    const double tlo = (qq - pp) * (qq - pp);
+    const double thi = std::min((qq + pp) * (qq + pp), thi_y);
+    if (!(thi > tlo)) return 0.0;
+    const double ang = angy * (std::exp(-b * tlo) - std::exp(-b * thi)) / b;
+    return fy / ((q2 + 1.0) * (q2 + 1.0)) * ang * dsdt * corr;
+  }
+};
+
+double rs_angular(double e, double x, double y, const ReinCase& c) {
+  return ReinAtY(e, y, c).at(x);
 }
 
 // Total Rein-Sehgal cross section at E in the unit of the differential:
@@ -154,11 +181,12 @@ double rs_total(double e, const ReinCase& c, int order) {
           const double q2hi = 4.0 * e * e * (1.0 - y);
           if (!(q2hi > q2lo)) return 0.0;
           const double cst = 1e-4;
+          const ReinAtY at_y(e, y, c);
           return g.integ(
                      [&](double u) {
                        const double q2 = std::exp(u) - cst;
                        const double x = q2 / (2.0 * kM * e * y);
-                       return (q2 + cst) / (2.0 * kM * e * y) * rs_angular(e, x, y, c);
+                       return (q2 + cst) / (2.0 * kM * e * y) * at_y.at(x);
                      },
                      std::log(q2lo + cst), std::log(q2hi + cst), 16) /
                  e;
@@ -244,25 +272,27 @@ double dsdt_integral(double nu, double lo, double hi) {
 
 // True where (Q2, nu) lies in the region the generator samples (its own
 // limits, cohkart_window and cohkart_t_limits) and the differential is
-// positive; [TLO, THI] receives the |t| limits.
-bool kart_inside(const KartSetup& k, double nu, double q2, double& tlo, double& thi) {
+// positive; [TLO, THI] receives the |t| limits and F the differential at
+// |t| = TLO.
+bool kart_inside(const KartSetup& k, double nu, double q2, double& tlo, double& thi, float& f) {
   float tmin;
   if (!cohkart_window(k.box, q2, nu, tmin)) return false;
   cohkart_t_limits(k.box, q2, nu, tmin, tlo, thi);
   if (!(thi > tlo)) return false;
-  return dcohnekart_point(static_cast<float>(k.e), static_cast<float>(q2), static_cast<float>(nu),
-                          static_cast<float>(tlo), static_cast<float>(k.pim),
-                          static_cast<float>(k.ml), k.cc) > 0.0f;
+  f = dcohnekart_point(static_cast<float>(k.e), static_cast<float>(q2), static_cast<float>(nu),
+                       static_cast<float>(tlo), static_cast<float>(k.pim),
+                       static_cast<float>(k.ml), k.cc);
+  return f > 0.0f;
 }
 
 // d(sigma)/dQ2 dnu integrated over the |t| limits.
 double kart_tint(const KartSetup& k, double nu, double q2) {
   double tlo, thi;
-  if (!kart_inside(k, nu, q2, tlo, thi)) return 0.0;
-  const float fq2 = static_cast<float>(q2), fnu = static_cast<float>(nu);
+  float fpt;
+  if (!kart_inside(k, nu, q2, tlo, thi, fpt)) return 0.0;
+  const float fnu = static_cast<float>(nu);
   const float ft = static_cast<float>(tlo);
-  const double f = dcohnekart_point(static_cast<float>(k.e), fq2, fnu, ft,
-                                    static_cast<float>(k.pim), static_cast<float>(k.ml), k.cc);
+  const double f = fpt;
   return f / fndsigmapidt(fnu, ft) * dsdt_integral(nu, tlo, thi);
 }
 
@@ -335,7 +365,10 @@ double kart_total(const KartSetup& k, int order, int ngrid) {
         [&](double nu) {
           double ulo, uhi, tlo, thi;
           if (!kart_u_range(k, nu, ulo, uhi)) return 0.0;
-          const auto inside = [&](double uu) { return kart_inside(k, nu, std::exp(uu), tlo, thi); };
+          float fpt;
+          const auto inside = [&](double uu) {
+            return kart_inside(k, nu, std::exp(uu), tlo, thi, fpt);
+          };
           for (int j = 0; j <= ngrid; ++j) {
             u[j] = ulo + (uhi - ulo) * j / ngrid;
             in[j] = inside(u[j]);

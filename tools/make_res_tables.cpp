@@ -116,31 +116,34 @@ int main(int argc, char** argv) {
   const char* out = argc > 1 ? argv[1] : "resonance/res_tables.cpp";
   const int nthreads = argc > 2 ? std::atoi(argv[2]) : 2;
 
+  // One job per family, flavour, channel and energy: the total, then the
+  // P33(1232) part from the same points where it visits them.
   struct Job {
-    int fam, fl, part, row, j;
+    int fam, fl, row, j, nparts;
   };
   std::vector<Job> jobs;
   for (int fam = 0; fam < 4; ++fam)
     for (int fl = 0; fl < 3; ++fl)
-      for (int part = 0; part < 2; ++part)
-        for (int row = 0; row < 2 * kNch[fam]; ++row) {
-          if (fl != 1 && shared_nc(fam, channel_of(fam, row))) continue;
-          if (fam != 0 && part == 1 && fam != 3) continue; // eta and kaon P33 part is zero
-          for (int j = 0; j < kNgrid[fam]; ++j) jobs.push_back({fam, fl, part, row, j});
-        }
+      for (int row = 0; row < 2 * kNch[fam]; ++row) {
+        if (fl != 1 && shared_nc(fam, channel_of(fam, row))) continue;
+        const int nparts = fam == 0 || fam == 3 ? 2 : 1; // eta and kaon P33 part is zero
+        for (int j = 0; j < kNgrid[fam]; ++j) jobs.push_back({fam, fl, row, j, nparts});
+      }
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t i; (i = next++) < jobs.size();) {
       const Job& b = jobs[i];
       const auto t0 = std::chrono::steady_clock::now();
-      integ[b.fam][b.fl][b.part][b.row][b.j] =
-          res_int::sigma(static_cast<Family>(b.fam), b.fl, channel_of(b.fam, b.row), b.part,
-                         grid(b.fam)[b.j], b.part == 0 ? 1e-4 : 1e-3);
+      res_int::PointMemo memo;
+      for (int part = 0; part < b.nparts; ++part)
+        integ[b.fam][b.fl][part][b.row][b.j] =
+            res_int::sigma(static_cast<Family>(b.fam), b.fl, channel_of(b.fam, b.row), part,
+                           grid(b.fam)[b.j], part == 0 ? 1e-4 : 1e-3, -1.0, &memo);
       const double dt =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
       if (dt > 1.0)
-        std::fprintf(stderr, "slow: %s %d row %d part %d E %g: %.1f s\n", kFamName[b.fam], b.fl,
-                     b.row, b.part, grid(b.fam)[b.j], dt);
+        std::fprintf(stderr, "slow: %s %d row %d E %g: %.1f s\n", kFamName[b.fam], b.fl, b.row,
+                     grid(b.fam)[b.j], dt);
     }
   };
   std::vector<std::thread> th;

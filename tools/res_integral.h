@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
+#include <utility>
 
 #include "resonance/resonance.h"
 #include "tools/apicrs_integral.h"
@@ -37,10 +41,11 @@ inline int pion_iorg(int fl, int imode, float e) {
   return e > lim[fl] ? 1 : 0;
 }
 
-// Part PART (0 all, 1 P33(1232)) of the differential cross section summed
-// as the sampler sums it, 1e-39 cm^2/GeV^3; outside the region 0.
-inline double dxsec(Family fam, int fl, int imode, int part, float e, float q2, float w) {
-  float d = 0.0f, d0 = 0.0f;
+// Both parts of the differential cross section summed as the sampler sums
+// it, 1e-39 cm^2/GeV^3: D all, D0 the P33(1232) part (unfiltered).
+inline void dxsec_parts(Family fam, int fl, int imode, float e, float q2, float w, float& d,
+                        float& d0) {
+  d = 0.0f, d0 = 0.0f;
   if (fam == kPion) {
     const float m = lepton_mass(fam, fl, imode);
     const int iorg = pion_iorg(fl, imode, e);
@@ -56,9 +61,28 @@ inline double dxsec(Family fam, int fl, int imode, int part, float e, float q2, 
   } else {
     rsdcrsg(imode, e, q2, w, d, d0);
   }
+}
+
+// Part PART of a point's value: 0 where it is no positive finite number.
+inline double dxsec_pick(int part, float d, float d0) {
   const double v = part == 0 ? d : d0;
   return std::isfinite(v) && v > 0.0 ? v : 0.0;
 }
+
+// Part PART (0 all, 1 P33(1232)) of the differential cross section summed
+// as the sampler sums it, 1e-39 cm^2/GeV^3; outside the region 0.
+inline double dxsec(Family fam, int fl, int imode, int part, float e, float q2, float w) {
+  float d, d0;
+  dxsec_parts(fam, fl, imode, e, q2, w, d, d0);
+  return dxsec_pick(part, d, d0);
+}
+
+// Both parts at the points already evaluated for one family, flavour,
+// channel and energy: the integral of the second part then reuses the
+// points the first one visited (the same numbers, evaluated once).
+struct PointMemo {
+  std::unordered_map<std::uint64_t, std::pair<float, float>> at;
+};
 
 // The sampler's q^2 range at W (false when empty): q2b far end, q2f near end.
 inline bool q2_range(double e, double m, double w, double& q2b, double& q2f) {
@@ -76,9 +100,10 @@ inline bool q2_range(double e, double m, double w, double& q2b, double& q2f) {
 }
 
 // Integral of part PART over the sampler's region, 1e-39 cm^2, relative
-// accuracy EPS of each nested integral; WLOW overrides the lowest W.
+// accuracy EPS of each nested integral; WLOW overrides the lowest W.  MEMO
+// (for one FAM, FL, IMODE and E) keeps the points evaluated.
 inline double sigma(Family fam, int fl, int imode, int part, float e, double eps,
-                    double wlow = -1.0) {
+                    double wlow = -1.0, PointMemo* memo = nullptr) {
   const double m = lepton_mass(fam, fl, imode);
   const double s = 2.0 * 0.94 * e + 0.94 * 0.94;
   const double wlo = wlow > 0.0 ? wlow : kWlow[fam];
@@ -105,7 +130,15 @@ inline double sigma(Family fam, int fl, int imode, int part, float e, double eps
     while (nb > 0) qb[nq++] = brk[--nb];
     qb[nq++] = q2f;
     auto f = [&](double q2) {
-      return dxsec(fam, fl, imode, part, e, static_cast<float>(q2), static_cast<float>(w));
+      const float fq2 = static_cast<float>(q2), fw = static_cast<float>(w);
+      if (!memo) return dxsec(fam, fl, imode, part, e, fq2, fw);
+      std::uint32_t bq, bw;
+      std::memcpy(&bq, &fq2, 4);
+      std::memcpy(&bw, &fw, 4);
+      const auto [it, fresh] =
+          memo->at.try_emplace(static_cast<std::uint64_t>(bq) << 32 | bw, 0.0f, 0.0f);
+      if (fresh) dxsec_parts(fam, fl, imode, e, fq2, fw, it->second.first, it->second.second);
+      return dxsec_pick(part, it->second.first, it->second.second);
     };
     return apicrs_int::qag(f, qb, nq, eps, 60);
   };
