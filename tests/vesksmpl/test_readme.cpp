@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,9 +20,16 @@ namespace {
 
 std::string bin(const std::string& prog) { return std::string(VESK_BINARY_DIR) + "/bin/" + prog; }
 
+// TEXT with every FROM replaced by TO.
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
 // Exit status of CMD run by bash.
 int run(const std::string& cmd) {
-  const std::string line = "bash -c '" + std::regex_replace(cmd, std::regex("'"), "'\\''") + "'";
+  const std::string line = "bash -c '" + replace_all(cmd, "'", "'\\''") + "'";
   const int st = std::system(line.c_str());
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
@@ -44,6 +50,16 @@ std::vector<std::string> sh_blocks(const std::string& readme) {
     at = end + 3;
   }
   return out;
+}
+
+// The value of the log's line " NECARD : KEY = value", blanks trimmed.
+std::string card_echo(const std::string& log, const std::string& key) {
+  const std::string head = " NECARD : " + key + " =";
+  const size_t at = log.find(head);
+  if (at == std::string::npos) return "(no line)";
+  std::string v = log.substr(at + head.size(), log.find('\n', at) - at - head.size());
+  v.erase(0, v.find_first_not_of(' '));
+  return v;
 }
 
 bool on_ci() { return std::getenv("CI") && std::string(std::getenv("CI")) == "true"; }
@@ -76,7 +92,7 @@ protected:
     if (from == std::string::npos) return -3;
     cmd = cmd.substr(from);
     while (!cmd.empty() && cmd.back() == '\n') cmd.pop_back();
-    cmd = std::regex_replace(cmd, std::regex("\\.\\./build/release/bin/"), std::string(VESK_BINARY_DIR) + "/bin/");
+    cmd = replace_all(cmd, "../build/release/bin/", std::string(VESK_BINARY_DIR) + "/bin/");
     return run("cd " + dir + " && " + cmd);
   }
 };
@@ -137,17 +153,24 @@ TEST_F(Readme, ExampleReaderLine) {
 // Each target row of the README's table: its card lines make events on
 // that nucleus, without free protons.
 TEST_F(Readme, TargetCardLines) {
-  const std::regex row("\\| (carbon|oxygen|argon|iron) \\| `(VESK-NUMBNDN [0-9]+)`, `(VESK-NUMBNDP "
-                       "[0-9]+)`, `(VESK-NUMFREP 0)`, `(VESK-NUMATOM [0-9]+)` \\|");
   int rows = 0;
-  for (std::sregex_iterator m(readme.begin(), readme.end(), row), end; m != end; ++m) {
+  for (const char* name : {"carbon", "oxygen", "argon", "iron"}) {
+    // "| NAME | `KEY n`, `KEY n`, `KEY n`, `KEY n` |": the four card lines.
+    const size_t at = readme.find(std::string("\n| ") + name + " | `VESK-NUMBNDN ");
+    if (at == std::string::npos) continue;
+    const std::string row = readme.substr(at + 1, readme.find('\n', at + 1) - at - 1);
+    std::vector<std::string> keys;
+    for (size_t q = row.find('`'); q != std::string::npos; q = row.find('`', row.find('`', q + 1) + 1))
+      keys.push_back(row.substr(q + 1, row.find('`', q + 1) - q - 1));
+    ASSERT_EQ(keys.size(), 4u) << row;
+    EXPECT_EQ(keys[1].rfind("VESK-NUMBNDP ", 0), 0u) << row;
+    EXPECT_EQ(keys[2], "VESK-NUMFREP 0") << row;
+    ASSERT_EQ(keys[3].rfind("VESK-NUMATOM ", 0), 0u) << row;
     ++rows;
-    const std::string name = (*m)[1];
     const std::string sub = dir + "/" + name;
     fs::create_directories(sub);
     for (const auto& e : fs::directory_iterator(dir + "/data")) fs::copy_file(e.path(), fs::path(sub) / e.path().filename());
-    std::ofstream(sub + "/t.card") << example_card_with(
-        {(*m)[2], (*m)[3], (*m)[4], (*m)[5], "EVCT-NEVT 5"});
+    std::ofstream(sub + "/t.card") << example_card_with({keys[0], keys[1], keys[2], keys[3], "EVCT-NEVT 5"});
     ASSERT_EQ(run("cd " + sub + " && RANFILE=" + source_path("examples/seed.dat") + " " +
                   bin("eventgen") + " t.card > log 2>&1"),
               0)
@@ -155,11 +178,9 @@ TEST_F(Readme, TargetCardLines) {
         << file_text(sub + "/log").substr(0, 3000);
     const std::string log = file_text(sub + "/log");
     EXPECT_EQ(count(log, " Mode: "), 5u) << name;
-    // The nucleus of the row, no free protons.
-    const std::string atom = std::string((*m)[5]).substr(13);
-    EXPECT_TRUE(std::regex_search(log, std::regex(" NECARD : NUMATOM = +" + atom + "\n")))
-        << name;
-    EXPECT_TRUE(std::regex_search(log, std::regex(" NECARD : NUMFREP = +0\n"))) << name;
+    // The nucleus of the row, no free protons: " NECARD : NUMATOM =   12".
+    EXPECT_EQ(card_echo(log, "NUMATOM"), keys[3].substr(13)) << name;
+    EXPECT_EQ(card_echo(log, "NUMFREP"), "0") << name;
   }
   EXPECT_EQ(rows, 4);
 }
@@ -169,7 +190,7 @@ TEST_F(Readme, CardsFromAPipe) {
   const std::string piece = "eventgen <(sed 's/^EVCT-NEVT 100/EVCT-NEVT 10/' examples/vesk.card)";
   ASSERT_NE(readme.find("`" + piece + "`"), std::string::npos);
   fs::create_directories(dir + "/p");
-  const std::string cmd = std::regex_replace(piece, std::regex("^eventgen"), bin("eventgen"));
+  const std::string cmd = bin("eventgen") + piece.substr(8);
   ASSERT_EQ(run("cd " + dir + " && cp data/*.dat . && RANFILE=examples/seed.dat " + cmd + " > p/log 2>&1"), 0)
       << file_text(dir + "/p/log").substr(0, 3000);
   EXPECT_EQ(count(file_text(dir + "/p/log"), " Mode: "), 10u);
@@ -191,8 +212,8 @@ TEST_F(Readme, SampleProgramLines) {
     for (const auto& e : fs::directory_iterator(dir + "/data")) fs::copy_file(e.path(), fs::path(sub) / e.path().filename());
     fs::copy_file(source_path("examples/seed.dat"), sub + "/seed.dat");
     fs::copy_file(source_path("examples/vesk.card"), sub + "/vesk.card");
-    const std::string cmd = std::regex_replace(l.line, std::regex("(genntuple|hadtrack|xsectable)"),
-                                               std::string(VESK_BINARY_DIR) + "/bin/$1");
+    std::string cmd = l.line;
+    for (const char* prog : {"genntuple", "hadtrack", "xsectable"}) cmd = replace_all(cmd, std::string(" ") + prog + " ", " " + bin(prog) + " ");
     ASSERT_EQ(run("cd " + sub + " && " + cmd), 0) << l.line << "\n" << file_text(sub + "/log").substr(0, 3000);
     EXPECT_TRUE(fs::exists(sub + "/" + l.file)) << l.line;
   }
