@@ -37,10 +37,11 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXCPU, SIGUSR1, SIGUSR2};
 
 // The watch on a log nobody reads: from the first signal on, the content
 // of the pipe on standard output is looked at kLooks times in each repeat
-// window; when the looks up to the end of the first window all find it
-// unchanged and not empty, its reader reads no more, and it is cut a
-// window after the signal, when a second signal could first end the run.
+// window; when the first kCutLook looks all find it unchanged and not
+// empty, its reader reads no more, and it is cut then, before the window
+// ends: the run ends with its file before a second signal could end it.
 constexpr int kLooks = 5;
+constexpr int kCutLook = 4;
 volatile sig_atomic_t g_still = 0; // looks in a row that found it unchanged
 int g_last_bytes = -1;             // what the last look found in it
 
@@ -111,7 +112,7 @@ void on_watch(int) {
   } else {
     g_still = bytes > 0 && bytes == g_last_bytes ? g_still + 1 : 0;
     g_last_bytes = bytes;
-    if (g_still >= kLooks - 1) {
+    if (g_still >= kCutLook - 1) {
       cut_log(st);
       stop_watch();
     }

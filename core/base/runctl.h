@@ -25,8 +25,9 @@ void runctl_streams();
 // signal, a group signalled twice), and any once runctl_finishing was
 // called.  From the first signal on, a log that nobody reads does not hold
 // the run: when standard output is a pipe whose content has not moved for
-// a second, it is cut (every write to it fails from then on, and standard
-// error too when it goes into the same pipe).  FINISH false: the
+// most of that second, it is cut before the second ends (every write to it
+// fails from then on, and standard error too when it goes into the same
+// pipe).  FINISH false: the
 // first one removes the temporaries and ends the process.
 void runctl_catch_signals(bool finish);
 

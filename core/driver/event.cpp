@@ -26,6 +26,8 @@ void transport_set_entries(const TransportEntries* t) { g_tr = t ? t : &kReal; }
 
 void nevecgen(int ip, const float pos[3], const float pmom[3], int& ierr) {
   ierr = 1;
+  // No attempt begins after a stop signal.
+  runctl_poll();
   fort_print({"-----------------------------------------------------"});
   vcclcm();
   neclpos();

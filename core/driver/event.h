@@ -19,9 +19,9 @@ void nevecpnu(float pneu[3]);
 // Event IEVENT at vertex POS: attempts with new directions and momenta
 // until nevecgen succeeds; after kMaxAttempts failures a line naming the
 // event, the neutrino and its momentum, and a stop.  False when a stop
-// signal abandoned the event (runctl_poll, in the long loops and once after
-// the generator): the event is dropped.  An event that reaches the end of
-// its steps is kept.
+// signal abandoned the event (runctl_poll: in the long loops, before each
+// attempt, and after a generator that failed): the event is dropped.  An
+// event whose generator finished it is kept, with its lines and steps.
 bool nevecone(int ievent, const float pos[3]);
 constexpr int kMaxAttempts = 10000;
 

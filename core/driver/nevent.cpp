@@ -128,9 +128,10 @@ void nevent(int ip, const float pmom[3], int& ierr) {
 
   const char* fmt = nullptr;
   const bool made = generate(ip, mode, e, dirneu, &fmt);
-  // An event finished after a stop signal is dropped too, before its lines.
-  runctl_poll();
   if (!made) {
+    // A failure after a stop signal drops the event before its lines.  An
+    // event the generator finished is kept: its lines are printed.
+    runctl_poll();
     if (!fmt) {
       fort_print({"nevent: no generator for mode=", mode});
       return;

@@ -468,6 +468,32 @@ TEST_F(Outfile, ClaimAndCommitOverEveryCase) {
          EXPECT_FALSE(exists(d + "/.sample.nt.part"));
        },
        false},
+      {"nothing can be renamed, an empty file at NAME.1: it stays, a copy kept as NAME.2",
+       "veskvect.root", kOutfileReplaceRoot,
+       [](const std::string& d) {
+         write_file(d + "/veskvect.root.1", "");
+         nothing_renames();
+       },
+       "", "", nullptr, false, "the complete file is kept as ",
+       [](const std::string& d) {
+         EXPECT_EQ(file_text(d + "/veskvect.root.1"), "");
+         EXPECT_EQ(file_text(d + "/veskvect.root.2"), kNew);
+         EXPECT_FALSE(exists(d + "/.veskvect.root.part"));
+       },
+       false},
+      {"nothing can be renamed, NAME.1 to NAME.99 taken: a copy kept as NAME.100", "sample.nt",
+       kOutfileReplaceRoot,
+       [](const std::string& d) {
+         for (int k = 1; k < 100; ++k) write_file(d + "/sample.nt." + std::to_string(k), "");
+         nothing_renames();
+       },
+       "", "", nullptr, false, "(a copy: nothing can be renamed here)",
+       [](const std::string& d) {
+         EXPECT_EQ(file_text(d + "/sample.nt.99"), "");
+         EXPECT_EQ(file_text(d + "/sample.nt.100"), kNew);
+         EXPECT_TRUE(own_names(d, "sample.nt").empty());
+       },
+       false},
       {"nothing can be renamed, the copy's disk full: left read-only, the copy's failure named",
        "veskvect.root", kOutfileReplaceRoot,
        [](const std::string&) { nothing_renames(); }, "", "",

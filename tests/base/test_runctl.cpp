@@ -301,9 +301,12 @@ int end_within(pid_t pid) {
 
 // After a stop signal a log nobody reads does not hold the run: a write
 // waiting on the full pipe of standard output fails once the pipe has not
-// moved for the repeat window (100 ms here), and so does every later one;
-// standard error into the same pipe (2>&1), where the acknowledgement
-// itself waits, is cut with it.  A pipe that is read is not cut.
+// moved for most of the repeat window (500 ms here), and so does every
+// later one; standard error into the same pipe (2>&1), where the
+// acknowledgement itself waits, is cut with it.  It is cut before the
+// window ends, so that the run can end with its file before a second
+// signal could end it: one right after the cut is still the first one's
+// repeat.  A pipe that is read is not cut.
 TEST(Runctl, LogNobodyReadsIsCutAfterASignal) {
   for (const bool err_too : {false, true}) {
     int p[2];
@@ -319,12 +322,13 @@ TEST(Runctl, LogNobodyReadsIsCutAfterASignal) {
       ::close(p[0]);
       ::close(p[1]);
       runctl_streams();
-      runctl_set_repeat_window(100);
+      runctl_set_repeat_window(500);
       runctl_catch_signals(true);
       ::raise(SIGTERM);
       std::fputs(std::string(100000, 'y').c_str(), stdout);
       std::fflush(stdout);
       const bool failed = std::ferror(stdout);
+      ::raise(SIGTERM); // within the window: a repeat
       std::clearerr(stdout);
       std::fputs("more\n", stdout);
       std::fflush(stdout);
@@ -347,11 +351,12 @@ TEST(Runctl, LogNobodyReadsIsCutAfterASignal) {
     ::close(p[0]);
     ::close(p[1]);
     runctl_streams();
+    runctl_set_repeat_window(100);
     runctl_catch_signals(true);
     ::raise(SIGTERM);
     for (int i = 0; i < 130; ++i) {
       std::fputs(std::string(10000, 'z').c_str(), stdout);
-      ::usleep(10000); // longer than the window, the watch looking
+      if (i % 4 == 0) ::usleep(10000); // longer than the window, the watch looking
     }
     _exit(std::fflush(stdout) == 0 ? 0 : 1);
   }

@@ -18,6 +18,7 @@
 #include "core/base/runctl.h"
 #include "core/base/target.h"
 #include "core/base/vector.h"
+#include "deps/cern/fortran.h"
 #include "nucleus/records.h"
 #include "tests/support/support.h"
 
@@ -972,48 +973,85 @@ TEST_F(EventSteps, EventLoopGivesUpAfterTheAttemptBound) {
   EXPECT_NEAR(std::sqrt(pneu[0] * pneu[0] + pneu[1] * pneu[1] + pneu[2] * pneu[2]), 500.0f, 1e-3f);
 }
 
-// A stop signal during an event ends it: the event is dropped (nevecone
-// false) whether the generator abandons it (a poll) or finishes it, without
-// its warning lines, its transport or the attempt bound's stop.
-int g_ierr_at_signal = 1; // 1: the generator polls once the signal came; 0: it finishes
+// A stop signal during an event ends it.  A generator that abandons the
+// event at a poll, or fails after the signal, drops it (nevecone false):
+// no warning lines, no transport, no attempt after it, no attempt bound's
+// stop.  A generator that finishes its event after the signal (past its
+// last poll) has printed the event's lines (e.g. a Delta decay without a
+// pion): the event is kept, with its Mode line and transport, so that every
+// line of the log is one of an event of the file.
+enum SignalEnd { kNoSignal, kAbandoned, kFailed, kFinished };
+SignalEnd g_signal_end = kNoSignal; // what the attempt of the signal does
 void g_until_signal(int ip, float e, const float dir[3], int& ierr) {
   fill_primary(ip, 1, e, dir);
-  if (g_ierr_at_signal == 1) runctl_poll();
-  ierr = runctl_stop_requested() ? 0 : 1;
+  if (g_signal_end == kAbandoned) runctl_poll();
+  ierr = 1;
+  if (runctl_stop_requested() && g_signal_end == kFinished) {
+    fort_line("RSSPIVCT : DELTA NON-PI DECAY in nuclear");
+    ierr = 0;
+  }
 }
 
 TEST_F(EventSteps, StopSignalDropsTheEventInProgress) {
   const struct {
-    int fail_before; // failed attempts before the one of the signal (-1: none)
-    int ierr;        // that attempt: 1 abandoned by a poll, 0 finished
-  } cases[] = {{2, 1}, {0, 0}, {3, 0}, {-1, 0}}; // -1: no signal
+    int fail_before; // failed attempts before the one of the signal
+    SignalEnd end;   // that attempt
+  } cases[] = {{2, kAbandoned}, {0, kFailed}, {3, kFailed},
+               {0, kFinished},  {3, kFinished}, {0, kNoSignal}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fail_before) + " failed before, then " +
+                 std::to_string(static_cast<int>(c.end)));
     SetUp();
     only_slot(14, 1);
     fixed_beam();
     NeventGenerators gen = kFakeGen;
     gen.neelsvcp = g_until_signal;
     nevent_set_generators(&gen);
-    g_gen_signal_at = c.fail_before + 1;
-    g_ierr_at_signal = c.ierr;
-    const bool signal = c.fail_before >= 0;
+    const bool signal = c.end != kNoSignal;
+    g_gen_signal_at = signal ? c.fail_before + 1 : 0;
+    g_signal_end = c.end;
     if (!signal) gen.neelsvcp = g_elsvcp; // succeeds at once
+    const bool kept = !signal || c.end == kFinished;
     const float pos[3] = {0, 0, 0};
     int st = 0;
-    bool made = !signal;
+    bool made = !kept;
     const std::string out = capture_stdout([&] { made = nevecone(3, pos); }, &st);
-    EXPECT_EQ(made, !signal) << c.fail_before;
+    EXPECT_EQ(made, kept);
     EXPECT_EQ(st, -1);
     EXPECT_EQ(g_gen_calls, signal ? c.fail_before + 1 : 1);
-    EXPECT_EQ(g_nrintr, signal ? 0 : 1);
-    EXPECT_EQ(out.find("Mode: ") == std::string::npos, signal) << out;
+    EXPECT_EQ(g_nrintr, kept ? 1 : 0);
+    EXPECT_EQ(out.find("Mode: ") != std::string::npos, kept) << out;
+    EXPECT_EQ(out.find("DELTA NON-PI") != std::string::npos, c.end == kFinished) << out;
     size_t warnings = 0;
     for (size_t at = out.find("TOO MANY ERR AT NEVENT"); at != std::string::npos;
          at = out.find("TOO MANY ERR AT NEVENT", at + 1))
       ++warnings;
     EXPECT_EQ(warnings, static_cast<size_t>(signal ? c.fail_before : 0)) << out;
+    // One event separator per attempt made, none after the signal.
+    size_t attempts = 0;
+    for (size_t at = out.find(std::string(53, '-')); at != std::string::npos;
+         at = out.find(std::string(53, '-'), at + 1))
+      ++attempts;
+    EXPECT_EQ(attempts, static_cast<size_t>(g_gen_calls)) << out;
     runctl_set_interrupted(0);
   }
+}
+
+// A stop signal while no attempt reaches a generator (no mode can be
+// chosen): the next attempt is not made, the event is dropped, and the run
+// is not ended by the attempt bound.
+TEST_F(EventSteps, StopSignalWhileNoModeIsChosenDropsTheEvent) {
+  for (int i = 0; i < kModeSlots; ++i) veskcard.crsvesk[i] = 0.0f; // nothing selectable
+  fixed_beam();
+  const StopSignal stop;
+  const float pos[3] = {0, 0, 0};
+  int st = 0;
+  bool made = true;
+  const std::string out = capture_stdout([&] { made = nevecone(7, pos); }, &st);
+  EXPECT_EQ(st, -1) << out.substr(out.size() > 500 ? out.size() - 500 : 0);
+  EXPECT_FALSE(made);
+  EXPECT_EQ(out.find("no event generated"), std::string::npos);
+  EXPECT_TRUE(out.empty()) << out.substr(0, 200);
 }
 
 // A stop signal past the event's last poll (here in its last step): the

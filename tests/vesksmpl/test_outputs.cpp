@@ -477,10 +477,11 @@ TEST_F(Outputs, SecondRunRefusedAndInterruptedRunKeepsItsEvents) {
 }
 
 // A run held by its log (a pipe nobody reads) after a first signal: a
-// repeat 10 ms later is not a second signal, and the log, unmoved for a
-// second, is given up: the run ends with its events and 128 + 15, and says
-// that the log is incomplete; so too with standard error in the same pipe
-// (2>&1), where the acknowledgement itself waits.  A second signal past
+// repeat 10 ms later is not a second signal, and the log, unmoved for most
+// of a second, is given up: the run ends with its events and 128 + 15, and
+// says that the log is incomplete; so too with standard error in the same
+// pipe (2>&1), where the acknowledgement itself waits.  The run is over
+// before a second signal could end it.  A second signal past
 // the repeat window (none, in eventgen_shim) ends the run at once: the
 // earlier file stays and the temporary goes.  A run killed outright
 // leaves its temporary, which holds no lock: the next run takes it over.
@@ -519,6 +520,31 @@ TEST_F(Outputs, SecondSignalAndKilledRun) {
     EXPECT_EQ(file_text(d + "/veskvect.root").substr(0, 4), "root") << what;
     earlier = file_text(d + "/veskvect.root");
     EXPECT_TRUE(temporaries(d).empty()) << what;
+  }
+
+  // The log is given up before the repeat window ends, so that the run has
+  // ended with its file when a second signal could first end it: one sent
+  // just past the window (a second and 0.3 ms after the acknowledgement
+  // was seen) finds the run over.
+  {
+    const Piped r = start_piped(d, kEventgen.args("run.card"), d + "/cut.err");
+    ASSERT_TRUE(wait_held(r.pid, r.out));
+    kill(r.pid, SIGTERM);
+    for (int i = 0; i < 600000 && file_size(d + "/cut.err") <= 0; ++i)
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    const auto seen = std::chrono::steady_clock::now();
+    std::this_thread::sleep_until(seen + std::chrono::microseconds(1000300));
+    kill(r.pid, SIGTERM);
+    const int st = wait_ms(r.pid, 60000);
+    ::close(r.out);
+    ASSERT_TRUE(st != -1 && WIFEXITED(st)) << "status " << st;
+    EXPECT_EQ(WEXITSTATUS(st), 128 + SIGTERM);
+    const std::string err = file_text(d + "/cut.err");
+    EXPECT_EQ(count(err, "the run ends, without the event in progress"), 1u) << err;
+    EXPECT_EQ(last_line(err).rfind("Interrupted by SIGTERM: veskvect.root holds ", 0), 0u) << err;
+    EXPECT_TRUE(file_text(d + "/veskvect.root") != earlier);
+    earlier = file_text(d + "/veskvect.root");
+    EXPECT_TRUE(temporaries(d).empty());
   }
 
   const std::string shim = shim_program();
