@@ -522,18 +522,21 @@ TEST_F(Outputs, SecondSignalAndKilledRun) {
     EXPECT_TRUE(temporaries(d).empty()) << what;
   }
 
-  // The log is given up before the repeat window ends, so that the run has
-  // ended with its file when a second signal could first end it: one sent
-  // just past the window (a second and 0.3 ms after the acknowledgement
-  // was seen) finds the run over.
-  {
-    const Piped r = start_piped(d, kEventgen.args("run.card"), d + "/cut.err");
+  const std::string shim = shim_program();
+  // The log is given up before the repeat window (300 ms here, in
+  // eventgen_shim) ends, so that the run has ended with its file when a
+  // second signal could first end it: one sent just past the window (0.3
+  // ms after it, counted from the acknowledgement seen) finds the run over.
+  if (!shim.empty()) {
+    std::vector<std::string> argv = kEventgen.args("run.card");
+    argv[0] = shim;
+    const Piped r = start_piped(d, argv, d + "/cut.err", 0, {"SHIM_REPEAT_MS=300"});
     ASSERT_TRUE(wait_held(r.pid, r.out));
     kill(r.pid, SIGTERM);
     for (int i = 0; i < 600000 && file_size(d + "/cut.err") <= 0; ++i)
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     const auto seen = std::chrono::steady_clock::now();
-    std::this_thread::sleep_until(seen + std::chrono::microseconds(1000300));
+    std::this_thread::sleep_until(seen + std::chrono::microseconds(300300));
     kill(r.pid, SIGTERM);
     const int st = wait_ms(r.pid, 60000);
     ::close(r.out);
@@ -547,7 +550,6 @@ TEST_F(Outputs, SecondSignalAndKilledRun) {
     EXPECT_TRUE(temporaries(d).empty());
   }
 
-  const std::string shim = shim_program();
   if (!shim.empty()) {
     std::vector<std::string> argv = kEventgen.args("run.card");
     argv[0] = shim;
