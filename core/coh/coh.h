@@ -14,9 +14,20 @@ float cohcrsne(float e, int ipar, int icc);
 // Rein-Sehgal table (oxygen reference) scaled by (A/16)^(1/3), 1e-38 cm^2.
 float cohcrsnerein(float e, int ipar, int icc);
 
-// Kartavtsev table (carbon reference) scaled by (A/12)^(1/3), 1e-38 cm^2;
-// 0 below the energy where necohvct's region opens (cohkart_threshold).
+// Kartavtsev table (carbon reference) scaled by (A/12)^(1/3), 1e-38 cm^2.
 float cohcrsnekart(float e, int ipar, int icc);
+
+// True when necohvct makes an event of the chosen model for neutrino IPAR
+// at energy E (GeV), ICC 1 charged current: Kartavtsev from the energy
+// where its region opens (cohkart_threshold; the trials follow the region,
+// so an event is cheap right there); Rein-Sehgal neutral current above the
+// pion mass, charged current above the pion and lepton masses and from
+// kReinReachCc, where an event costs less than 0.1 s on every target (the
+// model's charged-current limits carry the muon mass for every flavour, so
+// its region opens at m_mu + m_pi = 0.2456 GeV, and events up to 0.256 GeV
+// cost 0.1 to 1 s on argon and iron).  No random numbers.
+bool cohcrsne_reach(float e, int ipar, int icc);
+constexpr float kReinReachCc = 0.26f; // GeV
 
 // Number of energy nodes of every coherent table.
 constexpr int kCohTableSize = 371;
