@@ -571,7 +571,7 @@ TEST_F(ModeSelection, ResonanceSlotsTheFrontEndCannotOpenWeighNothing) {
   veskcoh.necohepi = 0;
   const NenuprRecord keep = nenupr;
   nenupr.pfsurf = nenupr.pfmax = 0.225f;
-  const VesktargetRecord carbon = {6, 6, 0, 12}, oxygen_2p = {8, 8, 2, 16},
+  const VesktargetRecord carbon = {6, 6, 0, 12}, oxygen = {8, 8, 0, 16}, oxygen_2p = {8, 8, 2, 16},
                          protons = {0, 0, 2, 56};
   struct Case {
     VesktargetRecord target;
@@ -593,6 +593,10 @@ TEST_F(ModeSelection, ResonanceSlotsTheFrontEndCannotOpenWeighNothing) {
       {protons, -12, 0.76f, {17}, true},        {protons, -14, 0.95f, {20}, false},
       {protons, -14, 1.05f, {20}, false},       {protons, -14, 1.10f, {20}, true},        {protons, -14, 0.40f, {25}, false}, // -17
       {protons, -14, 0.47f, {25}, true},
+      // Lambda K NC of anti-nu_e on oxygen: opens at 0.80676 GeV, closed on
+      // to 0.2 % above, where an event costs 0.05 to 13 s.
+      {oxygen, -12, 0.80686f, {21}, false},     {oxygen, -12, 0.8082f, {21}, false},
+      {oxygen, -12, 0.8086f, {21}, true},
   };
   capture_stdout([] {
     float buf[kModeSlots];
@@ -619,6 +623,43 @@ TEST_F(ModeSelection, ResonanceSlotsTheFrontEndCannotOpenWeighNothing) {
       veskcard.nemodflg = 0;
     }
   }
+  nenupr = keep;
+}
+
+// Kartavtsev modes forced just above the first non-zero node of their
+// table (0.16 GeV for nu_e CC and NC), where the weight is below what the
+// single-precision sum of the slots resolves: the one draw among the
+// forced mode's own slots makes them.
+TEST_F(ModeSelection, ForcedModeBelowWhatTheSumResolves) {
+  const TablesDir tables("modsel-kart");
+  nemodsel_set_xsec(nullptr);
+  vesktarget = {6, 6, 0, 12};
+  veskdis = {12, 1};
+  veskcoh.necohepi = 1;
+  const NenuprRecord keep = nenupr;
+  nenupr.pfsurf = nenupr.pfmax = 0.225f;
+  nenupr.vnuini = -0.0265651f;
+  nenupr.vnufin = -0.0f;
+  capture_stdout([] {
+    float buf[kModeSlots];
+    nemodsel_weights(12, 1.0f, buf); // the tables' loading lines
+  });
+  for (const auto& [mode, slot] : {std::pair{16, 14}, std::pair{36, 15}}) {
+    for (float e : {0.1600001f, 0.160001f, 0.16001f}) {
+      float buf[kModeSlots];
+      nemodsel_weights(12, e, buf);
+      const float w = buf[slot - 1] - buf[slot - 2];
+      EXPECT_LT(w, kModselDirectShare * buf[26]) << mode << " E " << e;
+      EXPECT_GT(cohcrsne(e, 12, mode == 16 ? 1 : 0), 0.0f) << mode << " E " << e;
+      veskcard.nemodflg = mode;
+      const std::uint64_t d0 = rlu_count();
+      EXPECT_EQ(nemodsel(12, e), mode) << " E " << e;
+      EXPECT_EQ(rlu_count() - d0, 1u) << mode << " E " << e;
+      EXPECT_EQ(posinnuc.ibound, 0);
+    }
+  }
+  veskcard.nemodflg = 0;
+  veskcoh.necohepi = 0;
   nenupr = keep;
 }
 
