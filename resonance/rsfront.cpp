@@ -83,17 +83,16 @@ double loop_top(float e, bool fermi) {
 }
 
 // True when the passes of the loop open the channel at neutrino energy E:
-// with Fermi motion, the dispatcher above kOpen at (1 - kFermiReachMargin)
-// times the largest effective energy, which nucleons of a finite part of
-// the Fermi sphere reach (closer to the top only a sliver does, at 0.05 to
-// 4 s an event); without, at E itself (one pass); and the family's sampler
-// reaching a W above its lowest at the top (rsdtreach).  The tables do not
+// with Fermi motion, the dispatcher above kOpen and the family's sampler
+// making a point (rsdtreach) at (1 - kFermiReachMargin) times the largest
+// effective energy, which nucleons of a finite part of the Fermi sphere
+// reach (closer to the top only a sliver does, at 0.05 to 4 s an event);
+// without, both at E itself (one pass).  The tables do not
 // fall to kOpen again above an energy where they exceed it.
 bool loop_reach(Fam fam, Dispatch d, int ipar, int itype, int chan, float e, bool fermi) {
   const double top = loop_top(e, fermi);
   const float below = fermi ? static_cast<float>(top * (1.0 - kFermiReachMargin)) : e;
-  return d(below, ipar, itype) > kOpen &&
-         rsdtreach(static_cast<int>(fam) + kRsFamPion, chan, ipar, static_cast<float>(top));
+  return d(below, ipar, itype) > kOpen && rsdtreach(static_cast<int>(fam) + kRsFamPion, chan, ipar, below);
 }
 
 // The boost wrapper: into the nucleon rest frame, the sampler, back out.
@@ -178,8 +177,9 @@ void front_end(Fam fam, const ModeRow& row, int ipar, float e, const float (&dir
   const bool fermi = bound && ipar != 16 && ipar != -16;
   const Dispatch dispatch = dispatcher(fam);
 
-  // Target momentum until the channel is open at the effective energy; an
-  // energy that no target momentum opens it at fails at once.  Without a
+  // Target momentum until the channel is open at the effective energy (the
+  // cross section above kOpen and the sampler's reach); an energy that no
+  // target momentum opens it at fails at once.  Without a
   // Fermi momentum every pass gives the same effective energy: one pass.
   bool found = false;
   const bool reach = loop_reach(fam, dispatch, ipar, row.itype, row.chan, e, fermi);
@@ -205,8 +205,10 @@ void front_end(Fam fam, const ModeRow& row, int ipar, float e, const float (&dir
     const float tmpeee =
         ((en + e) * (en + e) - (tot[0] * tot[0] + tot[1] * tot[1] + tot[2] * tot[2]) - kM2) * 0.5f /
         0.94f;
+    // Open where the cross section exceeds kOpen and the sampler makes a
+    // point.
     const float sig = dispatch(tmpeee, ipar, row.itype);
-    found = sig > kOpen;
+    found = sig > kOpen && rsdtreach(static_cast<int>(fam) + kRsFamPion, row.chan, ipar, tmpeee);
   }
 
   const int lep = ipar + row.dlep;

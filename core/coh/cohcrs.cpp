@@ -96,7 +96,7 @@ bool cohcrsne_reach(float e, int ipar, int icc) {
   mcmassgv(cc ? 211 : 111, pimass);
   if (cc) mcmassgv(al - 1, mlep);
   if (veskcoh.necohepi != 0) return e >= cohkart_threshold(pimass, mlep, cc);
-  return e > pimass + mlep && (!cc || e >= kReinReachCc);
+  return e > pimass + mlep && e >= (cc ? kReinReachCc : kReinReachNc);
 }
 
 float cohcrsne(float e, int ipar, int icc) {
