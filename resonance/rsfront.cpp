@@ -87,12 +87,13 @@ double loop_top(float e, bool fermi) {
 // making a point (rsdtreach) at (1 - kFermiReachMargin) times the largest
 // effective energy, which nucleons of a finite part of the Fermi sphere
 // reach (closer to the top only a sliver does, at 0.05 to 4 s an event);
-// without, both at E itself (one pass).  The tables do not
-// fall to kOpen again above an energy where they exceed it.
+// without, both at E itself (one pass).  The tables do not fall to kOpen
+// again above an energy where they exceed it.
 bool loop_reach(Fam fam, Dispatch d, int ipar, int itype, int chan, float e, bool fermi) {
   const double top = loop_top(e, fermi);
   const float below = fermi ? static_cast<float>(top * (1.0 - kFermiReachMargin)) : e;
-  return d(below, ipar, itype) > kOpen && rsdtreach(static_cast<int>(fam) + kRsFamPion, chan, ipar, below);
+  return d(below, ipar, itype) > kOpen &&
+         rsdtreach(static_cast<int>(fam) + kRsFamPion, chan, ipar, below);
 }
 
 // The boost wrapper: into the nucleon rest frame, the sampler, back out.
@@ -179,8 +180,8 @@ void front_end(Fam fam, const ModeRow& row, int ipar, float e, const float (&dir
 
   // Target momentum until the channel is open at the effective energy (the
   // cross section above kOpen and the sampler's reach); an energy that no
-  // target momentum opens it at fails at once.  Without a
-  // Fermi momentum every pass gives the same effective energy: one pass.
+  // target momentum opens it at fails at once.  Without a Fermi momentum
+  // every pass gives the same effective energy: one pass.
   bool found = false;
   const bool reach = loop_reach(fam, dispatch, ipar, row.itype, row.chan, e, fermi);
   if (!reach) nework.pne[1][0] = nework.pne[1][1] = nework.pne[1][2] = 0.0f;

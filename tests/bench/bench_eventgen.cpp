@@ -207,7 +207,8 @@ int main(int argc, char** argv) {
   necardev();
   nefillmodel();
   g_x = nemodsel_xsec();
-  const ModselXsec tx = {t_qeb, t_qef, t_ncf, t_ncb, t_coh, t_api, t_spi, t_eta, t_ka, t_ga, t_reach};
+  const ModselXsec tx = {t_qeb, t_qef, t_ncf, t_ncb, t_coh, t_api,
+                         t_spi, t_eta, t_ka,  t_ga,  t_reach};
   nemodsel_set_xsec(&tx);
   g_g = nevent_generators();
   const NeventGenerators tg = {t_elsvcp, t_elsvct, t_coh,    t_sg, t_sp,

@@ -43,7 +43,8 @@ float s_spi(float, int, int t) { return g_nan_spi != 0.0f ? NAN : 0.5f + 0.1f * 
 float s_eta(float, int, int t) { return 0.2f + 0.01f * t; }
 float s_ka(float, int, int t) { return 0.3f + 0.01f * t; }
 float s_ga(float, int, int t) { return 0.4f + 0.01f * t; }
-const ModselXsec kSynthetic = {s_qeb, s_qef, s_ncf, s_ncb, s_coh, s_api, s_spi, s_eta, s_ka, s_ga, nullptr};
+const ModselXsec kSynthetic = {s_qeb, s_qef, s_ncf, s_ncb, s_coh,  s_api,
+                               s_spi, s_eta, s_ka,  s_ga,  nullptr};
 
 float s_zero(float, int) { return 0.0f; }
 float s_zero3(float, int, int) { return 0.0f; }
