@@ -27,6 +27,12 @@ constexpr float kPimass = 0.14f; // pion mass of the resonance decay, GeV
 constexpr int kMaxErr = 10;      // kinematic failures per event
 constexpr int kMaxTry = 10000;   // tries of rnw1320
 constexpr int kMaxLoop = 10000;  // bound of the other retry loops
+// Lowest hadronic mass (GeV) of the deep-inelastic modes: the
+// hadronisation's 2 GeV and a margin.  Up to about 2.05 GeV an event costs
+// 0.1 to 0.15 s and an attempt on a free proton fails in 0.4 to 0.9 s
+// (10^4 hadronisation retries for a W above 2 GeV); from it on under 0.08
+// s.
+constexpr float kDisReachW = 2.05f;
 
 bool in_region(float x, float y, float e) {
   return x < 4.0f * e * e * (1.0f - y) / (kPmass * kPmass + 2.0f * kPmass * y * e) &&
@@ -101,15 +107,15 @@ int lepton_of(int ipar, int mode) {
 
 } // namespace
 
-bool neapivct_dis_open(float e) {
-  float mn;
-  mcmassgv(2112, mn);
-  return !(mn * mn + 2.0f * mn * e <= 4.0f);
-}
 
 bool neapivct_reach(float e, int ipar, int mode) {
   const int am = std::abs(mode);
-  if (am == 26 || am == 46) return neapivct_dis_open(e);
+  if (am == 26 || am == 46) {
+    // The hadronic mass of a neutron at rest, sqrt(M^2 + 2 M E).
+    float mn;
+    mcmassgv(2112, mn);
+    return mn * mn + 2.0f * mn * e >= kDisReachW * kDisReachW;
+  }
   if (am != 21 && am != 41) return false;
   const int aipar = std::abs(ipar);
   const int lep = lepton_of(ipar, mode);
@@ -255,10 +261,14 @@ void neapivct(int ipar, int mode, float e, const float dirneu[3], int& ierr) {
     float mn;
     mcmassgv(2112, mn);
     const float w2max = mn * mn + 2.0f * mn * e;
-    if (!neapivct_reach(e, ipar, mode)) {
+    if (w2max <= 4.0f) {
       fort_print(
           {"Error in neapivct, Mode=", mode, " Enu=", e, " W=", std::sqrt(w2max), "< 2.0GeV"});
       ierr = 1;
+      return;
+    }
+    if (!neapivct_reach(e, ipar, mode)) {
+      ierr = 1; // W barely above 2 GeV: fail at once
       return;
     }
     int ierjet = 0;

@@ -482,9 +482,11 @@ TEST_F(ModeSelection, RealCrossSectionShares) {
 // mode is never chosen there and a forced one fails at once, without a
 // draw.  Bound quasi-elastic and neutral-current elastic scattering below
 // the energy balance of the bound kinematics (the table's interpolation
-// from its first node reaches below it), deep-inelastic scattering below
-// W = 2 GeV (the interpolation from the last zero row, and totals too
-// small for a multi-pion share, which give the deep-inelastic slot all).
+// from its first node reaches below it) and its margin, deep-inelastic
+// scattering below W = 2 GeV (the interpolation from the last zero row,
+// and totals too small for a multi-pion share, which give the
+// deep-inelastic slot all) and its margin, multi-pion production below its
+// Fermi reach.
 TEST_F(ModeSelection, ModesThatCannotBeMadeWeighNothing) {
   const TablesDir tables("modsel-reach");
   nemodsel_set_xsec(nullptr);
@@ -503,8 +505,9 @@ TEST_F(ModeSelection, ModesThatCannotBeMadeWeighNothing) {
   };
   // Bound elastic thresholds 0.025819 (nu_e), 0.028333 (anti-nu_e),
   // 0.130966 (nu_mu), 0.133480 GeV (anti-nu_mu), closed on to 2 MeV above
-  // them; the multi-pion Fermi reach of nu_mu, 0.512524 GeV, closed on to
-  // 0.2 % above it.
+  // them; deep inelastic W = 2 GeV at 1.6589 GeV, closed on to W = 2.05 GeV
+  // (1.7666 GeV); the multi-pion Fermi reach of nu_mu, 0.512524 GeV, closed
+  // on to 0.2 % above it.
   const Case cases[] = {
       {12, 0.0255f, {1, 12, 13}, false},   {12, 0.0277f, {1, 12, 13}, false},
       {12, 0.0279f, {1, 12, 13}, true},    {-12, 0.0280f, {11, 13, 14}, false},
@@ -513,7 +516,8 @@ TEST_F(ModeSelection, ModesThatCannotBeMadeWeighNothing) {
       {14, 0.1331f, {1}, true},            {-14, 0.1330f, {11}, false},
       {-14, 0.1353f, {11}, false},         {-14, 0.1356f, {11}, true},
       {14, 1.62f, {23, 24}, false},        {-12, 1.658f, {23, 24}, false},
-      {14, 1.85f, {23, 24}, true},         {-12, 1.70f, {23, 24}, true},
+      {14, 1.85f, {23, 24}, true},         {-12, 1.70f, {23, 24}, false},
+      {-12, 1.7660f, {23, 24}, false},     {-12, 1.7675f, {23, 24}, true},
       {14, 0.505f, {23}, false},           {-14, 0.55f, {23}, false},
       {14, 0.5125f, {5, 10}, false},       {14, 0.5134f, {5, 10}, false},
       {14, 0.5137f, {5, 10}, true},
