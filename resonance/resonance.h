@@ -261,9 +261,10 @@ float rsdtfun(const int& ifam, const int& imode, const int& inlep, const float& 
 // not served.
 bool rsdtq2r(const int& ifam, const int& imode, const int& inlep, const float& e, const float& w,
              float& q2f, float& q2b);
-// True when the sampler of family IFAM reaches a W above its lowest for
-// channel IMODE and neutrino code INLEP at nucleon-frame energy E (GeV);
-// elsewhere it gives up at once (as for a code it does not serve).
+// True when the sampler of family IFAM makes a point for channel IMODE and
+// neutrino code INLEP at nucleon-frame energy E (GeV) at a modest cost: it
+// reaches a W above its lowest at (1 - kFermiReachMargin) E too.
+// Elsewhere it gives up at once (as for a code it does not serve).
 bool rsdtreach(const int& ifam, const int& imode, const int& inlep, const float& e);
 // Lowest W (GeV) of the trials of family IFAM; they draw W up to 2 GeV.
 float rsdtwmn(const int& ifam);
@@ -298,23 +299,23 @@ void rsdistg(const int& imode, const int& inlep, const float& e, float (&pnuc)[3
 // the unit vector DIR, written into nework (5 entries).  Fermi motion and
 // Pauli blocking on a bound nucleon (posinnuc.ibound 1).  IERR 0, or 1 when
 // no target momentum gave a cross section (at once, without a draw, where
-// none can: rsfront_open) or the sampler gave up.  Polls for a stop every
+// none can: rsfront_reach) or the sampler gave up.  Polls for a stop every
 // Fermi pass (runctl_poll).
 void rsspivct(const int& ipar, const int& jmod, const float& e, const float (&dir)[3], int& ierr);
 void rssetvct(const int& ipar, const int& jmod, const float& e, const float (&dir)[3], int& ierr);
 void rsskvct(const int& ipar, const int& jmod, const float& e, const float (&dir)[3], int& ierr);
 void rssgvct(const int& ipar, const int& jmod, const float& e, const float (&dir)[3], int& ierr);
 
-// True when the front end of family IFAM (kRsFamPion .. kRsFamPhoton) can
-// open the channel of interaction type ITYPE for neutrino IPAR at energy E
-// (GeV) on the target's nucleons of the channel's kind (vesktarget): the
-// family's dispatcher above the front end's 1e-5 at the largest effective
-// energy of its Fermi loop, from a bound nucleon at pfmax against the
-// neutrino, or E where those nucleons are all free protons; and the
-// family's sampler reaching a W above its lowest at that energy
-// (rsdtreach).  Where it is false every attempt of the front end fails at
-// once.  No random numbers.
-bool rsfront_open(const int& ifam, const int& ipar, const int& itype, const float& e);
+// True when the front end of family IFAM (kRsFamPion .. kRsFamPhoton) makes
+// an event of interaction type ITYPE for neutrino IPAR at energy E (GeV) on
+// the target's nucleons of the channel's kind (vesktarget) at a modest
+// cost: the family's dispatcher above the front end's 1e-5 at (1 -
+// kFermiReachMargin) times the largest effective energy of its Fermi loop
+// (from a bound nucleon at pfmax against the neutrino), or at E where those
+// nucleons are all free protons; and the family's sampler reaching a W
+// above its lowest at the largest (rsdtreach).  Where it is false every
+// attempt of the front end fails at once.  No random numbers.
+bool rsfront_reach(const int& ifam, const int& ipar, const int& itype, const float& e);
 
 // Passes of the Fermi-momentum loop of a front end before it gives up.
 inline constexpr long kRsFermiPasses = 100000;

@@ -593,7 +593,8 @@ bool rsdtq2r(const int& ifam, const int& imode, const int& inlep, const float& e
 
 bool rsdtreach(const int& ifam, const int& imode, const int& inlep, const float& e) {
   Setup k;
-  return open_call(ifam, imode, inlep, e, k) != nullptr;
+  const Member* mb = open_call(ifam, imode, inlep, e, k);
+  return mb != nullptr && sampler_reach(*mb, k);
 }
 
 float rsdtwmn(const int& ifam) {

@@ -75,25 +75,25 @@ Dispatch dispatcher(Fam fam) {
 // momentum.
 constexpr float kOpen = 1e-5f;
 
-// Largest effective neutrino energy (GeV) a pass of the Fermi loop can give
-// at neutrino energy E: against a nucleon at pfmax moving head-on, E (E_N +
-// p) / 0.94, with Fermi motion (FERMI), else E; raised by the rounding of
-// the loop's single precision, whose cancellation grows with E.
-float loop_top(float e, bool fermi) {
-  double top = e;
-  if (fermi) {
-    const double p = nenupr.pfmax;
-    top *= (std::sqrt(p * p + 0.8836) + p) / 0.94;
-  }
-  const double rounding = 1e-5 * std::max(1.0, static_cast<double>(e)); // relative
-  return static_cast<float>(top * (1.0 + rounding));
+// Largest effective neutrino energy (GeV) a pass of the Fermi loop gives at
+// neutrino energy E: against a nucleon at pfmax moving head-on, with Fermi
+// motion (FERMI), else E.
+double loop_top(float e, bool fermi) {
+  return fermi ? fermi_top_energy(e, 0.94, nenupr.pfmax) : static_cast<double>(e);
 }
 
-// True when some pass of the Fermi loop can open the channel: the
-// dispatcher above kOpen at the loop's largest effective energy.  The
-// tables do not fall to kOpen again above an energy where they exceed it.
-bool reach_opens(Dispatch d, int ipar, int itype, float e, bool fermi) {
-  return d(loop_top(e, fermi), ipar, itype) > kOpen;
+// True when the passes of the loop open the channel at neutrino energy E:
+// with Fermi motion, the dispatcher above kOpen and the family's sampler
+// making a point (rsdtreach) at (1 - kFermiReachMargin) times the largest
+// effective energy, which nucleons of a finite part of the Fermi sphere
+// reach (closer to the top only a sliver does, at 0.05 to 4 s an event);
+// without, both at E itself (one pass).  The tables do not fall to kOpen
+// again above an energy where they exceed it.
+bool loop_reach(Fam fam, Dispatch d, int ipar, int itype, int chan, float e, bool fermi) {
+  const double top = loop_top(e, fermi);
+  const float below = fermi ? static_cast<float>(top * (1.0 - kFermiReachMargin)) : e;
+  return d(below, ipar, itype) > kOpen &&
+         rsdtreach(static_cast<int>(fam) + kRsFamPion, chan, ipar, below);
 }
 
 // The boost wrapper: into the nucleon rest frame, the sampler, back out.
@@ -178,11 +178,12 @@ void front_end(Fam fam, const ModeRow& row, int ipar, float e, const float (&dir
   const bool fermi = bound && ipar != 16 && ipar != -16;
   const Dispatch dispatch = dispatcher(fam);
 
-  // Target momentum until the channel is open at the effective energy; an
-  // energy that no target momentum opens it at fails at once.  Without a
-  // Fermi momentum every pass gives the same effective energy: one pass.
+  // Target momentum until the channel is open at the effective energy (the
+  // cross section above kOpen and the sampler's reach); an energy that no
+  // target momentum opens it at fails at once.  Without a Fermi momentum
+  // every pass gives the same effective energy: one pass.
   bool found = false;
-  const bool reach = reach_opens(dispatch, ipar, row.itype, e, fermi);
+  const bool reach = loop_reach(fam, dispatch, ipar, row.itype, row.chan, e, fermi);
   if (!reach) nework.pne[1][0] = nework.pne[1][1] = nework.pne[1][2] = 0.0f;
   const long passes = !reach ? 0 : (fermi ? rsseam.passes : 1);
   for (long pass = 0; pass < passes && !found; ++pass) {
@@ -205,8 +206,10 @@ void front_end(Fam fam, const ModeRow& row, int ipar, float e, const float (&dir
     const float tmpeee =
         ((en + e) * (en + e) - (tot[0] * tot[0] + tot[1] * tot[1] + tot[2] * tot[2]) - kM2) * 0.5f /
         0.94f;
+    // Open where the cross section exceeds kOpen and the sampler makes a
+    // point.
     const float sig = dispatch(tmpeee, ipar, row.itype);
-    found = sig > kOpen;
+    found = sig > kOpen && rsdtreach(static_cast<int>(fam) + kRsFamPion, row.chan, ipar, tmpeee);
   }
 
   const int lep = ipar + row.dlep;
@@ -321,7 +324,7 @@ void rssgvct(const int& ipar, const int& jmod, const float& e, const float (&dir
   front_end(Fam::Photon, row, ipar, e, dir, ierr);
 }
 
-bool rsfront_open(const int& ifam, const int& ipar, const int& itype, const float& e) {
+bool rsfront_reach(const int& ifam, const int& ipar, const int& itype, const float& e) {
   // Family and mode table by kRsFamPion .. kRsFamPhoton.
   const struct {
     Fam fam;
@@ -342,9 +345,7 @@ bool rsfront_open(const int& ifam, const int& ipar, const int& itype, const floa
     const int nbound = proton ? vesktarget.numbndp : vesktarget.numbndn;
     const bool free_only = nbound == 0 && proton && vesktarget.numfrep > 0;
     const bool fermi = !free_only && ipar != 16 && ipar != -16;
-    // The sampler must reach a W above its lowest there too.
-    return reach_opens(dispatcher(f.fam), ipar, itype, e, fermi) &&
-           rsdtreach(ifam, r.chan, ipar, loop_top(e, fermi));
+    return loop_reach(f.fam, dispatcher(f.fam), ipar, itype, r.chan, e, fermi);
   }
   return false;
 }

@@ -87,8 +87,9 @@ bool sample_point(const Member& mb, int imode, int inlep, float e, Point& pt) {
   const Setup k = make_setup(mb, imode, inlep, e);
 
   // Closed range: no W above the threshold can be reached, so every trial
-  // would fail; give up at once.
-  if (closed_range(mb, k)) {
+  // would fail, or only a sliver of W above it, where a point would cost up
+  // to the trial limit; give up at once.
+  if (!sampler_reach(mb, k)) {
     fail_lines(mb, imode, inlep, e);
     return false;
   }

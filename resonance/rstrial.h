@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "core/base/kinematics.h"
 #include "resonance/resonance.h"
 
 namespace rsdtdetail {
@@ -111,6 +112,15 @@ inline Setup make_setup(const Member& mb, int imode, int inlep, float e) {
 // No W above the threshold can be reached.
 inline bool closed_range(const Member& mb, const Setup& k) {
   return !(std::sqrt(double(k.s)) - double(k.m) > double(mb.wmin));
+}
+
+// The sampler makes a point at a modest cost: a W above its lowest is
+// reached at (1 - kFermiReachMargin) times the energy too.  Closer to the
+// threshold the W range is a sliver, and a point costs 10^6 to 10^8
+// trials (0.1 to 4 s).
+inline bool sampler_reach(const Member& mb, const Setup& k) {
+  const double s = k2M * (double(k.e) * (1.0 - kFermiReachMargin)) + kM2;
+  return std::sqrt(s) - double(k.m) > double(mb.wmin);
 }
 
 // Length of the q^2 range at the lowest W, the reference of the trials'

@@ -224,3 +224,7 @@ void lepton_pion_d(const float k[3], double e, double q2, double nu, double t, d
   const double u = pp > 0.0 ? std::min(2.0, std::max(0.0, (t - d * d) / (2.0 * qq * pp))) : 0.0;
   along_q_d(k, e, ql, qt, u, beta, psi, pp, ppi);
 }
+
+double fermi_top_energy(double e, double m, double pfmax) {
+  return e * (std::sqrt(pfmax * pfmax + m * m) + pfmax) / m;
+}

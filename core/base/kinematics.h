@@ -30,6 +30,19 @@ void lloren(float pnew[3], float& enew, const float p[3], float e, const float b
 // PREF.  POUT may be PIN.
 void loren(const float pref[4], const float* pin, float* pout, int n, int isign);
 
+// Largest nucleon-frame energy (GeV) of a neutrino of energy E (GeV) on a
+// nucleon of mass M (GeV) moving inside the Fermi sphere of radius PFMAX
+// (GeV/c): the nucleon at PFMAX head-on, E (sqrt(PFMAX^2 + M^2) + PFMAX)/M.
+// Double precision.
+double fermi_top_energy(double e, double m, double pfmax);
+
+// Where a generator with Fermi motion opens: the reach functions take a
+// mode whose opening (a nucleon-frame energy) lies above (1 -
+// kFermiReachMargin) times the largest nucleon-frame energy as closed.
+// Closer to it only nucleons within a sliver of the Fermi sphere open the
+// mode, and an event costs 0.05 to 4 s; from this margin on, under 0.02 s.
+constexpr double kFermiReachMargin = 2e-3;
+
 // P: momentum of a particle of mass AMASS after a boost with Lorentz
 // factor GAMMA along the unit vector DIR.
 void mcvecbst(float p[3], float amass, const float dir[3], float gamma);

@@ -14,9 +14,23 @@ float cohcrsne(float e, int ipar, int icc);
 // Rein-Sehgal table (oxygen reference) scaled by (A/16)^(1/3), 1e-38 cm^2.
 float cohcrsnerein(float e, int ipar, int icc);
 
-// Kartavtsev table (carbon reference) scaled by (A/12)^(1/3), 1e-38 cm^2;
-// 0 below the energy where necohvct's region opens (cohkart_threshold).
+// Kartavtsev table (carbon reference) scaled by (A/12)^(1/3), 1e-38 cm^2.
 float cohcrsnekart(float e, int ipar, int icc);
+
+// True when necohvct makes an event of the chosen model for neutrino IPAR
+// at energy E (GeV), ICC 1 charged current, at a modest cost: Kartavtsev
+// from the energy where its region opens (cohkart_threshold; the trials
+// follow the region, so an event is cheap right there); Rein-Sehgal above
+// the pion (and lepton) mass and from kReinReachCc (charged current) or
+// kReinReachNc (neutral current), where an event costs less than 0.1 s on
+// every target.  Closer to their openings (m_pi0 = 0.135 GeV; the charged
+// current's limits carry the muon mass for every flavour, m_mu + m_pi =
+// 0.2456 GeV) the accepted part of the trials shrinks, and events cost
+// 0.1 to 1 s (0.25 to 0.256 GeV on argon and iron, 0.15 to 0.153 GeV on
+// carbon).  No random numbers.
+bool cohcrsne_reach(float e, int ipar, int icc);
+constexpr float kReinReachCc = 0.26f;  // GeV
+constexpr float kReinReachNc = 0.155f; // GeV
 
 // Number of energy nodes of every coherent table.
 constexpr int kCohTableSize = 371;

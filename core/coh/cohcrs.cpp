@@ -84,16 +84,19 @@ float cohcrsnerein(float e, int ipar, int icc) {
 float cohcrsnekart(float e, int ipar, int icc) {
   const float* tab = coh_select(1, ipar, icc);
   if (tab == nullptr) return 0.0f;
-  // Nothing below the energy from which the generator's region holds
-  // events (the table's first non-zero node can lie above it, and is
-  // interpolated towards the node below).
-  const bool cc = icc == 1;
-  float pimass, mlep = 0.0f;
-  mcmassgv(cc ? 211 : 111, pimass);
-  if (cc) mcmassgv(std::abs(ipar) - 1, mlep);
-  if (!(e >= cohkart_threshold(pimass, mlep, cc))) return 0.0f;
   const float sig = coh_interp(tab, e);
   return sig * cube_root_factor(static_cast<float>(vesktarget.numatom) / 12.0f);
+}
+
+bool cohcrsne_reach(float e, int ipar, int icc) {
+  const bool cc = icc == 1;
+  const int al = std::abs(ipar);
+  if (al != 12 && al != 14 && al != 16) return false;
+  float pimass, mlep = 0.0f;
+  mcmassgv(cc ? 211 : 111, pimass);
+  if (cc) mcmassgv(al - 1, mlep);
+  if (veskcoh.necohepi != 0) return e >= cohkart_threshold(pimass, mlep, cc);
+  return e > pimass + mlep && e >= (cc ? kReinReachCc : kReinReachNc);
 }
 
 float cohcrsne(float e, int ipar, int icc) {

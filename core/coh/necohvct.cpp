@@ -108,9 +108,9 @@ void necohvct(int ipar, float e, int mode, const float dir[3], int& ierr) {
   float* plep = nework.pne[2];
   float* ppi = nework.pne[4];
   bool accepted = false;
-  // Below the pion (plus charged-lepton) threshold no event exists: fail at
-  // once instead of after the try limit.
-  const bool possible = e > pimass + (cc ? mlep : 0.0f);
+  // Where the model makes no event at a modest cost, fail at once instead
+  // of after the try limit.
+  const bool possible = cohcrsne_reach(e, ipar, cc ? 1 : 0);
 
   if (veskcoh.necohepi == 0) {
     float mumass;
@@ -172,7 +172,7 @@ void necohvct(int ipar, float e, int mode, const float dir[3], int& ierr) {
       fort_stop(1);
     }
     // An empty region fails at once.
-    const long ntries = region == kCohKartOpen ? g_try_limit : 0;
+    const long ntries = possible && region == kCohKartOpen ? g_try_limit : 0;
     for (long itry = 0; itry < ntries; ++itry) {
       if (itry % 4096 == 0) runctl_poll();
       const float r1 = rlu(), r2 = rlu(), r3 = rlu();

@@ -27,6 +27,12 @@ constexpr float kPimass = 0.14f; // pion mass of the resonance decay, GeV
 constexpr int kMaxErr = 10;      // kinematic failures per event
 constexpr int kMaxTry = 10000;   // tries of rnw1320
 constexpr int kMaxLoop = 10000;  // bound of the other retry loops
+// Lowest hadronic mass (GeV) of the deep-inelastic modes: the
+// hadronisation's 2 GeV and a margin.  Up to about 2.05 GeV an event costs
+// 0.1 to 0.15 s and an attempt on a free proton fails in 0.4 to 0.9 s
+// (10^4 hadronisation retries for a W above 2 GeV); from it on under 0.08
+// s.
+constexpr float kDisReachW = 2.05f;
 
 bool in_region(float x, float y, float e) {
   return x < 4.0f * e * e * (1.0f - y) / (kPmass * kPmass + 2.0f * kPmass * y * e) &&
@@ -71,38 +77,53 @@ float norm3(const float v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2
 // redrawn, by neutrino code; 0 for none.
 float fermi_cut(int aipar) { return aipar == 12 ? 0.55f : (aipar == 14 ? 0.65f : 0.0f); }
 
-// True when no Fermi momentum can lift the nucleon-frame energy of a
-// neutrino of energy E to the cut: the highest, E (E_N + p) / M at
-// p = pfmax against the neutrino, stays below it by more than the
-// rounding of the boost.
-bool below_fermi_reach(float e, int aipar) {
+// True when a Fermi momentum lifts the nucleon-frame energy of a neutrino
+// of energy E (GeV) to the cut of the flavour with room to spare: the cut
+// at most (1 - kFermiReachMargin) times the largest nucleon-frame energy.
+bool bound_reach(float e, int aipar) {
   const double cut = fermi_cut(aipar);
-  if (!(cut > 0.0)) return false;
-  const double p = nenupr.pfmax, m = kPmass;
-  const double top = static_cast<double>(e) * (std::sqrt(p * p + m * m) + p) / m;
-  constexpr double kRounding = 1e-4; // relative
-  return top * (1.0 + kRounding) < cut;
+  if (!(cut > 0.0)) return true;
+  return fermi_top_energy(e, kPmass, nenupr.pfmax) * (1.0 - kFermiReachMargin) >= cut;
 }
 
-// False when no W above the multi-pion window's 1.3 GeV can be reached at
-// nucleon-frame energy E with the lepton of code LEP: the largest, the
-// centre-of-mass energy minus the lepton mass, stays below it by more than
-// the spread of the nucleon masses of the kinematics.
+// True when a W above the multi-pion window's 1.3 GeV can be reached at
+// nucleon-frame energy E (GeV) with the lepton of code LEP: the largest,
+// the centre-of-mass energy of the generator's nucleon mass minus the
+// lepton mass, above it (an event right at the edge still costs under
+// 20 ms).
 bool w_window_open(float e, int lep) {
-  float ml, mn;
+  float ml;
   mcmass(lep, ml);
-  mcmassgv(2112, mn);
-  const double m = mn, wmax = std::sqrt(m * m + 2.0 * m * e) - 0.001 * ml;
-  constexpr double kMassSpread = 0.002; // relative: 0.938 to 0.9396 GeV
-  return wmax * (1.0 + kMassSpread) > 1.3;
+  const double m = kPmass, wmax = std::sqrt(m * m + 2.0 * m * e) - 0.001 * ml;
+  return wmax > 1.3;
+}
+
+// The outgoing lepton's code of MODE for neutrino IPAR.
+int lepton_of(int ipar, int mode) {
+  if (mode == 21 || mode == 26) return ipar - 1;
+  if (mode == -21 || mode == -26) return ipar + 1;
+  return ipar;
 }
 
 } // namespace
 
-bool neapivct_dis_open(float e) {
-  float mn;
-  mcmassgv(2112, mn);
-  return !(mn * mn + 2.0f * mn * e <= 4.0f);
+
+bool neapivct_reach(float e, int ipar, int mode) {
+  const int am = std::abs(mode);
+  if (am == 26 || am == 46) {
+    // The hadronic mass of a neutron at rest, sqrt(M^2 + 2 M E).
+    float mn;
+    mcmassgv(2112, mn);
+    return mn * mn + 2.0f * mn * e >= kDisReachW * kDisReachW;
+  }
+  if (am != 21 && am != 41) return false;
+  const int aipar = std::abs(ipar);
+  const int lep = lepton_of(ipar, mode);
+  // A bound nucleon reaches furthest; a target of free protons alone has
+  // the energy itself.  Tau neutrinos take no Fermi motion.
+  if (vesktarget.numbndn + vesktarget.numbndp > 0 && aipar != 16) return bound_reach(e, aipar);
+  if (vesktarget.numbndn + vesktarget.numbndp + vesktarget.numfrep <= 0) return false;
+  return w_window_open(e, lep);
 }
 
 void rnxy(int ipar, float e, float& x, float& y, int icc, int& ierr) {
@@ -199,7 +220,7 @@ void neapivct(int ipar, int mode, float e, const float dirneu[3], int& ierr) {
   // energy that no Fermi momentum lifts to it fails at once.
   float dirn[3], dir[3], gm = 1.0f, enstop = 0.0f;
   const int aipar = std::abs(ipar);
-  if (posinnuc.ibound == 1 && below_fermi_reach(e, aipar)) {
+  if (posinnuc.ibound == 1 && !bound_reach(e, aipar)) {
     ierr = 1;
     return;
   }
@@ -240,10 +261,14 @@ void neapivct(int ipar, int mode, float e, const float dirneu[3], int& ierr) {
     float mn;
     mcmassgv(2112, mn);
     const float w2max = mn * mn + 2.0f * mn * e;
-    if (!neapivct_dis_open(e)) {
+    if (w2max <= 4.0f) {
       fort_print(
           {"Error in neapivct, Mode=", mode, " Enu=", e, " W=", std::sqrt(w2max), "< 2.0GeV"});
       ierr = 1;
+      return;
+    }
+    if (!neapivct_reach(e, ipar, mode)) {
+      ierr = 1; // W barely above 2 GeV: fail at once
       return;
     }
     int ierjet = 0;

@@ -7,10 +7,16 @@
 // Its loops (and rnw1320's and rnxy's) poll for a stop (runctl_poll).
 void neapivct(int ipar, int mode, float e, const float dirneu[3], int& ierr);
 
-// True when the deep-inelastic modes can be generated at laboratory energy
-// E (GeV): the hadronic mass squared of a neutron at rest, M^2 + 2 M E,
-// not at most 4 GeV^2.
-bool neapivct_dis_open(float e);
+// True when neapivct makes an event of MODE (+-21, +-41 multi-pion, +-26,
+// +-46 deep inelastic) for neutrino IPAR at energy E (GeV) on the target's
+// nucleons (vesktarget) at a modest cost: deep inelastic where the
+// hadronic mass of a neutron at rest reaches 2.05 GeV (the hadronisation
+// needs W > 2 GeV, and an event just above costs over 0.1 s, E = 1.7666
+// GeV); multi-pion where a bound nucleon's Fermi motion lifts
+// the nucleon-frame energy to the flavour's cut with the margin
+// kFermiReachMargin, on a target of free protons alone where W can exceed
+// the window's 1.3 GeV.  No random numbers.
+bool neapivct_reach(float e, int ipar, int mode);
 
 // X, Y and hadronic mass W with 1.3 < W < 2.0 GeV at nucleon-frame energy
 // E (GeV); ICC 1 charged, 0 neutral current; IERR 0 or 1.

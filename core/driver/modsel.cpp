@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/dis/apicrs.h"
 #include "core/dis/apivct.h"
@@ -87,35 +88,25 @@ constexpr Slot kNeub[kModeSlots] = {
 // the whole value, as it was.
 float fnapicrs_made(float e, int ip, int icc, float rpr, float& r1320) {
   const float s = fnapicrs(e, ip, icc, rpr, r1320);
-  if (neapivct_dis_open(e)) return s;
+  if (neapivct_reach(e, ip, ip > 0 ? 26 : -26)) return s;
   const float mpi = s * r1320;
   r1320 = 1.0f;
   return mpi;
 }
 
-// A resonance dispatcher (1e-38 cm^2) that gives 0 where the family's
-// front end cannot open the channel on the target's nucleons: no target
-// momentum lifts the effective energy to where the cross section exceeds
-// the front end's 1e-5, while the tables, averaged over Fermi motion near
-// threshold and interpolated from their last zero node, still weigh it.
-template <float (*F)(const float&, const int&, const int&), int Fam>
-float made(float e, int ip, int itype) {
-  const float s = F(e, ip, itype);
-  if (!(s > 0.0f)) return s;
-  return rsfront_open(Fam, ip, itype, e) ? s : 0.0f;
+// A resonance dispatcher (1e-38 cm^2) with its arguments by value.
+template <float (*F)(const float&, const int&, const int&)>
+float by_value(float e, int ip, int itype) {
+  return F(e, ip, itype);
 }
 
+// The reach of each slot's generator at (IP, E), without the cache.
+void slot_reach(int ip, float e, bool open[kModeSlots]);
+
 const ModselXsec kReal = {
-    fnelspau_select,
-    fnelscrs,
-    fnelscrn,
-    fnelspan,
-    cohcrsne,
-    fnapicrs_made,
-    made<rsspicrs, kRsFamPion>,
-    made<rssetcrs, kRsFamEta>,
-    made<rsskcrs, kRsFamKaon>,
-    made<rssgcrs, kRsFamPhoton>,
+    fnelspau_select,     fnelscrs,           fnelscrn,          fnelspan,
+    cohcrsne,            fnapicrs_made,      by_value<rsspicrs>, by_value<rssetcrs>,
+    by_value<rsskcrs>,   by_value<rssgcrs>,  slot_reach,
 };
 
 const ModselXsec* g_xsec = &kReal;
@@ -137,9 +128,108 @@ float resonance(float (*f)(float, int, int), float e, int ip, int itype) {
   return f ? f(e, ip, itype) : 0.0f;
 }
 
+void slot_reach(int ip, float e, bool open[kModeSlots]) {
+  const Slot* tab = ip > 0 ? kNeu : kNeub;
+  const int ie = ip > 0 ? 12 : -12; // the bound elastic kinematics' flavour
+  for (int i = 0; i < kModeSlots; ++i) {
+    const Slot& s = tab[i];
+    bool r = true;
+    switch (s.term) {
+    case kQeBound:
+      r = fnelspau_reach(e, ip);
+      break;
+    case kNcBoundP:
+    case kNcBoundN:
+      r = fnelspau_reach(e, ie);
+      break;
+    case kQeFree:
+    case kNcFreeP:
+      break;
+    case kApiCc:
+    case kApiNc:
+    case kDisCc:
+    case kDisNc:
+      r = neapivct_reach(e, ip, s.mode);
+      break;
+    case kCohCc:
+      r = cohcrsne_reach(e, ip, 1);
+      break;
+    case kCohNc:
+      r = cohcrsne_reach(e, ip, 0);
+      break;
+    case kSpi:
+      r = rsfront_reach(kRsFamPion, ip, s.itype, e);
+      break;
+    case kEta:
+      r = rsfront_reach(kRsFamEta, ip, s.itype, e);
+      break;
+    case kKaon:
+      r = rsfront_reach(kRsFamKaon, ip, s.itype, e);
+      break;
+    case kGamma:
+      r = rsfront_reach(kRsFamPhoton, ip, s.itype, e);
+      break;
+    case kEmpty:
+      r = false;
+      break;
+    }
+    open[i] = r;
+  }
+}
+
+// What the reach of the slots depends on besides the neutrino and the
+// energy: the target, the nuclear parameters, the coherent model and the
+// routines the resonance reach calls.
+struct ReachKey {
+  int ip;
+  float e;
+  int numbndn, numbndp, numfrep, numatom, pauli, cohepi;
+  float pfsurf, pfmax, vnuini, vnufin;
+  const void* fn[5];
+};
+
+ReachKey reach_key(int ip, float e) {
+  ReachKey k;
+  std::memset(&k, 0, sizeof k); // padding too: keys are compared bytewise
+  k.ip = ip;
+  k.e = e;
+  k.numbndn = vesktarget.numbndn;
+  k.numbndp = vesktarget.numbndp;
+  k.numfrep = vesktarget.numfrep;
+  k.numatom = vesktarget.numatom;
+  k.pauli = veskcard.nepauflg;
+  k.cohepi = veskcoh.necohepi;
+  k.pfsurf = nenupr.pfsurf;
+  k.pfmax = nenupr.pfmax;
+  k.vnuini = nenupr.vnuini;
+  k.vnufin = nenupr.vnufin;
+  k.fn[0] = reinterpret_cast<const void*>(g_xsec->reach);
+  k.fn[1] = reinterpret_cast<const void*>(rsseam.spicrs);
+  k.fn[2] = reinterpret_cast<const void*>(rsseam.setcrs);
+  k.fn[3] = reinterpret_cast<const void*>(rsseam.skcrs);
+  k.fn[4] = reinterpret_cast<const void*>(rsseam.sgcrs);
+  return k;
+}
+
 } // namespace
 
 const ModselXsec& nemodsel_xsec() { return *g_xsec; }
+
+void nemodsel_reach(int ip, float e, bool open[kModeSlots]) {
+  static bool valid = false;
+  static ReachKey last;
+  static bool kept[kModeSlots];
+  const ReachKey k = reach_key(ip, e);
+  if (!valid || std::memcmp(&k, &last, sizeof k) != 0) {
+    if (g_xsec->reach)
+      g_xsec->reach(ip, e, kept);
+    else
+      for (bool& o : kept) o = true;
+    last = k;
+    valid = true;
+  }
+  std::memcpy(open, kept, sizeof kept);
+}
 
 void nemodsel_set_xsec(const ModselXsec* x) { g_xsec = x ? x : &kReal; }
 
@@ -156,9 +246,15 @@ bool nemodsel_valid_forced(int nemodflg) {
   return false;
 }
 
-void nemodsel_weights(int ip, float e, float buf[kModeSlots]) {
+namespace {
+
+// BUF as nemodsel_weights; TERM[i] the weight of slot i + 1 alone (factor
+// included), as added to the sum.
+void weights(int ip, float e, float buf[kModeSlots], float term[kModeSlots]) {
   const Shares sh = shares();
   const ModselXsec& x = *g_xsec;
+  bool open[kModeSlots];
+  nemodsel_reach(ip, e, open);
   float r1320cc = 0.0f, r1320nc = 0.0f;
   const float apicrscc = x.fnapicrs(e, ip, 1, -1.0f, r1320cc);
   const float apicrsnc = x.fnapicrs(e, ip, 0, -1.0f, r1320nc);
@@ -218,6 +314,7 @@ void nemodsel_weights(int ip, float e, float buf[kModeSlots]) {
       t = 0.0f;
       break;
     }
+    if (!open[i]) t = 0.0f;
     switch (s.share) {
     case kRatn:
       t = t * sh.ratn;
@@ -234,9 +331,17 @@ void nemodsel_weights(int ip, float e, float buf[kModeSlots]) {
     case kNone:
       break;
     }
-    sum = sum + t * fac[i];
+    term[i] = t * fac[i];
+    sum = sum + term[i];
     buf[i] = sum;
   }
+}
+
+} // namespace
+
+void nemodsel_weights(int ip, float e, float buf[kModeSlots]) {
+  float term[kModeSlots];
+  weights(ip, e, buf, term);
 }
 
 void nemodsel_load_tables() {
@@ -247,8 +352,8 @@ void nemodsel_load_tables() {
 int nemodsel(int ip, float e) {
   posinnuc.ibound = 1;
   if (ip == 0) return 0;
-  float buf[kModeSlots];
-  nemodsel_weights(ip, e, buf);
+  float buf[kModeSlots], term[kModeSlots];
+  weights(ip, e, buf, term);
   const float total = buf[kModeSlots - 1];
   // Nothing to choose from: a zero total would otherwise put every event in
   // slot 1 (for antineutrinos on a free proton the target may not have),
@@ -258,17 +363,34 @@ int nemodsel(int ip, float e) {
   const Slot* tab = ip > 0 ? kNeu : kNeub;
   const int forced = veskcard.nemodflg;
   const bool force = forced != 0 && forced != -1;
+  int slot = -1;
+  bool direct = false;
   if (force) {
-    float w = 0.0f, prev = 0.0f;
+    float w = 0.0f, prev = 0.0f, own = 0.0f;
     for (int i = 0; i < kModeSlots; ++i) {
-      if (std::abs(tab[i].mode) == forced) w += buf[i] - prev;
+      if (std::abs(tab[i].mode) == forced) {
+        w += buf[i] - prev;
+        own += term[i];
+      }
       prev = buf[i];
     }
-    if (!(w > 0.0f)) return 0; // the forced mode weighs nothing here
+    if (!(own > 0.0f)) return 0; // the forced mode weighs nothing here
+    // A share the redraws would meet only after some 1e7 draws, or that the
+    // sum does not resolve: one draw among the forced mode's own slots.
+    direct = !(w > kModselDirectShare * total);
+    if (direct) {
+      const float ran = rlu() * own;
+      float cum = 0.0f;
+      for (int i = 0; i < kModeSlots && slot < 0; ++i) {
+        if (std::abs(tab[i].mode) != forced || !(term[i] > 0.0f)) continue;
+        cum += term[i];
+        if (cum >= ran) slot = i;
+      }
+      if (slot < 0) return 0;
+    }
   }
 
-  int slot = -1;
-  for (int redraw = 0; redraw < kModselMaxRedraw; ++redraw) {
+  for (int redraw = 0; redraw < kModselMaxRedraw && !direct; ++redraw) {
     const float ran = rlu() * total;
     int pick = -1;
     for (int i = 0; i < kModeSlots; ++i) {

@@ -257,14 +257,14 @@ float fnelspau_intpol(float e, int ipar) {
 
 float fnelspau_select(float e, int ipar) {
   if (!iloadqesel) fort_print({"Interpolated CCQE cross section is used ", nenupr.pfsurf});
-  float r = fnelspau_intpol(e, ipar);
-  // No event below the bound kinematics' threshold, where the table's
-  // interpolation from its first node (0.025 GeV) would still give a value;
-  // the margin keeps every energy at which an event is possible.
-  constexpr double kThresholdMargin = 1e-6; // GeV
-  if (static_cast<double>(e) < qe_detail::bound_energy_threshold(ipar) - kThresholdMargin) r = 0.0f;
+  const float r = fnelspau_intpol(e, ipar);
   iloadqesel = 1;
   return r;
+}
+
+bool fnelspau_reach(float e, int ipar) {
+  if (qe_detail::flavour_index(ipar) < 0) return false;
+  return static_cast<double>(e) >= qe_detail::bound_energy_threshold(ipar) + kQeReachMargin;
 }
 
 void fnelspau_load() {

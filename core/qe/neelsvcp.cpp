@@ -76,6 +76,10 @@ void neelsvcp(int ipar, float e, const float dir[3], int& ierr) {
   for (int i = 0; i < 6; ++i)
     if (qe_detail::kQeRows[i].ipar == ipar) g_row = i;
   const qe_detail::QeRow& row = qe_detail::kQeRows[g_row];
+  if (!fnelspau_reach(e, ipar)) {
+    ierr = 1; // no event at a modest cost here: fail at once
+    return;
+  }
 
   const float cz = std::fmax(-1.0f, std::fmin(1.0f, dir[2]));
   const float theta = static_cast<float>(std::acos(static_cast<double>(cz)));

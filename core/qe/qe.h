@@ -43,10 +43,19 @@ float fnelspan(float e, int ipar, int itarg);
 // Bound-nucleon table "ccqe_xsec_ma1.2.dat" (working directory).
 
 // Bound-nucleon quasi-elastic cross section (1e-38 cm^2 per neutron for
-// neutrinos, per proton for antineutrinos) at the configured pfsurf, 0
-// below qe_detail::bound_energy_threshold; announces the table on its
-// first call.
+// neutrinos, per proton for antineutrinos) at the configured pfsurf, as the
+// table gives it (fnelspau_reach says where an event can be made);
+// announces the table on its first call.
 float fnelspau_select(float e, int ipar);
+
+// True when the bound-nucleon generator (neelsvcp, and neelsvnp with the
+// electron flavour IPAR) makes an event of neutrino IPAR at energy E (GeV)
+// at a modest cost: E at least kQeReachMargin above the energy balance of
+// the bound kinematics (qe_detail::bound_energy_threshold).  Below, the
+// accepted part of its tries shrinks to nothing: an event there costs over
+// 0.1 s, and at the balance itself none is made.  No random numbers.
+bool fnelspau_reach(float e, int ipar);
+constexpr double kQeReachMargin = 0.002; // GeV
 
 // True when the table holds the Fermi-surface momentum PF (GeV/c): above
 // its first column and at most its last.

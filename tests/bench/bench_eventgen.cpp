@@ -76,6 +76,10 @@ float t_api(float e, int ip, int k, float r, float& s) {
   Timer t(kXsec);
   return g_x.fnapicrs(e, ip, k, r, s);
 }
+void t_reach(int ip, float e, bool open[kModeSlots]) {
+  Timer t(kXsec);
+  g_x.reach(ip, e, open);
+}
 float t_spi(float e, int ip, int k) {
   Timer t(kXsec);
   return g_x.rsspicrs(e, ip, k);
@@ -203,7 +207,8 @@ int main(int argc, char** argv) {
   necardev();
   nefillmodel();
   g_x = nemodsel_xsec();
-  const ModselXsec tx = {t_qeb, t_qef, t_ncf, t_ncb, t_coh, t_api, t_spi, t_eta, t_ka, t_ga};
+  const ModselXsec tx = {t_qeb, t_qef, t_ncf, t_ncb, t_coh, t_api,
+                         t_spi, t_eta, t_ka,  t_ga,  t_reach};
   nemodsel_set_xsec(&tx);
   g_g = nevent_generators();
   const NeventGenerators tg = {t_elsvcp, t_elsvct, t_coh,    t_sg, t_sp,

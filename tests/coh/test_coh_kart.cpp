@@ -119,8 +119,8 @@ TEST(CohKartSample, EventsFollowTheDifferential) {
   veskcoh.necohepi = 0;
 }
 
-// Just below the energy where the region opens there is no cross section
-// and an attempt fails at once, drawing nothing and printing nothing, on
+// Just below the energy where the region opens the generator's reach is
+// closed and an attempt fails at once, drawing nothing and printing nothing, on
 // every target; from it on the region holds points of the region written
 // out apart, and (muon) events are made in a bounded number of tries.  The
 // muon case covers the reports of carbon at 0.6 GeV and argon and iron at
@@ -140,7 +140,7 @@ TEST(CohKartRegion, EmptyBelowTheOpeningEnergyAndOpenFromIt) {
     for (const Target& t : kTargets) {
       set_target(t);
       for (const float e : below) {
-        EXPECT_EQ(cohcrsnekart(e, ipar_of(lepton), lepton != 0 ? 1 : 0), 0.0f)
+        EXPECT_FALSE(cohcrsne_reach(e, ipar_of(lepton), lepton != 0 ? 1 : 0))
             << t.name << " " << e;
         const std::uint64_t d0 = rlu_count();
         int ierr = 0;
@@ -180,6 +180,7 @@ TEST(CohKartRegion, EmptyBelowTheOpeningEnergyAndOpenFromIt) {
   const float eth = cohkart_threshold(mpi, mmu, true);
   for (const float e : {1.001f * eth, 1.05f * eth, 0.8f, 1.0f}) {
     EXPECT_GT(cohcrsnekart(e, 14, 1), 0.0f) << e;
+    EXPECT_TRUE(cohcrsne_reach(e, 14, 1)) << e;
     for (int n = 0; n < 20; ++n) {
       int ierr = 1;
       capture_stdout([&] { necohvct(14, e, 16, dir, ierr); });

@@ -186,7 +186,7 @@ float x_api(float, int, int, float, float& r) {
   return 1.0f;
 }
 const ModselXsec kOnes = {x_one, x_one,  x_one3, x_one3, x_one3,
-                          x_api, x_one3, x_one3, x_one3, x_one3};
+                          x_api, x_one3, x_one3, x_one3, x_one3, nullptr};
 
 class EventSteps : public ::testing::Test {
 protected:

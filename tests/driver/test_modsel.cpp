@@ -10,6 +10,7 @@
 
 #include "core/coh/coh.h"
 #include "core/dis/apicrs.h"
+#include "core/dis/apivct.h"
 #include "core/driver/modsel.h"
 #include "core/qe/qe.h"
 #include "resonance/resonance.h"
@@ -42,7 +43,8 @@ float s_spi(float, int, int t) { return g_nan_spi != 0.0f ? NAN : 0.5f + 0.1f * 
 float s_eta(float, int, int t) { return 0.2f + 0.01f * t; }
 float s_ka(float, int, int t) { return 0.3f + 0.01f * t; }
 float s_ga(float, int, int t) { return 0.4f + 0.01f * t; }
-const ModselXsec kSynthetic = {s_qeb, s_qef, s_ncf, s_ncb, s_coh, s_api, s_spi, s_eta, s_ka, s_ga};
+const ModselXsec kSynthetic = {s_qeb, s_qef, s_ncf, s_ncb, s_coh,  s_api,
+                               s_spi, s_eta, s_ka,  s_ga,  nullptr};
 
 float s_zero(float, int) { return 0.0f; }
 float s_zero3(float, int, int) { return 0.0f; }
@@ -51,7 +53,7 @@ float s_zapi(float, int, int, float, float& r) {
   return 0.0f;
 }
 const ModselXsec kZero = {s_zero, s_zero,  s_zero3, s_zero3, s_zero3,
-                          s_zapi, s_zero3, s_zero3, s_zero3, s_zero3};
+                          s_zapi, s_zero3, s_zero3, s_zero3, s_zero3, nullptr};
 
 // Oxygen with two free protons: shares n 8/18, p 10/18, free 2/18.
 constexpr float kH = 18.0f, kN = 8.0f / kH, kP = 10.0f / kH, kF = 2.0f / kH;
@@ -263,12 +265,39 @@ TEST_F(ModeSelection, ForcedMode) {
   // Mode 11: only slot 2, the split still decides.
   veskcard.nemodflg = 11;
   for (int k = 0; k < 200; ++k) ASSERT_EQ(nemodsel(14, 1.0f), 11);
-  // A forced mode that is almost never drawn gives up after the bound.
+  // A forced mode with a small share that the redraws miss gives up after
+  // the bound (the draws all land on the last slot).
+  const float share2 = (buf[1] - buf[0]) / tot;
+  veskcard.crsvesk[1] = 3.0f * kModselDirectShare / share2;
+  {
+    const std::vector<float> miss(kModselMaxRedraw, 0.99999f);
+    rlu_script(miss.data(), miss.size());
+    EXPECT_EQ(nemodsel(14, 1.0f), 0);
+    EXPECT_EQ(rlu_count(), static_cast<std::uint64_t>(kModselMaxRedraw));
+  }
+  // Below kModselDirectShare (here below what the sum of the slots
+  // resolves) one draw picks among the forced mode's own slots, and the
+  // split decides as before.
   veskcard.crsvesk[1] = 1e-7f; // about 2e-9 of the total
-  rlu_script(nullptr, 0);
-  const std::uint64_t before = rlu_count();
-  EXPECT_EQ(nemodsel(14, 1.0f), 0);
-  EXPECT_EQ(rlu_count() - before, static_cast<std::uint64_t>(kModselMaxRedraw));
+  {
+    const float pick[2] = {0.7f, 0.9f};
+    rlu_script(pick, 2);
+    EXPECT_EQ(nemodsel(14, 1.0f), 11);
+    EXPECT_EQ(rlu_count(), 2u);
+  }
+  // Mode 51 of a tiny weight: slot 11 (free proton, 1/3) or 12 (bound,
+  // 16/9) in proportion to their own weights, from the one draw.
+  veskcard.nemodflg = 51;
+  veskcard.crsvesk[10] = veskcard.crsvesk[11] = 1e-8f;
+  for (const auto& [r, ibound] : {std::pair{0.15f, 0}, std::pair{0.16f, 1}}) {
+    const float pick[1] = {r};
+    rlu_script(pick, 1);
+    EXPECT_EQ(nemodsel(14, 1.0f), 51) << r;
+    EXPECT_EQ(posinnuc.ibound, ibound) << r;
+    EXPECT_EQ(rlu_count(), 1u) << r;
+  }
+  veskcard.crsvesk[10] = veskcard.crsvesk[11] = 1.0f;
+  veskcard.nemodflg = 11;
   // A forced mode without weight selects nothing, at once.
   veskcard.crsvesk[1] = 0.0f;
   const float one[1] = {0.5f};
@@ -287,7 +316,10 @@ TEST_F(ModeSelection, ForcedMode) {
 // the mode.
 TEST_F(ModeSelection, StopSignalEndsTheForcedRedraws) {
   veskcard.nemodflg = 11;
-  veskcard.crsvesk[1] = 1e-7f; // about 2e-9 of the total
+  float b0[kModeSlots];
+  nemodsel_weights(14, 1.0f, b0);
+  // Three times the smallest share the redraws take (about 3e-7).
+  veskcard.crsvesk[1] = 3.0f * kModselDirectShare * b0[26] / (b0[1] - b0[0]);
   const StopSignal stop;
   const std::uint64_t before = rlu_count();
   EXPECT_TRUE(abandoned([] { nemodsel(14, 1.0f); }));
@@ -445,13 +477,16 @@ TEST_F(ModeSelection, RealCrossSectionShares) {
 }
 
 // With the generator's own cross sections on carbon: a slot whose
-// generator cannot make an event at the energy weighs nothing, so that the
+// generator cannot make an event at the energy, or only at a cost of over
+// 0.1 s (its reach function), weighs nothing, so that the
 // mode is never chosen there and a forced one fails at once, without a
 // draw.  Bound quasi-elastic and neutral-current elastic scattering below
 // the energy balance of the bound kinematics (the table's interpolation
-// from its first node reaches below it), deep-inelastic scattering below
-// W = 2 GeV (the interpolation from the last zero row, and totals too
-// small for a multi-pion share, which give the deep-inelastic slot all).
+// from its first node reaches below it) and its margin, deep-inelastic
+// scattering below W = 2 GeV (the interpolation from the last zero row,
+// and totals too small for a multi-pion share, which give the
+// deep-inelastic slot all) and its margin, multi-pion production below its
+// Fermi reach.
 TEST_F(ModeSelection, ModesThatCannotBeMadeWeighNothing) {
   const TablesDir tables("modsel-reach");
   nemodsel_set_xsec(nullptr);
@@ -468,14 +503,24 @@ TEST_F(ModeSelection, ModesThatCannotBeMadeWeighNothing) {
     std::vector<int> slots;
     bool open;
   };
+  // Bound elastic thresholds 0.025819 (nu_e), 0.028333 (anti-nu_e),
+  // 0.130966 (nu_mu), 0.133480 GeV (anti-nu_mu), closed on to 2 MeV above
+  // them; deep inelastic W = 2 GeV at 1.6589 GeV, closed on to W = 2.05 GeV
+  // (1.7666 GeV); the multi-pion Fermi reach of nu_mu, 0.512524 GeV, closed
+  // on to 0.2 % above it.
   const Case cases[] = {
-      {12, 0.0255f, {1, 12, 13}, false},   {12, 0.0262f, {1, 12, 13}, true},
-      {-12, 0.0280f, {11, 13, 14}, false}, {-12, 0.0290f, {11, 13, 14}, true},
-      {14, 0.1300f, {1}, false},           {14, 0.1320f, {1}, true},
-      {-14, 0.1330f, {11}, false},         {-14, 0.1345f, {11}, true},
+      {12, 0.0255f, {1, 12, 13}, false},   {12, 0.0277f, {1, 12, 13}, false},
+      {12, 0.0279f, {1, 12, 13}, true},    {-12, 0.0280f, {11, 13, 14}, false},
+      {-12, 0.0302f, {11, 13, 14}, false}, {-12, 0.0305f, {11, 13, 14}, true},
+      {14, 0.1300f, {1}, false},           {14, 0.1328f, {1}, false},
+      {14, 0.1331f, {1}, true},            {-14, 0.1330f, {11}, false},
+      {-14, 0.1353f, {11}, false},         {-14, 0.1356f, {11}, true},
       {14, 1.62f, {23, 24}, false},        {-12, 1.658f, {23, 24}, false},
-      {14, 1.85f, {23, 24}, true},         {-12, 1.70f, {23, 24}, true},
+      {14, 1.85f, {23, 24}, true},         {-12, 1.70f, {23, 24}, false},
+      {-12, 1.7660f, {23, 24}, false},     {-12, 1.7675f, {23, 24}, true},
       {14, 0.505f, {23}, false},           {-14, 0.55f, {23}, false},
+      {14, 0.5125f, {5, 10}, false},       {14, 0.5134f, {5, 10}, false},
+      {14, 0.5137f, {5, 10}, true},
   };
   capture_stdout([] {
     float buf[kModeSlots];
@@ -501,12 +546,14 @@ TEST_F(ModeSelection, ModesThatCannotBeMadeWeighNothing) {
       }
       veskcard.nemodflg = 0;
     }
-    // The multi-pion slots keep their weights.
+    // The multi-pion slots keep their weights where their generator
+    // reaches.
     for (int icc : {1, 0}) {
       float r = 0.0f;
       const float a = fnapicrs(c.e, c.ip, icc, -1.0f, r);
       const int slot = icc == 1 ? 5 : 10;
-      EXPECT_NEAR(buf[slot - 1] - buf[slot - 2], a * r, 1e-6f * buf[slot - 1])
+      const bool open = neapivct_reach(c.e, c.ip, nemodsel_mode(c.ip, slot));
+      EXPECT_NEAR(buf[slot - 1] - buf[slot - 2], open ? a * r : 0.0f, 1e-6f * buf[slot - 1])
           << "nu " << c.ip << " E " << c.e;
     }
   }
@@ -529,7 +576,7 @@ TEST_F(ModeSelection, ResonanceSlotsTheFrontEndCannotOpenWeighNothing) {
   veskcoh.necohepi = 0;
   const NenuprRecord keep = nenupr;
   nenupr.pfsurf = nenupr.pfmax = 0.225f;
-  const VesktargetRecord carbon = {6, 6, 0, 12}, oxygen_2p = {8, 8, 2, 16},
+  const VesktargetRecord carbon = {6, 6, 0, 12}, oxygen = {8, 8, 0, 16}, oxygen_2p = {8, 8, 2, 16},
                          protons = {0, 0, 2, 56};
   struct Case {
     VesktargetRecord target;
@@ -551,6 +598,10 @@ TEST_F(ModeSelection, ResonanceSlotsTheFrontEndCannotOpenWeighNothing) {
       {protons, -12, 0.76f, {17}, true},        {protons, -14, 0.95f, {20}, false},
       {protons, -14, 1.05f, {20}, false},       {protons, -14, 1.10f, {20}, true},        {protons, -14, 0.40f, {25}, false}, // -17
       {protons, -14, 0.47f, {25}, true},
+      // Lambda K NC of anti-nu_e on oxygen: opens at 0.80676 GeV, closed on
+      // to 0.2 % above, where an event costs 0.05 to 13 s.
+      {oxygen, -12, 0.80686f, {21}, false},     {oxygen, -12, 0.8082f, {21}, false},
+      {oxygen, -12, 0.8086f, {21}, true},
   };
   capture_stdout([] {
     float buf[kModeSlots];
@@ -577,6 +628,43 @@ TEST_F(ModeSelection, ResonanceSlotsTheFrontEndCannotOpenWeighNothing) {
       veskcard.nemodflg = 0;
     }
   }
+  nenupr = keep;
+}
+
+// Kartavtsev modes forced just above the first non-zero node of their
+// table (0.16 GeV for nu_e CC and NC), where the weight is below what the
+// single-precision sum of the slots resolves: the one draw among the
+// forced mode's own slots makes them.
+TEST_F(ModeSelection, ForcedModeBelowWhatTheSumResolves) {
+  const TablesDir tables("modsel-kart");
+  nemodsel_set_xsec(nullptr);
+  vesktarget = {6, 6, 0, 12};
+  veskdis = {12, 1};
+  veskcoh.necohepi = 1;
+  const NenuprRecord keep = nenupr;
+  nenupr.pfsurf = nenupr.pfmax = 0.225f;
+  nenupr.vnuini = -0.0265651f;
+  nenupr.vnufin = -0.0f;
+  capture_stdout([] {
+    float buf[kModeSlots];
+    nemodsel_weights(12, 1.0f, buf); // the tables' loading lines
+  });
+  for (const auto& [mode, slot] : {std::pair{16, 14}, std::pair{36, 15}}) {
+    for (float e : {0.1600001f, 0.160001f, 0.16001f}) {
+      float buf[kModeSlots];
+      nemodsel_weights(12, e, buf);
+      const float w = buf[slot - 1] - buf[slot - 2];
+      EXPECT_LT(w, kModselDirectShare * buf[26]) << mode << " E " << e;
+      EXPECT_GT(cohcrsne(e, 12, mode == 16 ? 1 : 0), 0.0f) << mode << " E " << e;
+      veskcard.nemodflg = mode;
+      const std::uint64_t d0 = rlu_count();
+      EXPECT_EQ(nemodsel(12, e), mode) << " E " << e;
+      EXPECT_EQ(rlu_count() - d0, 1u) << mode << " E " << e;
+      EXPECT_EQ(posinnuc.ibound, 0);
+    }
+  }
+  veskcard.nemodflg = 0;
+  veskcoh.necohepi = 0;
   nenupr = keep;
 }
 

@@ -128,13 +128,32 @@ TEST_F(QeBound, EnergyFailures) {
   }
 }
 
+// Below its reach (the energy balance of the bound kinematics plus
+// kQeReachMargin) the generator fails at once: no draw, no line, the record
+// left as it was.  With an initial-nucleon potential that opens the balance
+// at 0.05 GeV, where no Fermi momentum reaches the rest-frame threshold,
+// each of its 101 calls fails and it gives up.
 TEST_F(QeBound, GeneratorGivesUpAfter101CallsAndLeavesTheRecord) {
   std::memset(&nework, 0, sizeof nework);
   nework.modene = 99;
   const NeworkRecord before = nework;
   const float dir[3] = {0.0f, 0.0f, 1.0f};
   int ierr = 0;
+  for (float e : {0.05f, 0.1329f}) {
+    ASSERT_FALSE(fnelspau_reach(e, 14)) << e;
+    const std::uint64_t n0 = rlu_count();
+    ierr = 0;
+    EXPECT_EQ(capture_stdout([&] { neelsvcp(14, e, dir, ierr); }), "") << e;
+    EXPECT_EQ(ierr, 1) << e;
+    EXPECT_EQ(rlu_count(), n0) << e;
+    EXPECT_EQ(std::memcmp(&before, &nework, sizeof nework), 0);
+  }
+  EXPECT_TRUE(fnelspau_reach(0.1331f, 14));
+  const float vnuini = nenupr.vnuini;
+  nenupr.vnuini = 0.3f;
+  ASSERT_TRUE(fnelspau_reach(0.05f, 14));
   const std::string out = capture_stdout([&] { neelsvcp(14, 0.05f, dir, ierr); });
+  nenupr.vnuini = vnuini;
   EXPECT_EQ(ierr, 1);
   EXPECT_EQ(std::memcmp(&before, &nework, sizeof nework), 0);
   const auto l = lines_of(out);
@@ -158,7 +177,9 @@ TEST_F(QeBound, StopSignalEndsTheGeneratorAtOnce) {
   const NeworkRecord before = nework;
   const float dir[3] = {0.0f, 0.0f, 1.0f};
   const StopSignal stop;
+  const float vnuini = nenupr.vnuini;
   for (float e : {1.0f, 0.05f}) { // an event, and the 101 failing calls above
+    if (e < 0.1f) nenupr.vnuini = 0.3f;
     int ierr = 0;
     const std::uint64_t n0 = rlu_count();
     bool gone = false;
@@ -172,6 +193,7 @@ TEST_F(QeBound, StopSignalEndsTheGeneratorAtOnce) {
     EXPECT_TRUE(abandoned([&] { neelslpv(e, pf, 14, pl, pn, ierr); })) << e;
     EXPECT_EQ(rlu_count() - n0, 0u) << e;
   }
+  nenupr.vnuini = vnuini;
 }
 
 TEST_F(QeBound, DrawOrderRotationAndListing) {

@@ -213,10 +213,11 @@ TEST_F(QeData, NestedQuadratureAgrees) {
 }
 
 // The table's interpolation from its first node (0.025 GeV) reaches below
-// the energy at which the bound kinematics can give an event at all; there
-// the cross section is 0.  The threshold is tight: just above it the
-// table's integrand (the generator's own solution and cuts) accepts some
-// configurations (0.5 MeV above), just below it none.
+// the energy at which the bound kinematics can give an event at all; the
+// generator's reach is closed there, and on to kQeReachMargin above it.
+// The threshold is tight: just above it the table's integrand (the
+// generator's own solution and cuts) accepts some configurations (0.5 MeV
+// above), just below it none.
 TEST_F(QeData, NoCrossSectionBelowTheBoundThreshold) {
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
@@ -239,15 +240,16 @@ TEST_F(QeData, NoCrossSectionBelowTheBoundThreshold) {
     const double thr = qe_detail::bound_energy_threshold(f.ipar);
     EXPECT_NEAR(thr, f.thr, 2e-6) << f.ipar;
     const float below = static_cast<float>(thr - 5e-5), above = static_cast<float>(thr + 5e-4);
-    // Just after the last node below the threshold (0.025 and 0.125 GeV).
+    // Just after the last node below the threshold (0.025 and 0.125 GeV),
+    // where the table's interpolation gives a value; below the balance; and
+    // above it but inside the margin, where an event costs over 0.1 s.
     const float table_open = std::abs(f.ipar) == 12 ? 0.0251f : 0.1251f;
-    for (float e : {table_open, below}) {
-      EXPECT_EQ(fnelspau_select(e, f.ipar), 0.0f) << f.ipar << " E " << e;
-      if (std::abs(f.ipar) == 12) {
-        EXPECT_EQ(fnelspan(e, f.ipar > 0 ? 14 : -14, 2212), 0.0f) << f.ipar << " E " << e;
-        EXPECT_EQ(fnelspan(e, f.ipar, 2112), 0.0f) << f.ipar << " E " << e;
-      }
-    }
+    const float margin_in = static_cast<float>(thr + kQeReachMargin - 5e-5);
+    const float margin_out = static_cast<float>(thr + kQeReachMargin + 5e-5);
+    for (float e : {table_open, below, above, margin_in})
+      EXPECT_FALSE(fnelspau_reach(e, f.ipar)) << f.ipar << " E " << e;
+    EXPECT_TRUE(fnelspau_reach(margin_out, f.ipar)) << f.ipar;
+    EXPECT_GT(fnelspau_select(table_open, f.ipar), 0.0f) << f.ipar;
     EXPECT_GT(fnelspau_select(above, f.ipar), 0.0f) << f.ipar;
     const auto integrand = [&](float e) {
       return qetab::integrate_mc(f.ipar, e, col, 0x5eed + f.ipar, 0.05, 0.0, 1 << 16, 1 << 16)

@@ -466,8 +466,8 @@ float gam(float e, int, int itype) {
   return std::ldexp(1.0f, -9 - itype % 10);
 }
 float spiNo5(float e, int ip, int itype) { return itype == 5 ? 0.0f : spi(e, ip, itype); }
-const ModselXsec kSynthetic = {qeb, qef, ncf, ncb, coh, api, spi, eta, kaon, gam};
-const ModselXsec kWithout5 = {qeb, qef, ncf, ncb, coh, api, spiNo5, eta, kaon, gam};
+const ModselXsec kSynthetic = {qeb, qef, ncf, ncb, coh, api, spi, eta, kaon, gam, nullptr};
+const ModselXsec kWithout5 = {qeb, qef, ncf, ncb, coh, api, spiNo5, eta, kaon, gam, nullptr};
 
 TEST(Fntotpau, SlotFactorsRemoveExactlyTheirTerm) {
   nemodsel_set_xsec(&kSynthetic);
