@@ -38,6 +38,7 @@ struct Claim {
 
 Claim g_claims[kMaxClaims];
 bool g_atexit = false;
+std::string g_kept; // where the last commit kept a file that could not take its name
 
 // Every signal held off while a temporary and its flag change together.
 struct Masked {
@@ -420,6 +421,8 @@ const char* outfile_claim(const char* name, OutfileRule rule) {
   return c->tmp;
 }
 
+const char* outfile_kept() { return g_kept.c_str(); }
+
 bool outfile_commit(const char* name) {
   Claim* c = nullptr;
   for (Claim& k : g_claims)
@@ -497,6 +500,7 @@ bool outfile_commit(const char* name) {
     const int d = e == 0 ? sync_error(c->dirfd) : 0;
     fort_line(head + "kept as " + kept + (e != 0 ? " (a copy: nothing can be renamed here)" : "") +
               (d ? std::string(" (its directory not synced: ") + std::strerror(d) + ")" : ""));
+    g_kept = kept;
     forget(*c);
     return false;
   }

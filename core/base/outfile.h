@@ -45,6 +45,10 @@ const char* outfile_claim(const char* name, OutfileRule rule);
 // temporary stays writable, whatever the mode of the file it replaces.
 bool outfile_commit(const char* name);
 
+// The name under which the last outfile_commit kept the complete file when
+// it could not take its own (NAME.k), or "" if none.
+const char* outfile_kept();
+
 // Removes every temporary not yet put in place, and a copy not yet whole;
 // safe in a signal handler (run at every exit).
 void outfile_discard();

@@ -71,7 +71,11 @@ void nerun_finish(int events, bool (*close)()) {
   if (!close()) fort_stop(1);
   if (g_root) vroot_set_write_path(g_output, nullptr);
   nerun_check_stdout(true);
-  if (!outfile_commit(g_output)) fort_stop(1);
+  if (!outfile_commit(g_output)) {
+    // Kept whole under another name after a signal: the signal's ending.
+    if (*outfile_kept()) runctl_stop_if_interrupted(outfile_kept(), events, true);
+    fort_stop(1);
+  }
   runctl_stop_if_interrupted(g_output, events, true);
   fort_stop(0);
 }

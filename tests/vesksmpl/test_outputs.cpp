@@ -778,7 +778,7 @@ TEST_F(Outputs, ClosedAndFullStandardOutput) {
 
 // A complete file whose name is taken while the run writes it (a directory,
 // a file of the user's) is kept under the first free name NAME.1, NAME.2,
-// ..., named in the last line, with status 1.
+// ...; a run a signal ends names it in its last line, with 128 + n.
 TEST_F(Outputs, FinishedRunIsKeptWhenItsNameIsTaken) {
   const std::string why = jsroot_missing();
   struct Case {
@@ -803,13 +803,21 @@ TEST_F(Outputs, FinishedRunIsKeptWhenItsNameIsTaken) {
     kill(b.pid, SIGTERM);
     kill(b.pid, SIGCONT);
     const int st = b.wait_status();
-    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << c.p->name << " " << st;
-    EXPECT_EQ(last_line(file_text(b.log)), std::string("Failed to put ") + c.p->output +
-                                               " in place (" + c.reason +
-                                               "): the complete file is kept as " + c.kept);
+    // The signal's ending, naming where the events are.
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 128 + SIGTERM) << c.p->name << " " << st;
+    const std::string log = file_text(b.log);
+    const std::string last = last_line(log);
+    const std::string head = std::string("Interrupted by SIGTERM: ") + c.kept + " holds ";
+    ASSERT_EQ(last.rfind(head, 0), 0u) << last;
+    EXPECT_NE(log.find(std::string("Failed to put ") + c.p->output + " in place (" + c.reason +
+                       "): the complete file is kept as " + c.kept + "\n" + last),
+              std::string::npos)
+        << log;
     EXPECT_EQ(file_text(d + "/" + c.kept).substr(0, 4), "root") << c.p->name;
     if (why.empty()) {
-      EXPECT_GE(entries_read(d + "/" + c.kept, c.p->tree), 5) << c.p->name;
+      const long n = std::atol(last.c_str() + head.size());
+      EXPECT_GE(n, 5) << last;
+      EXPECT_EQ(entries_read(d + "/" + c.kept, c.p->tree), n) << c.p->name;
     }
     if (c.directory) {
       EXPECT_TRUE(fs::is_directory(target));
@@ -880,10 +888,11 @@ TEST_F(Outputs, SignalsAsBatchSystemsSendThem) {
 
 // Once the last event is written, a further signal does not throw the
 // file away (eventgen_shim: the file's sync held until the test lets it
-// go, no repeat window): the run puts it in place and ends with 128 + the
-// first signal.  Where nothing renames, the copy is made whatever signal
-// comes during it, and a run killed during the copy leaves the complete
-// temporary, read-only, which the next run does not take over.
+// go, no repeat window): the run puts it in place, or keeps it as NAME.1,
+// and ends with 128 + the first signal.  Where nothing renames, the copy is
+// made whatever signal comes during it, and a run killed during the copy
+// leaves the complete temporary, read-only, which the next run does not
+// take over.
 TEST_F(Outputs, SignalWhileTheFileIsWrittenOut) {
   const std::string why = jsroot_missing();
   const std::string shim = shim_program();
@@ -940,21 +949,19 @@ TEST_F(Outputs, SignalWhileTheFileIsWrittenOut) {
     ASSERT_TRUE(WIFEXITED(st)) << c.what << ": status " << st;
     const std::string last = last_line(log);
     long n = -1;
+    // Kept as NAME.1 or put in place, the run ends as the signal ends it,
+    // naming where the events are.
+    EXPECT_EQ(WEXITSTATUS(st), 128 + SIGTERM) << c.what;
+    const std::string head =
+        std::string("Interrupted by SIGTERM: ") + (c.copy ? "veskvect.root.1" : "veskvect.root") + " holds ";
+    ASSERT_EQ(last.rfind(head, 0), 0u) << c.what << ": " << last;
+    n = std::atol(last.c_str() + head.size());
     if (c.copy) {
-      EXPECT_EQ(WEXITSTATUS(st), 1) << c.what;
-      EXPECT_EQ(last.rfind("Failed to put veskvect.root in place (Operation not permitted): the "
-                           "complete file is kept as veskvect.root.1 (a copy: nothing can be "
-                           "renamed here)",
-                           0),
-                0u)
-          << last;
-      // (a run whose file could not take its name says no count)
-      EXPECT_EQ(log.find("Interrupted by"), std::string::npos) << c.what;
-    } else {
-      EXPECT_EQ(WEXITSTATUS(st), 128 + SIGTERM) << c.what;
-      const std::string head = "Interrupted by SIGTERM: veskvect.root holds ";
-      ASSERT_EQ(last.rfind(head, 0), 0u) << c.what << ": " << last;
-      n = std::atol(last.c_str() + head.size());
+      EXPECT_NE(log.find("Failed to put veskvect.root in place (Operation not permitted): the "
+                         "complete file is kept as veskvect.root.1 (a copy: nothing can be "
+                         "renamed here)\n" + last),
+                std::string::npos)
+          << log;
     }
     EXPECT_EQ(count(file_text(b.log + ".err"), "the run ends, without the event in progress"), 1u)
         << c.what;
@@ -968,6 +975,22 @@ TEST_F(Outputs, SignalWhileTheFileIsWrittenOut) {
     }
     EXPECT_TRUE(temporaries(d).empty()) << c.what;
   }
+
+  // Without a signal the copy ends the run as a failed one: status 1, the
+  // line naming it last.
+  const std::string d = rundir("writing-out-nosignal", {"EVCT-NEVT 3"});
+  std::vector<std::string> argv = kEventgen.args("run.card");
+  argv[0] = shim;
+  const ChildResult r = run_child(d, argv, 0, {"RANFILE=seed.dat", "SHIM_NORENAME=1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(last_line(r.out), "Failed to put veskvect.root in place (Operation not permitted): the "
+                              "complete file is kept as veskvect.root.1 (a copy: nothing can be "
+                              "renamed here)");
+  EXPECT_EQ(r.out.find("Interrupted by"), std::string::npos);
+  if (why.empty()) {
+    EXPECT_EQ(entries_read(d + "/veskvect.root.1", "vesktree"), 3);
+  }
+  EXPECT_TRUE(temporaries(d).empty());
 }
 
 // The line that ends a failed run is on standard error too, so that a run
