@@ -8,6 +8,12 @@
 #include <complex>
 #include <cstdint>
 
+// Neutrino energy in the struck nucleon's rest frame (GeV) above which the
+// lepton's angle and what follows from it (the massive current of rsdcrs,
+// the two-body final states) are computed in double precision: there a
+// float 1 - cos near the forward end of the q^2 range is only rounding.
+inline constexpr float kRsLeptonDouble = 20.0f;
+
 // ---- Resonance table ------------------------------------------------------
 
 // Number of resonance-table entries: 28 resonances and 3 background entries.

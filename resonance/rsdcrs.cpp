@@ -38,13 +38,56 @@ inline float nan_to_zero(float x) {
   return x;
 }
 
+// Lepton kinematics in the precision R: lepton energy and momentum, the
+// cosine of its angle, the lab momentum transfer |q|, and for the massive
+// current sqrt(-q^2) and the current's normalisation.
+template <class R>
+struct LeptonKin {
+  R el, pl, cth, ql, sqmq2, nl;
+};
+
 // Hadronic and lepton kinematics at (q^2, W), the massive current's
-// normalisation and the phase-space factors.
+// normalisation and the phase-space factors.  Above kRsLeptonDouble GeV
+// the massive current's lepton part is kept in double precision (LD, DBL).
 struct Kin {
   float qv, qs, nus, xlam, a, ng, u, v;
-  float el, nuw, pl, cth, ql, sqmq2, nl;
+  float nuw, ql;
   float phi, wsc;
+  bool dbl;
+  LeptonKin<float> lf;
+  LeptonKin<double> ld;
 };
+
+// Lepton part of the kinematics in the precision R; the hadronic-frame
+// energy transfer NUW and |q| as floats.  The cosine is held just inside
+// +-1 where it rounds beyond.
+template <class R>
+void lepton_kinematics(float e, float q2, float w, float w2, float m, bool massive, LeptonKin<R>& k,
+                       float& nuw, float& qlf) {
+  const R re = e, rq2 = q2, rw = w, rw2 = w2, rm = m;
+  const R el = re + R(kM) - (rw2 + R(kM2) - rq2) / R(kM2x);
+  const R ei = (R(kM2x) * re + rq2 - rm * rm) / (R(2) * rw);
+  const R ef = (R(kM2x) * el - rq2 - rm * rm) / (R(2) * rw);
+  k.el = el;
+  nuw = static_cast<float>(ei - ef);
+  const R pl2 = el * el - rm * rm;
+  const R pl = pl2 < R(0) ? R(1.0e-6f) : std::sqrt(pl2);
+  k.pl = pl;
+  R cth = (rq2 - rm * rm + R(2) * re * el) / (R(2) * re * pl);
+  // Float: 0.999999, a few floats inside; double: the next double inside.
+  const R in = sizeof(R) == sizeof(float) ? R(0.999999f) : std::nextafter(R(1), R(0));
+  if (cth > R(1)) cth = in;
+  if (cth < R(-1)) cth = -in;
+  k.cth = cth;
+  const R nul = re - el;
+  const R ql = std::sqrt(nul * nul - rq2);
+  k.ql = ql;
+  qlf = static_cast<float>(ql);
+  if (massive) {
+    k.sqmq2 = std::sqrt(-rq2);
+    k.nl = R(kSqrt2) * re * k.sqmq2 / ql;
+  }
+}
 
 void kinematics(float e, float q2, float w, float w2, float nu, float m, bool massive, Kin& k) {
   // Hadronic kinematics.
@@ -63,29 +106,41 @@ void kinematics(float e, float q2, float w, float w2, float nu, float m, bool ma
   if (v < 0.0f) v = 0.0f;
   k.v = v;
 
-  // Lepton kinematics.
-  const float el = e + kM - (w2 + kM2 - q2) / kM2x;
-  const float ei = (kM2x * e + q2 - m * m) / (2.0f * w);
-  const float ef = (kM2x * el - q2 - m * m) / (2.0f * w);
-  k.el = el;
-  k.nuw = ei - ef;
-  const float pl2 = el * el - m * m;
-  const float pl = pl2 < 0.0f ? 1.0e-6f : std::sqrt(pl2);
-  k.pl = pl;
-  float cth = (q2 - m * m + 2.0f * e * el) / (2.0f * e * pl);
-  if (cth > 1.0f) cth = 0.999999f;
-  if (cth < -1.0f) cth = -0.999999f;
-  k.cth = cth;
-  const float nul = e - el;
-  const float ql = std::sqrt(nul * nul - q2);
-  k.ql = ql;
-  if (massive) {
-    k.sqmq2 = std::sqrt(-q2);
-    k.nl = kSqrt2 * e * k.sqmq2 / ql;
-  }
+  // Lepton kinematics: near the forward end of the q^2 range 1 - cos and
+  // the lepton current's components cancel below what a float resolves at
+  // high energy, so there they are taken in double precision.
+  k.dbl = massive && e > kRsLeptonDouble;
+  if (k.dbl)
+    lepton_kinematics(e, q2, w, w2, m, massive, k.ld, k.nuw, k.ql);
+  else
+    lepton_kinematics(e, q2, w, w2, m, massive, k.lf, k.nuw, k.ql);
 
   k.phi = -(w / kM) * ((w2 - kM2) / kM2x) * (q2 / (qv * qv)) * (kPi * w / (w2 - kM2));
   k.wsc = -(qs * qs) / q2;
+}
+
+// Massive lepton current of helicity H at the lepton kinematics K in the
+// precision R: the transverse factors CL, CR, the scalar factor CS and the
+// scalar current's components QSC, NUSC (as floats).
+template <class R>
+void lepton_current(const LeptonKin<R>& k, float e, float w, float hf, float& cl, float& cr,
+                    float& cs, float& qsc, float& nusc) {
+  const R h = hf, re = e, rw = w;
+  const R el = k.el, pl = k.pl, cth = k.cth, ql = k.ql, nl = k.nl;
+  const R n = std::sqrt((el - h * pl) * re);
+  const R n1 = std::sqrt(R(1) - h * cth) * n;
+  const R n2 = std::sqrt(R(1) + h * cth) * n;
+  const R j1 = ((R(kM) - el - h * pl) / rw) * n1;
+  const R j2 = ((pl - h * re) / ql) * n2;
+  const R j3 = -h * n2;
+  const R j4 =
+      (((h * pl + re) * (R(kM) - el) + (h * re + R(2) * re * cth - pl) * pl) / (rw * ql)) * n1;
+  const R c = std::sqrt(std::fabs(j1 * j1 - j4 * j4)) / nl;
+  cl = static_cast<float>((j2 + j3) / (R(kSqrt2) * nl));
+  cr = static_cast<float>((j3 - j2) / (R(kSqrt2) * nl));
+  cs = static_cast<float>(c);
+  qsc = static_cast<float>((j1 / nl) * k.sqmq2 / c);
+  nusc = static_cast<float>((j4 / nl) * k.sqmq2 / c);
 }
 
 // The part of the last point that is the same for both lepton helicities
@@ -153,7 +208,7 @@ void rsdcrs(const int& iflag, const int& iorg, const int& lambda, const float& x
   Kin& kn = shared.kin;
   if (!hit) kinematics(e, q2, w, w2, nu, xmlep, !massless, kn);
   const float qs = kn.qs, nus = kn.nus, xlam = kn.xlam, a = kn.a, ng = kn.ng;
-  const float u = kn.u, v = kn.v, el = kn.el, nuw = kn.nuw, pl = kn.pl, cth = kn.cth, ql = kn.ql;
+  const float u = kn.u, v = kn.v, nuw = kn.nuw, ql = kn.ql;
 
   // Lepton current of helicity h (the massless current has none).
   float cl = u, cr = v, cs = 0.0f, qsc = 0.0f, nusc = 0.0f;
@@ -161,21 +216,10 @@ void rsdcrs(const int& iflag, const int& iorg, const int& lambda, const float& x
     cs = std::sqrt(2.0f * u * v);
   } else {
     const float h = static_cast<float>(lambda);
-    const float n = std::sqrt((el - h * pl) * e);
-    const float n1 = std::sqrt(1.0f - h * cth) * n;
-    const float n2 = std::sqrt(1.0f + h * cth) * n;
-    const float j1 = ((kM - el - h * pl) / w) * n1;
-    const float j2 = ((pl - h * e) / ql) * n2;
-    const float j3 = -h * n2;
-    const float j4 =
-        (((h * pl + e) * (kM - el) + (h * e + 2.0f * e * cth - pl) * pl) / (w * ql)) * n1;
-    const float sqmq2 = kn.sqmq2;
-    const float nl = kn.nl;
-    cl = (j2 + j3) / (kSqrt2 * nl);
-    cr = (j3 - j2) / (kSqrt2 * nl);
-    cs = std::sqrt(std::fabs(j1 * j1 - j4 * j4)) / nl;
-    qsc = (j1 / nl) * sqmq2 / cs;
-    nusc = (j4 / nl) * sqmq2 / cs;
+    if (kn.dbl)
+      lepton_current(kn.ld, e, w, h, cl, cr, cs, qsc, nusc);
+    else
+      lepton_current(kn.lf, e, w, h, cl, cr, cs, qsc, nusc);
   }
 
   // Form-factor parameters per oscillator level N = 0, 1, 2; of the massive

@@ -86,14 +86,13 @@ void two_body_in(const TwoBody& t, float e, float q2, float w, float xml, float 
   }
 }
 
-// Above kTwoBodyDouble GeV the lepton's 1 - cos is below what a float
+// Above kRsLeptonDouble GeV the lepton's 1 - cos is below what a float
 // cosine resolves (Q^2 from the lepton on a grid of 2 E^2 6e-8 GeV^2) and
 // the boost into the hadronic rest frame cancels to rounding: the final
 // state is computed in double precision there, in single precision below.
-constexpr float kTwoBodyDouble = 20.0f; // GeV, nucleon rest frame
 void two_body(const TwoBody& t, float e, float q2, float w, float xml, float th, float ph,
               float (&plep)[3], float (&pmes)[3], float (&pbar)[3]) {
-  if (e > kTwoBodyDouble)
+  if (e > kRsLeptonDouble)
     two_body_in<double>(t, e, q2, w, xml, th, ph, plep, pmes, pbar);
   else
     two_body_in<float>(t, e, q2, w, xml, th, ph, plep, pmes, pbar);

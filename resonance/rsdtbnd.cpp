@@ -117,10 +117,11 @@ float value_at(const Member& mb, const Setup& k, float dref, float wlast, float 
   return std::isnan(v) ? 0.0f : v;
 }
 
-// The lepton-mass current, whose single-precision lepton angle leaves
-// scattered values near the forward end (see domain_max).
-bool massive_current(const Member& mb, const Setup& k) {
-  return mb.fam == Family::Pion && k.iorg == 0 && k.m > 0.0f;
+// The lepton-mass current in single precision (up to kRsLeptonDouble GeV),
+// whose float lepton angle leaves scattered values near the forward end
+// (see domain_max); above, the current is in double precision and smooth.
+bool float_massive_current(const Member& mb, const Setup& k) {
+  return mb.fam == Family::Pion && k.iorg == 0 && k.m > 0.0f && !k.dbl;
 }
 
 // Local search from B: a grid of 5 x 5 points in W and ln(d + kDlog), d
@@ -211,8 +212,8 @@ float rows_max(const Member& mb, const Setup& k, float dref, const Span& sp, Bes
   return big;
 }
 
-// The forward zone of the lepton-mass current: ln d from 1e-12 GeV^2 to
-// 1 - cos = 1e-6 at energy E (d = 2 E pl (1 - cos)).
+// The forward zone of the single-precision lepton-mass current: ln d from
+// 1e-12 GeV^2 to 1 - cos = 1e-6 at energy E (d = 2 E pl (1 - cos)).
 constexpr float kDzone = 1e-12f; // GeV^2
 float zone_top(float e) { return std::log(2e-6f * e * e); }
 
@@ -243,9 +244,10 @@ Best zone_max(const Member& mb, const Setup& k, float dref, const Span& sp,
   return big;
 }
 
-// The forward edge of the lepton-mass current, whose largest values lie on
-// short runs of W at q^2 = q2f(W) and just below: edge_line finds their
-// neighbourhood, edge_top their tops float by float (docs/sampler-bounds.md).
+// The forward edge of the single-precision lepton-mass current, whose
+// largest values lie on short runs of W at q^2 = q2f(W) and just below:
+// edge_line finds their neighbourhood, edge_top their tops float by float
+// (docs/sampler-bounds.md).
 constexpr int kEdgeFloats = 64, kEdgeRuns = 16;
 constexpr float kEdgeWide = 5e-3f, kEdgeCoarse = 1e-5f; // GeV
 constexpr float kEdgeHalf = 1.5e-3f, kEdgeStep = 2e-6f; // GeV
@@ -299,16 +301,17 @@ float edge_top(const Member& mb, const Setup& k, float dref, const Span& sp, con
 }
 
 // Largest trial value over the sampled domain: rows in W and local
-// searches, and for the lepton-mass current its scattered forward values
-// unless ROOM (the bound to be checked; 0: always) lies well above what the
-// rows find (docs/sampler-bounds.md).  No random numbers.
+// searches, and for the lepton-mass current in single precision (searched
+// only just above the scan's opening) its scattered forward values unless
+// ROOM (the bound to be checked; 0: always) lies well above what the rows
+// find (docs/sampler-bounds.md).  No random numbers.
 constexpr float kSpikeRoom = 2.0f, kEdgeRoom = 1.02f;
 float domain_max(const Member& mb, const Setup& k, float dref, float room) {
   Span sp;
   if (!search_span(mb, k, sp)) return 0.0f;
   Best best[kKeep];
   float big = rows_max(mb, k, dref, sp, best);
-  if (massive_current(mb, k) && big > 0.0f && !(room >= kSpikeRoom * big)) {
+  if (float_massive_current(mb, k) && big > 0.0f && !(room >= kSpikeRoom * big)) {
     const Best zone = zone_max(mb, k, dref, sp, best);
     const Best line = edge_line(mb, k, dref, sp, zone, best[0]);
     big = std::fmax(big, std::fmax(zone.v, line.v));
@@ -335,20 +338,14 @@ bool search_needed(const Member& mb, const Setup& k) {
 // and flavour gets a lower and an upper estimate of the largest trial value
 // at its first event, and the bound is kept or raised as the search at the
 // event's energy would (docs/sampler-bounds.md).  No random numbers.
-constexpr int kSegCells[3] = {40, 16, 64};                            // fine cells per segment
+constexpr int kSegCells[3] = {10, 4, 16};                             // cells per segment
 constexpr float kSegEnds[4] = {kSearchFrom, 100.0f, 200.0f, 3200.0f}; // GeV
 constexpr int kCells = kSegCells[0] + kSegCells[1] + kSegCells[2];
-// Fine cells of a coarse cell, and the number of coarse cells.
-constexpr int kGroup = 4, kCoarse = kCells / kGroup;
-static_assert(kSegCells[0] % kGroup == 0 && kSegCells[1] % kGroup == 0 &&
-              kSegCells[2] % kGroup == 0);
-// Slack of the estimates (the fine cells' upper one: kCellSlackZone), and
-// the energies of a fine cell's estimates.
-constexpr float kCellSlack = 1.02f, kCellSlackZone = 1.05f;
-constexpr int kZoneSamples = 9;
+// Slack of the estimates.
+constexpr float kCellSlack = 1.02f;
 
-// Edges of the fine cells, geometric in each segment: cell c holds the
-// energies in (edge[c], edge[c + 1]].
+// Edges of the cells, geometric in each segment: cell c holds the energies
+// in (edge[c], edge[c + 1]].
 struct CellEdges {
   float edge[kCells + 1];
 };
@@ -368,7 +365,7 @@ const CellEdges& cell_edges() {
   return ce;
 }
 
-// Fine cell of energy E, -1 outside the cells.
+// Cell of energy E, -1 outside the cells.
 int cell_of(float e) {
   const CellEdges& ce = cell_edges();
   const int c = int(std::lower_bound(ce.edge, ce.edge + kCells + 1, e) - ce.edge) - 1;
@@ -411,12 +408,9 @@ struct Estimate {
 // The estimates of one thread (negative: not yet computed), filled at
 // first use: fixed storage, no allocation.
 struct CellStore {
-  Estimate coarse[kCombos][kCoarse];
-  Estimate fine[kCombos][kCells];
+  Estimate cell[kCombos][kCells];
   CellStore() {
-    for (auto& row : coarse)
-      for (Estimate& v : row) v = {-1.0f, -1.0f};
-    for (auto& row : fine)
+    for (auto& row : cell)
       for (Estimate& v : row) v = {-1.0f, -1.0f};
   }
 };
@@ -441,72 +435,33 @@ bool real_cross_section(const Member& mb) {
   return false;
 }
 
-// The search of domain_max at energy E of K's channel, with ZONE its
-// forward zone whatever the bound: ROWS the largest value on the rows and
-// local searches, ALL with the forward zone's points too.  False where no W
-// above the lowest can be reached.
-bool cell_search(const Member& mb, const Setup& k, float e, bool zone, float& rows, float& all) {
-  const Setup ke = make_setup(mb, k.imode, k.inlep, e);
-  Span sp;
-  if (!search_span(mb, ke, sp)) return false;
-  const float dref = length_ref(mb, ke);
-  Best best[kKeep];
-  rows = rows_max(mb, ke, dref, sp, best);
-  all = zone ? std::fmax(rows, zone_max(mb, ke, dref, sp, best).v) : rows;
-  return true;
-}
-
-// Coarse cell G's estimates: the rows and local searches at its two ends.
-Estimate coarse_estimate(const Member& mb, const Setup& k, int g) {
+// Cell C's estimates: the search of domain_max at the cell's lowest and
+// highest energy; below, the smaller over the slack, above, the larger
+// times the slack (the largest value changes slowly and monotonically with
+// E inside a cell, docs/sampler-bounds.md).
+Estimate cell_estimate(const Member& mb, const Setup& k, int c) {
   const CellEdges& ce = cell_edges();
-  const float ehi = ce.edge[kGroup * (g + 1)];
-  const float elo = std::nextafter(ce.edge[kGroup * g], ehi); // the cell's lowest energy
+  const float ehi = ce.edge[c + 1];
+  const float elo = std::nextafter(ce.edge[c], ehi); // the cell's lowest energy
   float big = 0.0f, low = INFINITY;
   for (const float e : {elo, ehi}) {
-    float v = 0.0f, all;
-    cell_search(mb, k, e, false, v, all);
+    const Setup ke = make_setup(mb, k.imode, k.inlep, e);
+    const float v = domain_max(mb, ke, length_ref(mb, ke), 0.0f);
     big = std::fmax(big, v);
     low = std::fmin(low, v);
   }
   return {low / kCellSlack, kCellSlack * big};
 }
 
-// Fine cell C's estimates at kZoneSamples energies evenly spread over the
-// cell, both ends included: below, the smallest value on the rows and
-// local searches; above, the largest of the whole search (rows, local
-// searches, forward zone) and of the coarse cell's smooth maximum.
-Estimate fine_estimate(const Member& mb, const Setup& k, int c, const Estimate& coarse) {
-  const CellEdges& ce = cell_edges();
-  const float lo = ce.edge[c], ehi = ce.edge[c + 1];
-  float big = coarse.hi / kCellSlack, low = INFINITY;
-  for (int i = 0; i < kZoneSamples; ++i) {
-    const float e = i == 0 ? std::nextafter(lo, ehi)
-                    : i == kZoneSamples - 1
-                        ? ehi
-                        : float(lo + (double(ehi) - lo) * i / (kZoneSamples - 1));
-    float rows, all;
-    if (!cell_search(mb, k, e, true, rows, all)) continue;
-    big = std::fmax(big, all);
-    low = std::fmin(low, rows);
-  }
-  return {low / kCellSlack, kCellSlackZone * big};
-}
-
-// The estimates that the scan's bound SIGMAX at K's energy is compared
-// with, when that energy lies in a cell; with FULL the fine cell's
-// estimates with the lepton-mass current whatever SIGMAX.
-bool cell_max(const Member& mb, const Setup& k, float sigmax, bool full, Estimate& est) {
+// The estimates of the cell of K's energy, where that energy lies in a
+// cell.
+bool cell_max(const Member& mb, const Setup& k, Estimate& est) {
   if (!(k.e > kSearchFrom) || !real_cross_section(mb)) return false;
   const int c = cell_of(k.e), j = combo_of(mb, k);
   if (c < 0 || j < 0) return false;
-  CellStore& st = cell_store();
-  Estimate& coarse = st.coarse[j][c / kGroup];
-  if (coarse.hi < 0.0f) coarse = coarse_estimate(mb, k, c / kGroup);
-  est = coarse;
-  if (!massive_current(mb, k) || (!full && sigmax >= kSpikeRoom * coarse.hi)) return true;
-  Estimate& fine = st.fine[j][c];
-  if (fine.hi < 0.0f) fine = fine_estimate(mb, k, c, coarse);
-  est = fine;
+  Estimate& cell = cell_store().cell[j][c];
+  if (cell.hi < 0.0f) cell = cell_estimate(mb, k, c);
+  est = cell;
   return true;
 }
 
@@ -526,7 +481,7 @@ float call_bound(const Member& mb, const Setup& k, float dref) {
   float sigmax = scan_bound(mb, k);
   if (!search_needed(mb, k)) return sigmax;
   Estimate est;
-  const bool cell = cell_max(mb, k, sigmax, false, est);
+  const bool cell = cell_max(mb, k, est);
   if (cell && sigmax >= est.hi) return sigmax;
   if (cell && !(sigmax >= est.lo)) return kRaiseMargin * est.hi;
   const float big = domain_max(mb, k, dref, sigmax);
@@ -612,5 +567,5 @@ float rsdtcel(const int& ifam, const int& imode, const int& inlep, const float& 
   Setup k;
   const Member* mb = open_call(ifam, imode, inlep, e, k);
   Estimate est;
-  return mb != nullptr && cell_max(*mb, k, 0.0f, true, est) ? est.hi : 0.0f;
+  return mb != nullptr && cell_max(*mb, k, est) ? est.hi : 0.0f;
 }

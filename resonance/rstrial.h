@@ -40,15 +40,30 @@ inline constexpr Member kPhotonM{Family::Photon, 0.9401f, 1.5178239f, 6.0712957f
 // event cards take no other).
 inline bool served(int inlep) { return inlep == 12 || inlep == -12 || inlep == 14 || inlep == -14; }
 
-// Kinematics of one call that every trial uses.
+// Kinematics of one call that every trial uses; above kRsLeptonDouble GeV
+// (DBL) s and the c.m. neutrino energy in double precision too.
 struct Setup {
   int imode, inlep, iflag, iorg;
-  bool cc;
+  bool cc, dbl;
   float e, m, m2, estar, s;
+  double sd, estard;
 };
 
-// q^2 range at W (W^2 = W2, 4W^2 = W4): false when empty.
+// q^2 range at W (W^2 = W2, 4W^2 = W4): false when empty.  Its forward end
+// m^2 - 2 E* (El* - p*) cancels to rounding in single precision at high
+// energy, so above kRsLeptonDouble GeV it is computed in double precision.
 inline bool q2_range(const Setup& k, float w2, float w4, float& q2f, float& q2b) {
+  if (k.dbl) {
+    const double m2 = double(k.m) * double(k.m), rw2 = w2;
+    const double c = k.sd - m2 - rw2;
+    if (c < 0.0) return false;
+    const double ps2 = (c * c - m2 * double(w4)) / (4.0 * c + 4.0 * rw2 + 4.0 * m2);
+    if (ps2 < 0.0) return false;
+    const double ps = std::sqrt(ps2), els = std::sqrt(ps2 + m2);
+    q2f = float(m2 - 2.0 * k.estard * m2 / (els + ps)); // El* - p* = m^2 / (El* + p*)
+    q2b = float(m2 - 2.0 * k.estard * (els + ps));
+    return true;
+  }
   const float c = k.s - k.m2 - w2;
   if (c < 0.0f) return false; // sqrt(s) < W + m
   const float ps2 = (c * c - k.m2 * w4) / (4.0f * c + 4.0f * w2 + 4.0f * k.m2);
@@ -101,6 +116,9 @@ inline Setup make_setup(const Member& mb, int imode, int inlep, float e) {
   k.e = e;
   k.estar = std::sqrt(e * e * kM2 / (k2M * e + kM2));
   k.s = k2M * e + kM2;
+  k.dbl = e > kRsLeptonDouble;
+  k.sd = double(k2M) * double(e) + double(kM2);
+  k.estard = std::sqrt(double(e) * double(e) * double(kM2) / k.sd);
   k.iorg = 0;
   if (mb.fam == Family::Pion) {
     const int al = inlep < 0 ? -inlep : inlep;
@@ -133,16 +151,25 @@ inline float length_ref(const Member& mb, const Setup& k) {
 
 // Kinematic tests of a trial at (q^2, W) inside the q^2 range at W: the
 // momentum transfer, the hadronic energy, the lepton energy and its polar
-// cosine.  True when the trial goes on to the cross section.
+// cosine.  True when the trial goes on to the cross section.  Above
+// kRsLeptonDouble GeV a float cosine cannot tell the forward end of the
+// q^2 range from points beyond it (1 - cos below its rounding), so there
+// the cosine test is made in double precision.
 inline bool trial_kinematics(const Member& mb, const Setup& k, float q2, float w, float w2) {
   const float e2m = k2M * k.e;
   if (-q2 > (e2m + kM2 - w2) * e2m / (e2m + kM2)) return false;
   if (w >= (w2 + kM2 - q2) / k2M) return false;
   if (k.m > (q2 - w2 + kM2 + e2m) / k2M) return false;
   const float el = (e2m + kM2 + q2 - w2) / k2M;
-  const float pl = std::sqrt(el * el - k.m2);
   const bool eltest = mb.fam == Family::Pion || mb.fam == Family::Photon;
   if (eltest && el < 1e-7f) return false;
+  if (k.dbl) {
+    const double e = k.e, m2 = double(k.m) * double(k.m);
+    const double eld = (k.sd + double(q2) - double(w2)) / double(k2M);
+    const double pld = std::sqrt(eld * eld - m2);
+    return std::fabs(2.0 * e * eld + double(q2) - m2) / (2.0 * e * pld) <= 1.0;
+  }
+  const float pl = std::sqrt(el * el - k.m2);
   if (!(std::fabs(2.0f * k.e * el + q2 - k.m2) / (2.0f * k.e * pl) <= 1.0f)) return false;
   return true;
 }

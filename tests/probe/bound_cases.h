@@ -313,6 +313,29 @@ inline Case res(int fam, int imode, int inlep, float e, double limit, long n = 1
           }};
 }
 
+// The forward end of the q^2 range, where the largest values lie at high
+// energy and where a single-precision lepton angle leaves rounding spikes
+// on runs of W too short for the points above: W = w0 + u0 (w1 - w0) (the
+// drawn range, or a window of it), q^2 = q2f(W) - d with d log-uniform
+// from 1e-12 GeV^2 to the length of the range (u1 = 0: the end itself).
+inline Case res_edge(int fam, int imode, int inlep, float e, float w0, float w1, double limit,
+                     long n = 100000) {
+  std::string name = std::string("ResEdge") + family_name(fam) + "_" + num(imode) + "_" +
+                     num(inlep) + "_" + num(e);
+  if (w0 > rsdtwmn(fam) || w1 < 2.0f) name += "_W" + num(w0);
+  return {name, 2, n, limit, [=] {
+            const float bound = rsdtbnd(fam, imode, inlep, e);
+            return Ratio([=](const Point& u) {
+              const float w = w0 + static_cast<float>(u[0]) * (w1 - w0);
+              float q2f, q2b;
+              if (!rsdtq2r(fam, imode, inlep, e, w, q2f, q2b)) return 0.0;
+              const double d = u[1] == 0.0 ? 0.0 : 1e-12 * std::pow((q2f - q2b) / 1e-12, u[1]);
+              const float f = rsdtfun(fam, imode, inlep, e, q2f - static_cast<float>(d), w);
+              return std::isnan(f) ? 0.0 : double(f) / bound;
+            });
+          }};
+}
+
 // ---- Multi-pion and deep-inelastic (x, y) -----------------------------------------
 
 inline Case dis_xy(int ipar, int icc, float e, double limit) {
@@ -542,6 +565,38 @@ inline std::vector<Case> all_cases(long scale) {
   // just above the opening of the scan's range (electron current).
   v.push_back(res(kRsFamPion, 3, 14, 72.70f, 1.0));
   v.push_back(res(kRsFamPhoton, 1, 12, 0.33810f, 1.0));
+  v.push_back(res(kRsFamKaon, 1, 12, 1.0681585f, 1.0));
+  // The pion opening with the electron-mass current in single precision,
+  // where the forward zone, line and walk and the backward points decide.
+  v.push_back(res(kRsFamPion, 1, 12, 0.338025f, 1.0));
+  v.push_back(res(kRsFamPion, 11, -12, 0.33855f, 1.0));
+  v.push_back(res_edge(kRsFamPion, 11, -12, 0.33855f, 1.08f, 2.0f, 1.0));
+  // The forward end with the muon-mass current, where the search hunted
+  // the rounding spikes of a single-precision lepton angle (up to 1.081
+  // times the bound for n pi+ at 96.035 GeV, W 1.21940): the pion channels
+  // with a lepton mass, and a window about that point.
+  for (int imode : {1, 2, 3, 11, 12, 13})
+    for (float e : {30.0f, 72.70f, 96.035f})
+      v.push_back(res_edge(kRsFamPion, imode, imode > 10 ? -14 : 14, e, 1.08f, 2.0f, 1.0));
+  v.push_back(res_edge(kRsFamPion, 3, 14, 96.035f, 1.2184f, 1.2204f, 1.0));
+  v.push_back(res_edge(kRsFamPion, 2, 14, 96.035f, 1.2184f, 1.2204f, 1.0));
+  v.push_back(res_edge(kRsFamPion, 13, -14, 96.035f, 1.2184f, 1.2204f, 1.0));
+  // Every channel and flavour above 20 GeV, where the bound comes from the
+  // energy cells: pions at 96.035 GeV, the others where their bounds are
+  // raised (eta and photon 200 GeV, kaon 1000 GeV).
+  for (int fam : {kRsFamPion, kRsFamEta, kRsFamKaon, kRsFamPhoton}) {
+    const int n = fam == kRsFamPion ? 7 : 3;
+    const float e = fam == kRsFamPion ? 96.035f : fam == kRsFamKaon ? 1000.0f : 200.0f;
+    for (int c = 0; c < 2 * n; ++c)
+      for (int lep : {12, 14}) {
+        const int imode = c < n ? c + 1 : c - n + 11;
+        Case k = fam == kRsFamPion
+                     ? res_edge(fam, imode, imode > 10 ? -lep : lep, e, 1.08f, 2.0f, 1.0)
+                     : res(fam, imode, imode > 10 ? -lep : lep, e, 1.0);
+        if (std::none_of(v.begin(), v.end(), [&](const Case& o) { return o.name == k.name; }))
+          v.push_back(k);
+      }
+  }
   for (int ipar : {14, -14})
     for (float e : {1.0f, 3.0f, 10.0f, 100.0f}) v.push_back(dis_xy(ipar, 1, e, 1.0));
   for (float e : {1.0f, 10.0f}) v.push_back(dis_xy(14, 0, e, 1.0));

@@ -187,6 +187,73 @@ TEST(ResBound, CellsDecideAsTheSearchAtEachEnergy) {
   }
 }
 
+// The cells are kept per channel and flavour: the antineutrino channels
+// of the electron and muon flavours, run one after the other in one
+// process, each get the estimates of their own cell, 1.02 times the larger
+// of the searches at the cell's two ends (their values differ by a few
+// tenths of a percent).  The cells from 20 to 100 GeV are geometric, ten
+// of them.
+float cell_edge(int i) { return i == 10 ? 100.0f : float(20.0 * std::pow(5.0, i / 10.0)); }
+TEST(ResBound, CellsKeptPerChannelAndFlavour) {
+  struct Pair {
+    int imode, first, second; // channel, the flavour that fills its cell first, the other
+    int cell;                 // 20 .. 100 GeV: cell i holds (edge i, edge i + 1]
+  };
+  const Pair pairs[] = {{11, -12, -14, 2}, {11, -14, -12, 9}, {13, -12, -14, 9},
+                        {13, -14, -12, 2}, {1, 14, 12, 4},    {2, 12, 14, 7}};
+  for (const Pair& p : pairs) {
+    const float elo = std::nextafter(cell_edge(p.cell), 200.0f), ehi = cell_edge(p.cell + 1);
+    const float e = 0.5f * (elo + ehi);
+    float cel[2] = {};
+    for (int k = 0; k < 2; ++k) {
+      const int inlep = k == 0 ? p.first : p.second;
+      SCOPED_TRACE(testing::Message() << "mode " << p.imode << " lepton " << inlep << " E " << e);
+      const float bound = rsdtbnd(kRsFamPion, p.imode, inlep, e);
+      cel[k] = rsdtcel(kRsFamPion, p.imode, inlep, e);
+      const float ends = std::fmax(rsdtmax(kRsFamPion, p.imode, inlep, elo),
+                                   rsdtmax(kRsFamPion, p.imode, inlep, ehi));
+      EXPECT_EQ(bits(cel[k]), bits(1.02f * ends)) << "the cell's estimate " << cel[k];
+      const float scan = rsdtscn(kRsFamPion, p.imode, inlep, e);
+      EXPECT_TRUE(bits(bound) == bits(scan) || bits(bound) == bits(1.2f * cel[k])) << bound;
+    }
+    EXPECT_NE(bits(cel[0]), bits(cel[1])) << "one estimate for both flavours";
+  }
+}
+
+// Below 20 GeV the search runs only just above the opening of the scan's
+// q^2 range, and there it is the model's own: the lepton-mass current is
+// single precision, and with an electron its forward values scatter with
+// the rounding of the lepton angle (see docs/sampler-bounds.md).  At these
+// energies one part of the search each decides the bound's last bits: the
+// points closing in on the backward end of the q^2 range (rows), the
+// quasi-random points of the forward zone, the line along the forward end,
+// the float-by-float walk along it (the scan's bound lies within 3e-4
+// above the largest value it finds, and is raised); the bounds are those
+// the search has always given.
+TEST(ResBound, SearchAtTheOpeningsAsBefore) {
+  struct Pinned {
+    const char* part;
+    int ifam, imode, inlep;
+    std::uint32_t e, bound; // bit patterns
+  };
+  const Pinned pins[] = {
+      {"backward rows, pion", kRsFamPion, 1, 12, 0x3ead119du, 0x410f89c8u},
+      {"backward rows, photon", kRsFamPhoton, 1, 12, 0x3ead12ecu, 0x3bd85333u},
+      {"backward rows, kaon", kRsFamKaon, 1, 12, 0x3f88b96fu, 0x3dbc4dc6u},
+      {"forward zone", kRsFamPion, 13, -12, 0x3ead197au, 0x3f00d28eu},
+      {"forward zone", kRsFamPion, 11, -12, 0x3ead1eb8u, 0x402f4073u},
+      {"forward line", kRsFamPion, 11, -12, 0x3ead12ecu, 0x402ee3c2u},
+      {"float walk", kRsFamPion, 11, -12, 0x3ead5670u, 0x40310605u},
+  };
+  for (const Pinned& p : pins) {
+    float e;
+    std::memcpy(&e, &p.e, sizeof e);
+    SCOPED_TRACE(testing::Message() << p.part << ": family " << p.ifam << " mode " << p.imode
+                                    << " lepton " << p.inlep << " E " << e);
+    EXPECT_EQ(bits(rsdtbnd(p.ifam, p.imode, p.inlep, e)), p.bound);
+  }
+}
+
 // Where the scan's bound holds it is used bit for bit.  Below 20 GeV the
 // sampler relies on it without a search: there it lies at least twice
 // above the largest value, for every channel and flavour, and so it does
@@ -228,6 +295,69 @@ TEST(ResBound, ScanBoundKeptWhereItHolds) {
     const float scan = rsdtscn(c.ifam, c.imode, c.inlep, c.e);
     EXPECT_LT(rsdtmax(c.ifam, c.imode, c.inlep, c.e), scan);
     EXPECT_EQ(bits(rsdtbnd(c.ifam, c.imode, c.inlep, c.e)), bits(scan));
+  }
+}
+
+// Above 20 GeV the q^2 range at W and the trials' lepton-angle test are
+// computed in double precision.  The forward end of the range is then the
+// physical one to float rounding (in single precision its cancellation
+// left errors of a quarter of |q2f| at 96 GeV and more than all of it at
+// 500 GeV), every trial inside it reaches the cross section (the float
+// test rejected trials up to about 0.06 GeV^2 inside at 500 GeV, 1 % of
+// the events), and trials beyond it do not.
+// The physical q^2 range at W (the sampler's nucleon mass 0.94f), its
+// forward end without the cancellation El - pl = m^2 / (El + pl); false
+// when closed.
+bool exact_q2_range(double e, double m, double w, long double& lo, long double& hi) {
+  const long double mn = 0.94f, s = 2 * mn * e + mn * mn, rs = std::sqrt(s);
+  const long double m2 = (long double)m * m, w2 = (long double)w * w;
+  const long double lam = (s - (w + m) * (w + m)) * (s - (w - m) * (w - m));
+  if (lam < 0) return false;
+  const long double ek = (s - mn * mn) / (2 * rs), el = (s + m2 - w2) / (2 * rs);
+  const long double pl = std::sqrt(lam) / (2 * rs);
+  hi = m2 - 2 * ek * m2 / (el + pl);
+  lo = m2 - 2 * ek * (el + pl);
+  return true;
+}
+
+TEST(ResBound, ForwardEndOfTheRangeAboveTwentyGeV) {
+  struct Member {
+    int ifam, imode, inlep;
+  };
+  const Member members[] = {{kRsFamPion, 1, 14},   {kRsFamPion, 13, -14},  {kRsFamPion, 11, -12},
+                            {kRsFamPion, 4, 14},   {kRsFamEta, 1, -14},    {kRsFamKaon, 1, 12},
+                            {kRsFamPhoton, 1, 14}, {kRsFamPhoton, 11, -12}};
+  for (const Member& mb : members) {
+    const double m = lepton_mass(mb.ifam, mb.imode, mb.inlep);
+    const float wmin = rsdtwmn(mb.ifam);
+    for (float e : {20.5f, 96.035f, 500.0f, 1000.0f}) {
+      SCOPED_TRACE(testing::Message() << "family " << mb.ifam << " mode " << mb.imode << " lepton "
+                                      << mb.inlep << " E " << e);
+      int bad_end = 0, lost = 0, beyond = 0;
+      for (int i = 0; i < 50; ++i) {
+        const float w = wmin + (2.0f - wmin) * (float(i) + 0.5f) / 50.0f;
+        long double lo, hi;
+        ASSERT_TRUE(exact_q2_range(e, m, w, lo, hi));
+        float q2f, q2b;
+        ASSERT_TRUE(rsdtq2r(mb.ifam, mb.imode, mb.inlep, e, w, q2f, q2b));
+        // The model's constants 0.94, 1.88 and 0.8836 (floats) agree to
+        // 1.2e-9, which defines the forward end m^2 (El* + p* - 2 E*) /
+        // (El* + p*) to about 2 m^2 1.2e-9 = 3e-11 GeV^2 (the float range
+        // was off by up to 2e-5 GeV^2 at 96 GeV and 5e-5 at 500).
+        if (!(std::fabs(q2f - hi) <= 1e-6 * std::fabs(hi) + 5e-11) ||
+            !(std::fabs(q2b - lo) <= 1e-6 * std::fabs(lo)))
+          ++bad_end;
+        for (long double d = 1e-7; d < 1.0; d *= 1.5)
+          if (!(rsdtfun(mb.ifam, mb.imode, mb.inlep, e, float(hi - d), w) > 0.0f)) ++lost;
+        // 5 % of |q2f| beyond it (with an electron that lies below what
+        // the double-precision test resolves at these energies).
+        if (m > 0.01 && !(rsdtfun(mb.ifam, mb.imode, mb.inlep, e, float(0.95L * hi), w) == 0.0f))
+          ++beyond;
+      }
+      EXPECT_EQ(bad_end, 0) << "ends of the q^2 range off the physical ones";
+      EXPECT_EQ(lost, 0) << "trials inside the forward end rejected";
+      EXPECT_EQ(beyond, 0) << "trials beyond the forward end taken";
+    }
   }
 }
 

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "resonance/resonance.h"
+#include "tests/support/res_q2.h"
 
 namespace {
 
@@ -390,6 +392,55 @@ TEST(ResPionXsec, ReferencePoints) {
     rsdcrs(p.ch, p.iorg, p.lam, p.m, p.e, p.q2, p.w, d, d0);
     EXPECT_NEAR(d / p.dsi, 1.0, 3e-5) << p.ch;
     EXPECT_NEAR(d0 / p.dsi0, 1.0, 3e-5) << p.ch;
+  }
+}
+
+// Above 20 GeV (nucleon rest frame) the lepton-mass current is computed in
+// double precision: at the forward end of the q^2 range, where a float
+// 1 - cos is only rounding, it has no spikes.  The value at the end itself
+// joins those just inside it (within 2e-3 at 1e-5 GeV^2), and the lepton
+// mass changes the cross section there by a few percent at most (0.2 % at
+// small W, 3 % at W = 2 and 30 GeV): with a float lepton angle the massive
+// current rose to 1.6 times the massless one on short runs of W (about
+// W = 1.2194 GeV at 96.035 GeV, every float of which is taken).
+TEST(ResPionXsec, MassiveCurrentAtTheForwardEndAboveTwentyGeV) {
+  struct Point {
+    int ch;
+    float e;
+  };
+  const Point points[] = {{3, 96.035f}, {2, 96.035f}, {13, 96.035f}, {3, 72.70f},
+                          {1, 72.70f},  {11, 30.0f},  {12, 50.0f}};
+  const float m = 0.1056f;
+#ifdef __SANITIZE_ADDRESS__
+  const int nw = 400;
+#else
+  const int nw = 4000;
+#endif
+  std::vector<float> ws;
+  for (int i = 0; i < nw; ++i) ws.push_back(1.08f + 0.92f * (float(i) + 0.5f) / float(nw));
+  for (float w = 1.2193f; w < 1.2195f; w = std::nextafter(w, 2.0f)) ws.push_back(w);
+  const auto pair = [&](const Point& p, int iorg, float q2, float w) {
+    float a, a0, b, b0;
+    rsdcrs(p.ch, iorg, 1, m, p.e, q2, w, a, a0);
+    rsdcrs(p.ch, iorg, -1, m, p.e, q2, w, b, b0);
+    return double(a) + b;
+  };
+  for (const Point& p : points) {
+    SCOPED_TRACE(testing::Message() << "channel " << p.ch << " E " << p.e);
+    double mass = 0.0, step = 0.0, mass_w = 0.0, step_w = 0.0;
+    for (float w : ws) {
+      double lo, hi;
+      ASSERT_TRUE(res_q2_limits(p.e, m, w, lo, hi));
+      for (double d : {0.0, 1e-6, 1e-4, 1e-2, 0.3}) {
+        const float q2 = float(hi - d);
+        const double r = std::fabs(pair(p, 0, q2, w) / pair(p, 1, q2, w) - 1.0);
+        if (!(r <= mass)) mass = r, mass_w = w;
+      }
+      const double r = std::fabs(pair(p, 0, float(hi - 1e-5), w) / pair(p, 0, float(hi), w) - 1.0);
+      if (!(r <= step)) step = r, step_w = w;
+    }
+    EXPECT_LT(mass, 0.05) << "massive/massless - 1 = " << mass << " at W " << mass_w;
+    EXPECT_LT(step, 2e-3) << "from the end to 1e-5 GeV^2 inside: " << step << " at W " << step_w;
   }
 }
 

@@ -1,6 +1,8 @@
 // The resonance differential cross sections bit for bit against values of
 // the build before their speed-ups (the per-point hashes below were printed
-// by this file built with -DVESK_PRINT_TABLE against that build).  The calls
+// by this file built with -DVESK_PRINT_TABLE against that build), apart
+// from the massive current above 20 GeV, whose lepton kinematics are now in
+// double precision (kDoubleLepton).  The calls
 // come in the samplers' order, h = +1 then h = -1 at one point, mixed with
 // single calls, swapped helicities and points that differ from the last one
 // in one argument only, so that no value left over from an earlier call can
@@ -58,8 +60,9 @@ void pion_call(Hash& hs, const Args& a, int lam) {
   hs.add(rsdiag.nanterms - n0);
 }
 
-// Hashes of the pion points and the meson points, in order.
-void evaluate(std::uint64_t (&out)[kPionPoints + kMesonPoints]) {
+// Hashes of the pion points and the meson points, in order; DBL marks the
+// pion points of the massive current above kRsLeptonDouble GeV.
+void evaluate(std::uint64_t (&out)[kPionPoints + kMesonPoints], bool (&dbl)[kPionPoints]) {
   Lcg g{20240601u};
   constexpr int kFlags[16] = {1, 2, 3, 4, 5, 6, 7, 11, 12, 13, 14, 15, 16, 17, 8, 18};
   constexpr float kMass[4] = {0.105658f, 0.000511f, 1.77686f, 0.0f};
@@ -97,6 +100,7 @@ void evaluate(std::uint64_t (&out)[kPionPoints + kMesonPoints]) {
       break;
     }
     out[p] = hs.h;
+    dbl[p] = a.iorg != 1 && a.e > kRsLeptonDouble;
   }
   constexpr int kModes[7] = {1, 2, 3, 11, 12, 13, 4};
   constexpr float kWlow[3] = {1.49f, 1.611f, 0.9401f};
@@ -125,9 +129,15 @@ void evaluate(std::uint64_t (&out)[kPionPoints + kMesonPoints]) {
 #ifdef VESK_PRINT_TABLE
 int main() {
   std::uint64_t out[kPionPoints + kMesonPoints];
-  evaluate(out);
+  bool dbl[kPionPoints];
+  evaluate(out, dbl);
   for (int i = 0; i < kPionPoints + kMesonPoints; ++i)
     std::printf("0x%016llxull,%s", static_cast<unsigned long long>(out[i]), i % 3 == 2 ? "\n" : " ");
+  std::printf("\n");
+  for (int i = 0, n = 0; i < kPionPoints; ++i)
+    if (dbl[i])
+      std::printf("{%d, 0x%016llxull},%s", i, static_cast<unsigned long long>(out[i]),
+                  ++n % 2 == 0 ? "\n" : " ");
   std::printf("\n");
   return 0;
 }
@@ -335,14 +345,57 @@ constexpr std::uint64_t kOld[kPionPoints + kMesonPoints] = {
     0x860f58590bf1368cull, 0x4a5b88bf56992ef7ull, 0x01e27f38887bfc43ull,
     0x272b9d4f210494ffull, 0xc735b40d11b5c082ull, 0x01e27f38887bfc43ull,
 };
+// The pion points of the massive current above kRsLeptonDouble GeV, whose
+// lepton kinematics are computed in double precision since (their hashes
+// printed by this file after that change; 55 of the 69 differ from kOld).
+struct Changed {
+  int point;
+  std::uint64_t hash;
+};
+constexpr Changed kDoubleLepton[] = {
+    {11, 0x9260c7c8c571fd16ull},  {12, 0x21e0e8240d8666e4ull},  {39, 0x9722b25ade87b122ull},
+    {42, 0x8ae9798ec398a9eaull},  {52, 0x578aa130edb66743ull},  {53, 0x578aa130edb66743ull},
+    {59, 0x161a687bda146bb7ull},  {60, 0x2c59b2663013f307ull},  {63, 0x068284341d17c01dull},
+    {81, 0x571babc6f7ad5b53ull},  {86, 0xa2bdeccf03d6b144ull},  {90, 0xd639d9883af7fcc3ull},
+    {91, 0x8c6623c176c53debull},  {97, 0x42a2ffe3d851027eull},  {103, 0xc4714c84f2edcfc8ull},
+    {104, 0x2c2f23775b2a6d62ull}, {110, 0x0a208ce25ab3af51ull}, {112, 0xd5c38573f0be600bull},
+    {113, 0x369733f6bd485a45ull}, {114, 0x037afdde529d0752ull}, {115, 0x5fd5e690ef6bcce3ull},
+    {120, 0x0da062f62bb59e06ull}, {122, 0xdebdebe0025f08fcull}, {123, 0xc09cea996367b8dbull},
+    {127, 0x2175b232918e7c2aull}, {128, 0xbede03114dea9856ull}, {129, 0xfc2c4baf06a1cfb3ull},
+    {134, 0x8b035129f33f9aa9ull}, {143, 0x4398738933b6fceeull}, {145, 0x67040e4186f4c0e3ull},
+    {146, 0x6aa9efb41e921806ull}, {152, 0x418eafd87339d76cull}, {166, 0x5fd5e690ef6bcce3ull},
+    {168, 0x578aa130edb66743ull}, {175, 0x578aa130edb66743ull}, {181, 0x7b4e1371a2aa54f9ull},
+    {193, 0x5a9b49c681813e5eull}, {194, 0x5fd5e690ef6bcce3ull}, {201, 0x4d0502db571c7e07ull},
+    {213, 0x578aa130edb66743ull}, {214, 0x578aa130edb66743ull}, {249, 0x116e9dee34170247ull},
+    {250, 0x7a4fdda8f9837c0cull}, {260, 0x22be4d72261e8200ull}, {262, 0x473cb193ce031ff2ull},
+    {272, 0xf7efc0e475770ac7ull}, {274, 0xbdbeb2433d9ceac3ull}, {275, 0xbdbeb2433d9ceac3ull},
+    {276, 0x3a7b8f916d15389aull}, {278, 0x5f032be8cba04b11ull}, {303, 0x6813d22c19fdae8bull},
+    {308, 0xecf03028b27d9937ull}, {309, 0x7402872e8a5e39acull}, {311, 0xc8a55d46c3bc7c0full},
+    {313, 0x34f0b53d4aedc411ull}, {327, 0xe7547c545d7946baull}, {329, 0x12f6f4b38f73e2a3ull},
+    {330, 0x1c89ec7e012dd518ull}, {332, 0x394906d3a20b4781ull}, {335, 0xa925edfb63e0d78aull},
+    {340, 0x8517e881ba084600ull}, {342, 0xafd2f519835ebfc7ull}, {347, 0x578aa130edb66743ull},
+    {348, 0x578aa130edb66743ull}, {359, 0x805a0dd56b4131bfull}, {360, 0x5fb83a65af72339bull},
+    {361, 0x08416670626aeca3ull}, {397, 0x3236d1725f9b942aull}, {398, 0x9e87f4dcb39701f5ull},
+};
 } // namespace
 
 TEST(RsdcrsExact, EveryPointAsBeforeTheSpeedUps) {
   std::uint64_t out[kPionPoints + kMesonPoints];
-  evaluate(out);
+  bool dbl[kPionPoints];
+  evaluate(out, dbl);
+  std::uint64_t want[kPionPoints + kMesonPoints];
+  bool listed[kPionPoints] = {};
+  for (int i = 0; i < kPionPoints + kMesonPoints; ++i) want[i] = kOld[i];
+  for (const Changed& c : kDoubleLepton) {
+    want[c.point] = c.hash;
+    listed[c.point] = true;
+  }
   int bad = 0;
   for (int i = 0; i < kPionPoints + kMesonPoints; ++i) {
-    if (out[i] != kOld[i] && ++bad <= 5) ADD_FAILURE() << "point " << i << " differs";
+    if (out[i] != want[i] && ++bad <= 5) ADD_FAILURE() << "point " << i << " differs";
+    if (i < kPionPoints) {
+      EXPECT_EQ(dbl[i], listed[i]) << "point " << i;
+    }
   }
   EXPECT_EQ(bad, 0);
 }
