@@ -158,16 +158,14 @@ void slot_reach(int ip, float e, bool open[kModeSlots]) {
       r = cohcrsne_reach(e, ip, 0);
       break;
     case kSpi:
-      r = rsfront_reach(kRsFamPion, ip, s.itype, e);
-      break;
     case kEta:
-      r = rsfront_reach(kRsFamEta, ip, s.itype, e);
-      break;
     case kKaon:
-      r = rsfront_reach(kRsFamKaon, ip, s.itype, e);
-      break;
     case kGamma:
-      r = rsfront_reach(kRsFamPhoton, ip, s.itype, e);
+      r = rsfront_reach(s.term == kSpi   ? kRsFamPion
+                        : s.term == kEta ? kRsFamEta
+                        : s.term == kKaon ? kRsFamKaon
+                                          : kRsFamPhoton,
+                        ip, s.itype, e);
       break;
     case kEmpty:
       r = false;

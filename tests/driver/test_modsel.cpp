@@ -121,7 +121,23 @@ protected:
   void TearDown() override {
     nemodsel_set_xsec(nullptr);
     rlu_script(nullptr, 0);
+    if (nenupr_kept) nenupr = nenupr_before;
   }
+  // The real tables on carbon with the default Fermi momenta and
+  // potentials (put back after the test).
+  void real_tables_on_carbon(int cohepi) {
+    nemodsel_set_xsec(nullptr);
+    vesktarget = {6, 6, 0, 12};
+    veskdis = {12, 1};
+    veskcoh.necohepi = cohepi;
+    nenupr_before = nenupr;
+    nenupr_kept = true;
+    nenupr.pfsurf = nenupr.pfmax = 0.225f;
+    nenupr.vnuini = -0.0265651f;
+    nenupr.vnufin = -0.0f;
+  }
+  NenuprRecord nenupr_before{};
+  bool nenupr_kept = false;
 };
 
 TEST_F(ModeSelection, SlotWeightsFollowTheTables) {
@@ -489,14 +505,7 @@ TEST_F(ModeSelection, RealCrossSectionShares) {
 // Fermi reach.
 TEST_F(ModeSelection, ModesThatCannotBeMadeWeighNothing) {
   const TablesDir tables("modsel-reach");
-  nemodsel_set_xsec(nullptr);
-  vesktarget = {6, 6, 0, 12};
-  veskdis = {12, 1};
-  veskcoh.necohepi = 0;
-  const NenuprRecord keep = nenupr;
-  nenupr.pfsurf = nenupr.pfmax = 0.225f;
-  nenupr.vnuini = -0.0265651f;
-  nenupr.vnufin = -0.0f;
+  real_tables_on_carbon(0);
   struct Case {
     int ip;
     float e;
@@ -557,7 +566,6 @@ TEST_F(ModeSelection, ModesThatCannotBeMadeWeighNothing) {
           << "nu " << c.ip << " E " << c.e;
     }
   }
-  nenupr = keep;
 }
 
 // The same for the resonance slots: where no Fermi momentum (pfmax head-on)
@@ -637,14 +645,7 @@ TEST_F(ModeSelection, ResonanceSlotsTheFrontEndCannotOpenWeighNothing) {
 // forced mode's own slots makes them.
 TEST_F(ModeSelection, ForcedModeBelowWhatTheSumResolves) {
   const TablesDir tables("modsel-kart");
-  nemodsel_set_xsec(nullptr);
-  vesktarget = {6, 6, 0, 12};
-  veskdis = {12, 1};
-  veskcoh.necohepi = 1;
-  const NenuprRecord keep = nenupr;
-  nenupr.pfsurf = nenupr.pfmax = 0.225f;
-  nenupr.vnuini = -0.0265651f;
-  nenupr.vnufin = -0.0f;
+  real_tables_on_carbon(1);
   capture_stdout([] {
     float buf[kModeSlots];
     nemodsel_weights(12, 1.0f, buf); // the tables' loading lines
@@ -665,7 +666,6 @@ TEST_F(ModeSelection, ForcedModeBelowWhatTheSumResolves) {
   }
   veskcard.nemodflg = 0;
   veskcoh.necohepi = 0;
-  nenupr = keep;
 }
 
 } // namespace
