@@ -117,8 +117,8 @@ inline Setup make_setup(const Member& mb, int imode, int inlep, float e) {
   k.estar = std::sqrt(e * e * kM2 / (k2M * e + kM2));
   k.s = k2M * e + kM2;
   k.dbl = e > kRsLeptonDouble;
-  k.sd = double(k2M) * double(e) + double(kM2);
-  k.estard = std::sqrt(double(e) * double(e) * double(kM2) / k.sd);
+  k.sd = k.dbl ? double(k2M) * double(e) + double(kM2) : 0.0;
+  k.estard = k.dbl ? std::sqrt(double(e) * double(e) * double(kM2) / k.sd) : 0.0;
   k.iorg = 0;
   if (mb.fam == Family::Pion) {
     const int al = inlep < 0 ? -inlep : inlep;

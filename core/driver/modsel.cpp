@@ -81,19 +81,6 @@ constexpr Slot kNeub[kModeSlots] = {
     {kGamma, 14, kRatp, -39, kSplit},
 };
 
-// fnapicrs (1e-38 cm^2) with the deep-inelastic part left out where its
-// generator cannot make an event: below W = 2 GeV the tables' interpolation
-// from their last zero row, and totals too small for a multi-pion share,
-// would still weigh the deep-inelastic slots.  The multi-pion part is then
-// the whole value, as it was.
-float fnapicrs_made(float e, int ip, int icc, float rpr, float& r1320) {
-  const float s = fnapicrs(e, ip, icc, rpr, r1320);
-  if (neapivct_reach(e, ip, ip > 0 ? 26 : -26)) return s;
-  const float mpi = s * r1320;
-  r1320 = 1.0f;
-  return mpi;
-}
-
 // A resonance dispatcher (1e-38 cm^2) with its arguments by value.
 template <float (*F)(const float&, const int&, const int&)>
 float by_value(float e, int ip, int itype) {
@@ -105,7 +92,7 @@ void slot_reach(int ip, float e, bool open[kModeSlots]);
 
 const ModselXsec kReal = {
     fnelspau_select,     fnelscrs,           fnelscrn,          fnelspan,
-    cohcrsne,            fnapicrs_made,      by_value<rsspicrs>, by_value<rssetcrs>,
+    cohcrsne,            fnapicrs,           by_value<rsspicrs>, by_value<rssetcrs>,
     by_value<rsskcrs>,   by_value<rssgcrs>,  slot_reach,
 };
 

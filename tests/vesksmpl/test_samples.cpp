@@ -352,7 +352,8 @@ TEST_F(Samples, XsectableLayoutAndExclusiveCreate) {
 
 // One row of totpau.tbl, every column against the weighted sum of the 27
 // slots formed here from the cross-section routines themselves (the slot
-// tables of the mode selection, written out once), with the cards the
+// tables of the mode selection, written out once; a slot out of its
+// generator's reach weighs 0), with the cards the
 // program read: a column of the wrong species or a slot of the wrong
 // target share fails.
 struct SlotTerm {
@@ -388,6 +389,8 @@ float slot_sum(int ip, float e) {
   const float cc = x.fnapicrs(e, ip, 1, -1.0f, rcc), nc = x.fnapicrs(e, ip, 0, -1.0f, rnc);
   const SlotTerm* slots = ip > 0 ? kNuSlots : kNubarSlots;
   const float* factor = ip > 0 ? veskcard.crsvesk : veskcard.crsveskb;
+  bool open[kModeSlots]; // a slot whose generator makes no event weighs 0
+  nemodsel_reach(ip, e, open);
   float sum = 0;
   for (int i = 0; i < kModeSlots; ++i) {
     const SlotTerm& t = slots[i];
@@ -408,6 +411,7 @@ float slot_sum(int ip, float e) {
     case 'G': v = x.rssgcrs(e, ip, t.arg); break;
     default: break;
     }
+    if (!open[i]) v = 0;
     const float share = t.share == 'n'   ? rn
                         : t.share == 'p' ? rp
                         : t.share == 'f' ? rf
